@@ -1,0 +1,96 @@
+#include "command.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <iostream>
+
+std::vector<CliCommand> &commandTable()
+{
+    static std::vector<CliCommand> table;
+    return table;
+}
+
+bool registerCliCommand(CliCommand command)
+{
+    commandTable().push_back(std::move(command));
+    return true;
+}
+
+const std::vector<CliCommand> &cliCommands()
+{
+    return commandTable();
+}
+
+namespace {
+
+void printUsage(std::ostream &out)
+{
+    out << "Usage: daz-uvezer-cli COMMAND [ARGS...]\n"
+           "       daz-uvezer-cli --help | --version | help COMMAND\n\n"
+           "Commands:\n";
+    std::vector<CliCommand> sorted = cliCommands();
+    std::sort(sorted.begin(), sorted.end(), [](auto &a, auto &b) { return a.name < b.name; });
+    for (const CliCommand &c : sorted)
+        out << "  " << c.usage << "\n";
+    out << "\nExit status: 0 success, 1 failure, 2 usage error.\n";
+}
+
+const CliCommand *findCommand(const std::string &name)
+{
+    for (const CliCommand &c : cliCommands())
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+void printCommandHelp(const CliCommand &c)
+{
+    std::cout << "Usage: daz-uvezer-cli " << c.usage << "\n\n" << c.help << "\n";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Commands that talk to ports, processes or the network need an event loop.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("DAZ Uvezer");
+    QCoreApplication::setOrganizationName("DAZ");
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        printUsage(std::cerr);
+        return cliexit::usage;
+    }
+    const std::string &first = args.front();
+    if (first == "--help" || first == "-h") {
+        printUsage(std::cout);
+        return cliexit::ok;
+    }
+    if (first == "--version") {
+        std::cout << "daz-uvezer-cli " << DAZ_VERSION << "\n";
+        return cliexit::ok;
+    }
+    if (first == "help") {
+        const CliCommand *c = args.size() > 1 ? findCommand(args[1]) : nullptr;
+        if (!c) {
+            printUsage(args.size() > 1 ? std::cerr : std::cout);
+            return args.size() > 1 ? cliexit::usage : cliexit::ok;
+        }
+        printCommandHelp(*c);
+        return cliexit::ok;
+    }
+    const CliCommand *command = findCommand(first);
+    if (!command) {
+        std::cerr << "daz-uvezer-cli: unknown command \"" << first
+                  << "\"; run daz-uvezer-cli --help for the list\n";
+        return cliexit::usage;
+    }
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+        printCommandHelp(*command);
+        return cliexit::ok;
+    }
+    return command->run(rest);
+}
