@@ -101,6 +101,21 @@ public:
     Q_INVOKABLE void setSelectedBaudRate(const QString &rate);
     Q_INVOKABLE void setEraseFlash(bool erase);
 
+    // --- serial link, device protocol, flasher (configstate_serial.cpp, configstate_flasher.cpp)
+    // (end serial)
+
+    // --- saved work and credentials (configstate_saved.cpp) ---------------------------
+    // (end saved)
+
+    // --- items: adding, pin editor, presentation, removal (configstate_items.cpp) -----
+    // (end items)
+
+    // --- upload and registration (configstate_upload.cpp) -----------------------------
+    // (end upload)
+
+    // --- files: configuration, widget, backup, keys (configstate_files.cpp) -----------
+    // (end files)
+
 signals:
     // The redraw: every operation that changes a shown field ends with it.
     void changed();
@@ -140,4 +155,11 @@ private:
     QString m_password;
     QString m_server;
     QString m_hash;
+
+    // --- private members by area; each area adds its own below its marker -------------
+    // serial:
+    // saved:
+    // items:
+    // upload:
+    // files:
 };
