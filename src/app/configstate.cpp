@@ -8,7 +8,7 @@ QPointer<ConfigState> s_instance;
 }
 
 ConfigState::ConfigState(PlatformServices services, QObject *parent)
-    : QObject(parent), m_services(services)
+    : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences))
 {
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "appsettings.h"
 #include "configitem.h"
 #include "platformservices.h"
 
@@ -56,6 +57,8 @@ public:
     static ConfigState *instance();
 
     const PlatformServices &services() const { return m_services; }
+    // Installation settings, read from the preference store when the state is created.
+    const AppSettings &settings() const { return m_settings; }
 
     // --- fields -------------------------------------------------------------------------
     bool loadingShown() const { return m_loadingShown; }
@@ -128,6 +131,7 @@ signals:
 
 private:
     PlatformServices m_services;
+    AppSettings m_settings;
 
     bool m_loadingShown = false;
     bool m_onlinemode = true;
