@@ -46,8 +46,11 @@ QVariantList ConfigState::items() const
 
 void ConfigState::initState()
 {
+    initSerial();
+    _loadPreferences();
 }
 
 void ConfigState::dispose()
 {
+    disposeSerial();
 }

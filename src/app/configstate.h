@@ -2,12 +2,23 @@
 #include "appsettings.h"
 #include "configitem.h"
 #include "platformservices.h"
+#include "protocol.h"
+#include "serialport.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqml.h>
 #include <QtQml/qqmlregistration.h>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
@@ -18,8 +29,6 @@ class QJSEngine;
 class ConfigState : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
 
     Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY changed)
     Q_PROPERTY(bool onlinemode READ onlinemode NOTIFY changed)
@@ -105,19 +114,99 @@ public:
     Q_INVOKABLE void setEraseFlash(bool erase);
 
     // --- serial link, device protocol, flasher (configstate_serial.cpp, configstate_flasher.cpp)
+    // The flasher's latest output line and its write progress (0 to 100, -1 = none).
+    Q_PROPERTY(QString flasherText READ flasherText NOTIFY changed)
+    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY changed)
+    // Start-up and clean-up of the device link (run by initState and dispose): observe the
+    // flasher text and list the ports; close the port.
+    void initSerial();
+    void disposeSerial();
+    // Re-reads the port list; an empty list offers one blank entry.
+    Q_INVOKABLE void _getPortsAndOpen();
+    // The port drop-down: the open port stays open until the next Connect.
+    Q_INVOKABLE void choosePort(const QString &name);
+    // Connect: opens selectedPort and asks the device for its key three times, 1 s apart.
+    Q_INVOKABLE void connectPort();
+    // Disconnect: closes the port; portStatus keeps its text.
+    Q_INVOKABLE void closePort();
+    // Writes one framed message to the open port; nothing happens without one.
+    Q_INVOKABLE void send(const QString &text);
+    // One key request; refreshPressed (the Refresh button) first clears the MAC and id.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void refreshPressed();
+    // Every block the port receives comes here.
+    void receiveChunk(const QByteArray &block);
+    // Called for every "configdone" the device sends (the upload installs it).
+    void setDeviceCompletion(std::function<void()> completion);
+    // The reply reassembly state, for diagnostics and tests.
+    const RxAssembler &rxState() const;
+    // Upload Firmware: releases the port and runs the flasher on selectedPort.
+    Q_INVOKABLE void uploadFirmware();
+    void command(const QString &port, bool erase, const QString &baudRate);
+    // Observer of the flasher text: after the reset line, waits and reconnects.
+    void newdata();
+    QString flasherText() const;
+    int flasherProgress() const;
+    // A key reply was taken (after the fields were set).
+    Q_SIGNAL void keyReplyTaken();
+    // A flasher run ended; `started` is false when there was none to run.
+    Q_SIGNAL void flasherFinished(bool started);
     // (end serial)
 
     // --- saved work and credentials (configstate_saved.cpp) ---------------------------
+    // Restores the credentials and the saved work; run once by initState.
+    void _loadPreferences();
+    // Writes the saved work under "dataseved"; a failed write is ignored.
+    void saveincahe();
+    // Backup of the saved work (configstate_backup.cpp).
+    Q_INVOKABLE void _exportCache();
+    Q_INVOKABLE void _importCache();
+    // Keys file with the server token, password and host (configstate_keys.cpp).
+    Q_INVOKABLE void _pickFilekeys();
     // (end saved)
 
     // --- items: adding, pin editor, presentation, removal (configstate_items.cpp) -----
+    // Every operation on an item saves at once; an index outside the list does nothing.
+    Q_INVOKABLE void callback(const QString &addRequestJson);
+    Q_INVOKABLE void Callback(const QString &hex, int index);
+    Q_INVOKABLE void removeItem(int index);
+    void changetimerremove(int index);
+    Q_INVOKABLE void setItemIcon(int index, const QString &icon);
+    Q_INVOKABLE void setItemName(int index, const QString &name);
+    Q_INVOKABLE void applyAnalogSettings(int index, const QString &name, const QString &min,
+                                         const QString &max, int mode);
+    Q_INVOKABLE void applySensorSettings(int index, const QString &name, const QString &min,
+                                         const QString &max, const QString &unit,
+                                         const QString &step, const QString &vari);
     // (end items)
 
     // --- upload and registration (configstate_upload.cpp) -----------------------------
+    // The Upload button: checks the list, generates, sends to the device, registers online.
+    Q_INVOKABLE void upload();
+    // Takes the loading overlay off the screen (the view follows loadingShown).
+    Q_INVOKABLE void closeLoadingOverlay();
+    // Records the device in "data.json" in the working directory; reports nothing.
+    void saveOrUpdateJson(const QString &id, const QString &hash, const QString &key);
+    // The app widget description of the last generation or loaded widget file ({} = none).
+    const nlohmann::ordered_json &fullwidget() const { return m_fullwidget; }
     // (end upload)
 
     // --- files: configuration, widget, backup, keys (configstate_files.cpp) -----------
+    // The five file actions of the top bar; each opens its dialog and reports as notices.
+    Q_INVOKABLE void saveZozFile();
+    Q_INVOKABLE void _pickFile();
+    Q_INVOKABLE void _savewidget();
+    Q_INVOKABLE void _loadWidget();
+    Q_INVOKABLE void _saveBoth();
+    // Replaces the item list without saving it, as loading a configuration file does.
+    void replaceItems(ItemList items);
     // (end files)
+
+    // --- main screen (configstate_mainscreen.cpp) --------------------------------------
+    // The drawer's light look at the ports while its drop-down is closed: re-reads the
+    // list and redraws only when it changed; the chosen port stays as it is.
+    Q_INVOKABLE void recheckPorts();
+    // (end main screen)
 
 signals:
     // The redraw: every operation that changes a shown field ends with it.
@@ -128,6 +217,8 @@ signals:
     void completionDialog(const QString &text);
     void errorDialog(const QString &text);
     void notice(const QString &text);
+    // Removes the topmost dialog or overlay (the loading overlay closes this way).
+    void closeTopmostDialog();
 
 private:
     PlatformServices m_services;
@@ -162,8 +253,63 @@ private:
 
     // --- private members by area; each area adds its own below its marker -------------
     // serial:
+    void dropLink();
+    void sendKeyRequest();
+    void applyKeyReply(const KeyReply &reply);
+    void setFlasherProgress(int progress);
+    RxAssembler m_rx;
+    // The port opened by the last Connect (a child of this object), null before.
+    QPointer<SerialLink> m_link;
+    // Owns the timers of the second and third key request after Connect; deleting it
+    // cancels them.
+    QPointer<QObject> m_keyRequests;
+    std::function<void()> m_deviceCompletion;
+    QMetaObject::Connection m_messagesObserver;
+    int m_flasherProgress = -1;
     // saved:
+    void restoreCredentials();
+    void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
+    void storeCredentials();
+    void credentialStoreUnavailable();
+    void importBackupFile(const QString &path);
+    void loadKeysFile(const QString &path);
+    // The credentials in the fields came from a keys file: a late start-up read must not
+    // replace them.
+    bool m_credentialsFromKeysFile = false;
+    bool m_credentialNoticeShown = false;
     // items:
+    ConfigItem *itemAt(int index);
+    void itemChanged();
     // upload:
+    void deviceregister(const std::vector<std::string> &deviceConfig);
+    void deviceConfigDone();
+    void registerOnServer();
+    void serverAnswered(int status, const QByteArray &body);
+    void serverFailed();
+    QUrl registrationUrl() const;
+    nlohmann::ordered_json m_fullwidget = nlohmann::ordered_json::object();
     // files:
+    bool writeZozFile(const QString &path);
+    bool makeFileWidget();
+    bool writeWidgetFile(const QString &path, const QString &name);
+    void loadZozFile(const QString &path);
+    void loadWidgetFile(const QString &path);
+    void saveBothInto(const QString &folder);
+};
+
+// The view's ConfigState singleton: the instance the program or a test created and passed to
+// setInstance. The engine builds a default-constructible singleton type itself, so the type is
+// registered through this wrapper, whose create() the engine always uses.
+struct ConfigStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ConfigState)
+    QML_NAMED_ELEMENT(ConfigState)
+    QML_SINGLETON
+
+public:
+    static ConfigState *create(QQmlEngine *engine, QJSEngine *js)
+    {
+        return ConfigState::create(engine, js);
+    }
 };

@@ -1,25 +1,76 @@
 #include "configstate.h"
+#include "fontmaneger.h"
+#include "platformadapters.h"
+#include "scenecleanup.h"
+#include "screenshot.h"
+#include "screenshotdemo.h"
+#include "windowsetup.h"
 
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName("DAZ Uvezer");
-    QGuiApplication::setOrganizationName("DAZ");
-    QQuickStyle::setStyle("Material");
+    QGuiApplication::setApplicationName(QStringLiteral("DAZ Uvezer"));
+    QGuiApplication::setOrganizationName(QStringLiteral("DAZ"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    loadBundledFonts();
 
-    ConfigState state;
+    // "--demo VIEW" stages a picture for the documentation on a simulated device; the
+    // user's stored work is neither read nor written then.
+    const std::optional<DemoView> demo = demoView(QGuiApplication::arguments());
+    ScreenshotDemo demoDevice;
+    QString demoError;
+    if (demo && !demoDevice.start(&demoError)) {
+        std::fprintf(stderr, "cannot start the simulated device: %s\n", qPrintable(demoError));
+        return 1;
+    }
+
+    PlatformAdapters adapters;
+    ConfigState state(demo ? demoDevice.services() : adapters.services());
     ConfigState::setInstance(&state);
 
-    QQmlApplicationEngine engine;
-    engine.load(QUrl("qrc:/qt/qml/DazUvezer/qml/Main.qml"));
-    if (engine.rootObjects().isEmpty())
+    // Loading the scene builds the main screen, which starts its own work (port list,
+    // saved data) before the window is shown.
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->load(QUrl(QStringLiteral("qrc:/qt/qml/DazUvezer/qml/Main.qml")));
+    auto *window = engine->rootObjects().isEmpty()
+            ? nullptr
+            : qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    if (!window)
         return 1;
-    return app.exec();
+
+    const QString screenshot = screenshotPath(QGuiApplication::arguments());
+    if (!screenshot.isEmpty()) {
+        auto shoot = [window, screenshot] {
+            saveFirstFrame(window, screenshot, [screenshot](bool written) {
+                if (!written)
+                    std::fprintf(stderr, "cannot write %s\n", qPrintable(screenshot));
+                QCoreApplication::exit(written ? 0 : 1);
+            });
+            window->update();
+        };
+        if (demo)
+            demoDevice.stage(state, window, *demo, shoot);
+        else
+            shoot();
+    }
+    showMainWindow(window);
+
+    const int code = app.exec();
+    state.dispose();
+    engine.reset();
+    flushReleasedSceneTextures();
+    return code;
 }

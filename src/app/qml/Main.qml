@@ -1,18 +1,51 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import DazUvezer
 
+// The application frame: the one window, its only page, the message dialogs and the notices.
+// The program shows the window once its requirements are applied (see windowsetup.h).
 ApplicationWindow {
     id: window
+    objectName: "mainWindow"
     title: "DAZ Uvezer"
     minimumWidth: 1000
     minimumHeight: 800
-    width: 1000
-    height: 800
-    visible: true
+    width: 1200
+    height: 840
+    visible: false
 
-    Label {
-        anchors.centerIn: parent
-        text: ConfigState.onlinemode ? "Online Mode" : "Offline Mode"
+    Material.theme: Material.Light
+    Material.primary: Material.Orange
+    Material.accent: Material.Orange
+
+    Config {
+        anchors.fill: parent
+    }
+
+    DialogStack {
+        id: dialogs
+        objectName: "dialogStack"
+        host: window.contentItem
+    }
+
+    NoticeQueue {
+        id: notices
+        objectName: "noticeQueue"
+    }
+
+    NoticeBar {
+        queue: notices
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+    }
+
+    Connections {
+        target: ConfigState
+        function onCompletionDialog(text: string) { dialogs.showCompletion(text) }
+        function onErrorDialog(text: string) { dialogs.showError(text) }
+        function onCloseTopmostDialog() { dialogs.closeTopmost() }
+        function onNotice(text: string) { notices.push(text) }
     }
 }

@@ -1,0 +1,24 @@
+#include "atomicfile.h"
+
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QSaveFile file(path);
+    // commit() does not notice when its own final flush fails (a full disk would leave a
+    // cut-off file in place of the old one), so flush first and check.
+    errno = 0;
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+                         && file.commit();
+    if (!written) {
+        // The file's own text is often just "Unknown error" after a failed flush.
+        const int code = errno;
+        if (error)
+            *error = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file.errorString();
+        file.cancelWriting();
+    }
+    return written;
+}

@@ -1,0 +1,8 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Replaces the file's content as one step: the bytes go to a temporary file beside it,
+// which is flushed to disk and then renamed over the old one. On any failure the old file
+// stays as it was and `error` (when given) says why.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);

@@ -1,0 +1,32 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+// The item cards for the view: what a card draws for an item, and which presentation
+// editor the card's controls open. Stateless; the item comes from ConfigState.items.
+class CardView : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // {empty, general, idLabel, presentationControls, buttonName, iconSource, iconWidth,
+    //  parts: [{kind: "controls"|"button"|"icon"|"gap"|"column", lines, scrolls}]}.
+    // A general card has the 40-wide id label left of its parts; the others are the parts
+    // alone. The parts are spread over the card's width with equal space between them.
+    Q_INVOKABLE QVariantMap card(const QVariantMap &item) const;
+
+    // What the card's control opens: "icon" for "Icon"; for "name" by the item's kind,
+    // "analog" (analog sensor), "sensor" (serial sensor) or "name"; "" for anything else.
+    Q_INVOKABLE QString presentationEditor(const QVariantMap &item, const QString &choice) const;
+
+    // The list redraws only when an item changed, so a redraw for another field does not
+    // rebuild (and interrupt a press on) every entry.
+    Q_INVOKABLE bool sameItems(const QVariantList &a, const QVariantList &b) const;
+};

@@ -1,0 +1,47 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class ProcessLauncher;
+
+// The flasher's latest output line, or "Ready For Config" after the device restarted.
+// One for the whole program; observers are told only when the text really changes.
+class Messages : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text NOTIFY textChanged)
+public:
+    static Messages &instance();
+
+    QString text() const { return m_text; }
+    void setText(const QString &text);
+
+signals:
+    void textChanged(const QString &text);
+
+private:
+    QString m_text;
+};
+
+namespace flasher {
+
+// The flasher executable, looked for in this order: the working directory, the program's
+// own folder, then the installation setting (a folder or the file itself).
+inline const QString executableName = QStringLiteral("ved.oza");
+// The line the flasher prints when it restarts the device through RTS.
+inline const QString resetLine = QStringLiteral("Hard resetting via RTS pin...");
+inline const QString readyText = QStringLiteral("Ready For Config");
+
+QStringList commandArguments(const QString &port, bool erase, const QString &baudRate);
+// "" when there is no flasher.
+QString findExecutable(const QString &workingDirectory, const QString &settingPath);
+
+// Starts the flasher; each UTF-8 output line becomes the text of Messages. Nothing happens
+// when the flasher is missing. `finished(started)` runs once when it has ended.
+void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
+                const QString &settingPath, QObject *context, std::function<void(bool started)> finished);
+
+} // namespace flasher

@@ -1,0 +1,103 @@
+// Backup of the saved work: the stored record copied to a file as it stands, and back.
+#include "configstate.h"
+
+#include "atomicfile.h"
+#include "filedialogs.h"
+#include "filenames.h"
+#include "preferencekeys.h"
+#include "preferencestore.h"
+#include "saveddata.h"
+#include "smallfile.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString nothingToExportNotice = QStringLiteral("No cached data to export");
+const QString exportedNotice = QStringLiteral("Cache exported successfully");
+const QString importedNotice = QStringLiteral("Cache imported successfully");
+const QString invalidBackupNotice = QStringLiteral("Invalid backup file: ");
+const QString backupSuffix = QStringLiteral("_backup.json");
+const QString unnamedBackup = QStringLiteral("backup");
+const QString backupExtension = QStringLiteral(".json");
+
+} // namespace
+
+// Exports what the store holds, the work as last saved, not the changes made since.
+void ConfigState::_exportCache()
+{
+    const QString stored = m_services.preferences
+            ? m_services.preferences->value(preferencekeys::dataseved).value_or(QString())
+            : QString();
+    if (stored.isEmpty()) {
+        emit notice(nothingToExportNotice);
+        return;
+    }
+    if (!m_services.fileDialogs)
+        return;
+    const QString baseName = m_name.isEmpty() ? unnamedBackup : QString::fromStdString(safeFileNamePart(m_name.toStdString()));
+    QPointer<ConfigState> self(this);
+    m_services.fileDialogs->saveFile(baseName + backupSuffix, [self, stored](const QString &path) {
+        if (!self || path.isEmpty())
+            return;
+        // A file that cannot be written is not reported.
+        if (writeFileAtomically(path, stored.toUtf8()))
+            emit self->notice(exportedNotice);
+    });
+}
+
+void ConfigState::_importCache()
+{
+    if (!m_services.fileDialogs)
+        return;
+    QPointer<ConfigState> self(this);
+    m_services.fileDialogs->openFile(backupExtension, [self](const QString &path) {
+        if (self && !path.isEmpty())
+            self->importBackupFile(path);
+    });
+}
+
+// The whole file is checked before anything is stored: a bad file leaves the saved work
+// and every field as they were.
+void ConfigState::importBackupFile(const QString &path)
+{
+    QString readError;
+    const auto bytes = readSmallFile(path, &readError);
+    if (!bytes) {
+        emit notice(invalidBackupNotice + readError);
+        return;
+    }
+    const BackupCheck check = checkBackup(std::string_view(bytes->constData(), std::size_t(bytes->size())));
+    if (!check.values) {
+        emit notice(invalidBackupNotice + QString::fromStdString(check.error));
+        return;
+    }
+    // Stored exactly as the file has it: the next export gives the same file back.
+    if (m_services.preferences)
+        m_services.preferences->setValue(preferencekeys::dataseved, QString::fromUtf8(*bytes));
+
+    const SavedValues &v = *check.values;
+    const auto restoreText = [](const std::optional<std::string> &value, QString &field) {
+        if (value)
+            field = QString::fromStdString(*value);
+    };
+    restoreText(v.icon, m_icon);
+    restoreText(v.name, m_name);
+    restoreText(v.companyname, m_companyname);
+    if (v.data)
+        m_data = *v.data;
+    restoreText(v.ctype, m_ctype);
+    restoreText(v.macaddress, m_macaddress);
+    restoreText(v.deviceid, m_deviceid);
+    restoreText(v.devicekey, m_devicekey);
+    if (v.onlinemode)
+        m_onlinemode = *v.onlinemode;
+    restoreText(v.selectedBaudRate, m_selectedBaudRate);
+    restoreText(v.hash, m_hash);
+
+    m_nameEditor = m_name;
+    m_companyEditor = m_companyname;
+    emit editorsChanged();
+    emit changed();
+    emit notice(importedNotice);
+}

@@ -1,0 +1,204 @@
+// The configuration file (.zoz), the widget file (.json) and both saved into one folder.
+#include "atomicfile.h"
+#include "configstate.h"
+#include "filedialogs.h"
+#include "filenames.h"
+#include "itemsjson.h"
+#include "smallfile.h"
+#include "uploadtexts.h"
+#include "widget.h"
+#include "widgetfile.h"
+#include "zozfile.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QtDebug>
+
+namespace {
+
+namespace text {
+const QString hashMismatch = QStringLiteral("Warning: file hash mismatch, data may be corrupted");
+const QString loadWidgetFailed = QStringLiteral("Failed to load widget: ");
+QString loaded(const QString &name) { return QStringLiteral("Loaded \"%1\"").arg(name); }
+QString savedToFolder(const QString &folder) { return QStringLiteral("Saved to \"%1\" folder").arg(folder); }
+}
+
+const QString zozExtension = QStringLiteral(".zoz");
+const QString widgetExtension = QStringLiteral(".json");
+
+std::string_view bytesOf(const QByteArray &bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+QString fromStd(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// Saving stays quiet towards the user, but a failed write should at least leave a trace.
+void reportWriteFailure(const QString &path, const QString &error)
+{
+    qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+}
+
+} // namespace
+
+void ConfigState::saveZozFile()
+{
+    if (!m_services.fileDialogs)
+        return;
+    QPointer<ConfigState> self(this);
+    m_services.fileDialogs->saveFile(fromStd(zozFileName(m_ctype.toStdString())), [self](const QString &path) {
+        if (self && !path.isEmpty())
+            self->writeZozFile(path);
+    });
+}
+
+bool ConfigState::writeZozFile(const QString &path)
+{
+    const auto sealed
+        = encryptString(compactJson(itemsToJson(m_data)), bytesOf(m_settings.zozKey), bytesOf(m_settings.zozIv));
+    QString error = QStringLiteral("the item list could not be encrypted");
+    if (sealed && writeFileAtomically(path, QByteArray::fromStdString(*sealed), &error))
+        return true;
+    reportWriteFailure(path, error);
+    return false;
+}
+
+void ConfigState::_pickFile()
+{
+    if (!m_services.fileDialogs)
+        return;
+    QPointer<ConfigState> self(this);
+    m_services.fileDialogs->openFile(zozExtension, [self](const QString &path) {
+        if (self && !path.isEmpty())
+            self->loadZozFile(path);
+    });
+}
+
+// Anything short of a whole item list leaves the list as it is, without a word.
+void ConfigState::loadZozFile(const QString &path)
+{
+    const auto bytes = readSmallFile(path);
+    if (!bytes)
+        return;
+    const auto plain = decryptString(bytesOf(*bytes), bytesOf(m_settings.zozKey), bytesOf(m_settings.zozIv));
+    if (!plain)
+        return;
+    const auto json = nlohmann::ordered_json::parse(*plain, nullptr, false);
+    auto items = itemsFromJson(json);
+    if (!items)
+        return;
+    replaceItems(std::move(*items));
+}
+
+// Not saved here: the next change of the list saves it with the rest of the work.
+void ConfigState::replaceItems(ItemList items)
+{
+    m_data = std::move(items);
+    emit changed();
+}
+
+// The file variant of the description from the current items; it replaces fullwidget and
+// hash (and writes "idc" into the items). False when the items cannot be described.
+bool ConfigState::makeFileWidget()
+{
+    const Generation generation = createwidgetx(m_data, m_name.toStdString(), m_icon.toStdString());
+    if (generation.error) {
+        emit errorDialog(uploadtext::createWidgetFailed);
+        return false;
+    }
+    m_fullwidget = generation.fullwidget;
+    m_hash = fromStd(widgetHash(m_fullwidget));
+    emit changed();
+    return true;
+}
+
+bool ConfigState::writeWidgetFile(const QString &path, const QString &name)
+{
+    const std::string fileText
+        = widgetFileText(m_fullwidget, m_hash.toStdString(), name.toStdString(), m_companyname.toStdString());
+    QString error;
+    if (writeFileAtomically(path, QByteArray::fromStdString(fileText), &error))
+        return true;
+    reportWriteFailure(path, error);
+    return false;
+}
+
+void ConfigState::_savewidget()
+{
+    // Built before the dialog opens, so fullwidget and hash change even when it is cancelled.
+    if (!makeFileWidget() || !m_services.fileDialogs)
+        return;
+    QPointer<ConfigState> self(this);
+    m_services.fileDialogs->saveFile(fromStd(widgetFileName(m_name.toStdString())), [self](const QString &path) {
+        if (self && !path.isEmpty())
+            self->writeWidgetFile(path, self->m_name);
+    });
+}
+
+void ConfigState::_loadWidget()
+{
+    if (!m_services.fileDialogs)
+        return;
+    QPointer<ConfigState> self(this);
+    m_services.fileDialogs->openFile(widgetExtension, [self](const QString &path) {
+        if (self && !path.isEmpty())
+            self->loadWidgetFile(path);
+    });
+}
+
+void ConfigState::loadWidgetFile(const QString &path)
+{
+    QString readError;
+    const auto bytes = readSmallFile(path, &readError);
+    if (!bytes) {
+        emit notice(text::loadWidgetFailed + readError);
+        return;
+    }
+    const WidgetFileRead read = readWidgetFile(bytesOf(*bytes));
+    if (read.hashMismatch)
+        emit notice(text::hashMismatch);
+    if (!read.file) {
+        emit notice(text::loadWidgetFailed + fromStd(read.error));
+        return;
+    }
+    // The file's own hash is shown, not the recomputed one; the drawer's text fields keep
+    // what the user typed.
+    m_fullwidget = read.file->widget;
+    m_name = fromStd(read.file->name);
+    m_companyname = fromStd(read.file->companyname);
+    m_hash = fromStd(read.file->hash);
+    emit changed();
+    emit notice(text::loaded(m_name));
+}
+
+void ConfigState::_saveBoth()
+{
+    if (!m_services.fileDialogs)
+        return;
+    QPointer<ConfigState> self(this);
+    m_services.fileDialogs->pickFolder([self](const QString &folder) {
+        if (self && !folder.isEmpty())
+            self->saveBothInto(folder);
+    });
+}
+
+// Files written before a failure stay; existing files of the same names are replaced.
+void ConfigState::saveBothInto(const QString &folder)
+{
+    const QString folderName = fromStd(nameOrNoName(m_name.toStdString()));
+    const QString target = folder + QLatin1Char('/') + fromStd(safeFileNamePart(folderName.toStdString()));
+    if (!QDir().mkpath(target)) {
+        reportWriteFailure(target, QStringLiteral("cannot create the folder"));
+        return;
+    }
+    if (!writeZozFile(target + QLatin1Char('/') + fromStd(zozFileName(m_ctype.toStdString()))))
+        return;
+    if (!makeFileWidget())
+        return;
+    if (!writeWidgetFile(target + QLatin1Char('/') + fromStd(widgetFileName(folderName.toStdString())), folderName))
+        return;
+    emit notice(text::savedToFolder(folderName));
+}

@@ -1,0 +1,113 @@
+// Operations on the items of the list: adding from the catalogue, the pin editor's
+// write-back, presentation settings and removal. Each change is saved at once.
+#include "configstate.h"
+
+#include "addpin.h"
+#include "bottomnavigton.h"
+#include "bytelayout.h"
+#include "hex.h"
+#include "itemdata.h"
+
+ConfigItem *ConfigState::itemAt(int index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= m_data.size())
+        return nullptr;
+    return &m_data[static_cast<std::size_t>(index)];
+}
+
+void ConfigState::itemChanged()
+{
+    saveincahe();
+    emit changed();
+}
+
+void ConfigState::callback(const QString &addRequestJson)
+{
+    auto item = itemFromAddRequest(addRequestJson.toStdString(), m_ctype.toStdString());
+    if (!item)
+        return;
+    m_data.push_back(std::move(*item));
+    itemChanged();
+}
+
+// The pin editor hands back the whole record; a text that is not hex would make the
+// item unreadable, so it is not taken.
+void ConfigState::Callback(const QString &hex, int index)
+{
+    ConfigItem *item = itemAt(index);
+    const std::string text = hex.toStdString();
+    if (!item || !hexStringToList(text))
+        return;
+    item->set(itemkey::data, text);
+    itemChanged();
+}
+
+void ConfigState::changetimerremove(int index)
+{
+    if (!itemAt(index))
+        return;
+    m_data.erase(m_data.begin() + index);
+    emit changed();
+}
+
+void ConfigState::removeItem(int index)
+{
+    if (!itemAt(index))
+        return;
+    changetimerremove(index);
+    saveincahe();
+}
+
+void ConfigState::setItemIcon(int index, const QString &icon)
+{
+    ConfigItem *item = itemAt(index);
+    if (!item)
+        return;
+    item->set(itemkey::icon, icon.toStdString());
+    itemChanged();
+}
+
+void ConfigState::setItemName(int index, const QString &name)
+{
+    ConfigItem *item = itemAt(index);
+    if (!item)
+        return;
+    item->set(itemkey::name, name.toStdString());
+    itemChanged();
+}
+
+// The mode lives in the analog sensor's bytes; a "data" that cannot be read, or that is
+// not an analog sensor's, is left as it was.
+void ConfigState::applyAnalogSettings(int index, const QString &name, const QString &min,
+                                      const QString &max, int mode)
+{
+    ConfigItem *item = itemAt(index);
+    if (!item)
+        return;
+    item->set(itemkey::name, name.toStdString());
+    item->set(itemkey::min, min.toStdString());
+    const auto bytes = itemBytes(*item);
+    if (bytes && byteAt(*bytes, pos::kind, -1) == kind::analogSensor)
+        item->set(itemkey::data, byteListToHexString(applyAnalogMode(*bytes, mode)));
+    item->set(itemkey::max, max.toStdString());
+    itemChanged();
+}
+
+void ConfigState::applySensorSettings(int index, const QString &name, const QString &min,
+                                      const QString &max, const QString &unit,
+                                      const QString &step, const QString &vari)
+{
+    ConfigItem *item = itemAt(index);
+    if (!item)
+        return;
+    item->set(itemkey::name, name.toStdString());
+    item->set(itemkey::min, min.toStdString());
+    item->set(itemkey::unit, unit.toStdString());
+    item->set(itemkey::step, step.toStdString());
+    item->set(itemkey::vari, vari.toStdString());
+    // "data" is written anew from its unchanged bytes.
+    if (const auto bytes = itemBytes(*item))
+        item->set(itemkey::data, byteListToHexString(*bytes));
+    item->set(itemkey::max, max.toStdString());
+    itemChanged();
+}

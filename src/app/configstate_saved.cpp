@@ -1,0 +1,159 @@
+// The work kept between runs: the saved work in the preference store, the server host
+// beside it, and the server token and password in the credential store.
+#include "configstate.h"
+
+#include "credentialstore.h"
+#include "keysfile.h"
+#include "preferencekeys.h"
+#include "preferencestore.h"
+#include "saveddata.h"
+
+#include <QPointer>
+
+namespace {
+
+const QString credentialsNotRememberedNotice =
+        QStringLiteral("Credential store unavailable: keys will not be remembered after closing");
+
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// A host stored by an older version went into the registration address as it stood;
+// one that is not a plain host is dropped and the default endpoint is used.
+QString storedServer(const PreferenceStore *prefs)
+{
+    const QString server = prefs ? prefs->value(preferencekeys::server).value_or(QString()) : QString();
+    return isValidServerText(server.toStdString()) ? server : QString();
+}
+
+} // namespace
+
+void ConfigState::_loadPreferences()
+{
+    restoreCredentials();
+
+    PreferenceStore *prefs = m_services.preferences;
+    if (!prefs)
+        return;
+    const QString stored = prefs->value(preferencekeys::dataseved).value_or(QString());
+    const StartupRestore restored = restoreAtStart(stored.toStdString());
+    const SavedValues &values = restored.values;
+    if (values.icon)
+        m_icon = fromUtf8(*values.icon);
+    if (values.name)
+        m_name = fromUtf8(*values.name);
+    if (values.companyname)
+        m_companyname = fromUtf8(*values.companyname);
+    if (values.data)
+        m_data = *values.data;
+    // The drawer's two text fields take the names only from a record that was whole.
+    if (restored.complete) {
+        m_nameEditor = m_name;
+        m_companyEditor = m_companyname;
+        emit editorsChanged();
+    }
+    emit changed();
+}
+
+void ConfigState::saveincahe()
+{
+    PreferenceStore *prefs = m_services.preferences;
+    if (!prefs)
+        return;
+    SavedWork work;
+    work.data = m_data;
+    work.name = m_name.toStdString();
+    work.icon = m_icon.toStdString();
+    work.companyname = m_companyname.toStdString();
+    work.ctype = m_ctype.toStdString();
+    work.macaddress = m_macaddress.toStdString();
+    work.deviceid = m_deviceid.toStdString();
+    work.devicekey = m_devicekey.toStdString();
+    work.onlinemode = m_onlinemode;
+    work.selectedBaudRate = m_selectedBaudRate.toStdString();
+    work.hash = m_hash.toStdString();
+    // A failed write keeps the previous record; nothing to tell the user.
+    prefs->setValue(preferencekeys::dataseved, fromUtf8(savedDataJson(work)));
+}
+
+// Old clear-text values are moved first, so the reads below already find them in the
+// credential store. When the store cannot be used they serve this run only and stay
+// where they are, to be moved by a later run.
+void ConfigState::restoreCredentials()
+{
+    PreferenceStore *prefs = m_services.preferences;
+    m_server = storedServer(prefs);
+    const auto oldKey = prefs ? prefs->value(preferencekeys::oldServerKey) : std::nullopt;
+    const auto oldPassword = prefs ? prefs->value(preferencekeys::oldPassword) : std::nullopt;
+
+    // No store at all (a build or test without one): the old values serve this run, silently.
+    CredentialStore *store = m_services.credentials;
+    if (!store) {
+        m_serverKey = oldKey.value_or(QString());
+        m_password = oldPassword.value_or(QString());
+        return;
+    }
+    if (oldKey)
+        moveOldPreferenceCredential(preferencekeys::oldServerKey, credentialkeys::serverKey);
+    if (oldPassword)
+        moveOldPreferenceCredential(preferencekeys::oldPassword, credentialkeys::password);
+
+    QPointer<ConfigState> self(this);
+    store->read(credentialkeys::serverKey, [self, store, oldKey, oldPassword](const CredentialStore::ReadResult &key) {
+        if (!self)
+            return;
+        store->read(credentialkeys::password, [self, key, oldKey, oldPassword](const CredentialStore::ReadResult &password) {
+            if (!self)
+                return;
+            if (!key.available || !password.available)
+                self->credentialStoreUnavailable();
+            // A keys file loaded meanwhile is newer than what the store held at start.
+            if (self->m_credentialsFromKeysFile)
+                return;
+            self->m_serverKey = key.value.value_or(oldKey.value_or(QString()));
+            self->m_password = password.value.value_or(oldPassword.value_or(QString()));
+            if (!self->m_serverKey.isEmpty() && !self->m_password.isEmpty())
+                emit self->changed();
+        });
+    });
+}
+
+void ConfigState::moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey)
+{
+    PreferenceStore *prefs = m_services.preferences;
+    const QString value = prefs->value(preferenceKey).value_or(QString());
+    QPointer<ConfigState> self(this);
+    m_services.credentials->write(credentialKey, value, [self, preferenceKey](bool stored) {
+        // Removed only once it is safe in the credential store.
+        if (stored && self && self->m_services.preferences)
+            self->m_services.preferences->remove(preferenceKey);
+    });
+}
+
+// Token and password to the credential store, the host to the preference store.
+void ConfigState::storeCredentials()
+{
+    if (m_services.preferences)
+        m_services.preferences->setValue(preferencekeys::server, m_server);
+    CredentialStore *store = m_services.credentials;
+    if (!store)
+        return;
+    QPointer<ConfigState> self(this);
+    const auto whenStored = [self](bool stored) {
+        if (!stored && self)
+            self->credentialStoreUnavailable();
+    };
+    store->write(credentialkeys::serverKey, m_serverKey, whenStored);
+    store->write(credentialkeys::password, m_password, whenStored);
+}
+
+// The credentials stay in the fields for this run; the user is told once.
+void ConfigState::credentialStoreUnavailable()
+{
+    if (m_credentialNoticeShown)
+        return;
+    m_credentialNoticeShown = true;
+    emit notice(credentialsNotRememberedNotice);
+}

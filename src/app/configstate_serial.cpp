@@ -1,0 +1,173 @@
+// The serial link to the device and the device's replies: port list, Connect, Disconnect,
+// the key handshake and the reassembly of replies.
+#include "configstate.h"
+
+#include "commands.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSerial, "daz.serial")
+
+const QString failedToOpen = QStringLiteral("Failed to open port");
+const QString connectedTo = QStringLiteral("Connected to ");
+
+// Connect asks three times: a device that was still booting misses the first request.
+constexpr int keyRequestCount = 3;
+constexpr int keyRequestSpacingMs = 1000;
+
+} // namespace
+
+void ConfigState::initSerial()
+{
+    QObject::disconnect(m_messagesObserver);
+    m_messagesObserver = QObject::connect(&Messages::instance(), &Messages::textChanged, this, &ConfigState::newdata);
+    _getPortsAndOpen();
+}
+
+void ConfigState::disposeSerial()
+{
+    QObject::disconnect(m_messagesObserver);
+    dropLink();
+    m_portOpen = false;
+}
+
+void ConfigState::_getPortsAndOpen()
+{
+    const std::optional<QStringList> names = m_services.serial ? m_services.serial->portNames() : std::nullopt;
+    if (!names)
+        m_availablePorts.clear();
+    else if (names->isEmpty())
+        m_availablePorts = QStringList{QString()};
+    else
+        m_availablePorts = *names;
+    emit changed();
+}
+
+void ConfigState::choosePort(const QString &name)
+{
+    m_portOpen = false;
+    m_selectedPort = name;
+    emit changed();
+}
+
+void ConfigState::connectPort()
+{
+    m_configDone = false;
+    m_serverRegistered = false;
+    dropLink();
+    // Whatever was half received on the old port can never be completed on this one.
+    m_rx.reset();
+
+    std::unique_ptr<SerialLink> link = m_services.serial ? m_services.serial->open(m_selectedPort) : nullptr;
+    m_portOpen = true;
+    if (!link) {
+        qCInfo(lcSerial) << "cannot open" << m_selectedPort;
+        m_portStatus = failedToOpen;
+        emit changed();
+        return;
+    }
+    m_link = link.release();
+    m_link->setParent(this);
+    m_portStatus = connectedTo + m_selectedPort;
+    emit changed();
+
+    QObject::connect(m_link, &SerialLink::dataReceived, this, &ConfigState::receiveChunk);
+    QObject::connect(m_link, &SerialLink::closed, this,
+                     [](const QString &reason) { qCInfo(lcSerial) << "port closed:" << reason; });
+
+    sendKeyRequest();
+    m_keyRequests = new QObject(this);
+    for (int i = 1; i < keyRequestCount; ++i)
+        QTimer::singleShot(i * keyRequestSpacingMs, m_keyRequests, [this] { sendKeyRequest(); });
+}
+
+void ConfigState::closePort()
+{
+    dropLink();
+    m_portOpen = false;
+    emit changed();
+}
+
+// Closes the port of the last Connect, if any, and cancels its pending key requests.
+// The link is deleted later: this may run inside one of its own signals.
+void ConfigState::dropLink()
+{
+    delete m_keyRequests;
+    if (!m_link)
+        return;
+    m_link->disconnect(this);
+    m_link->close();
+    m_link->deleteLater();
+    m_link = nullptr;
+}
+
+void ConfigState::send(const QString &text)
+{
+    qCInfo(lcSerial).noquote() << "send" << text;
+    if (!m_link || !m_link->isOpen())
+        return;
+    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.utf16()),
+                                    static_cast<std::size_t>(text.size()));
+    const std::string frame = frameMessage(units);
+    if (!m_link->write(QByteArray(frame.data(), static_cast<qsizetype>(frame.size()))))
+        qCInfo(lcSerial) << "write failed";
+}
+
+void ConfigState::sendKeyRequest()
+{
+    send(QString::fromUtf16(keyRequestText.data(), static_cast<qsizetype>(keyRequestText.size())));
+}
+
+void ConfigState::refresh()
+{
+    sendKeyRequest();
+}
+
+void ConfigState::refreshPressed()
+{
+    m_macaddress.clear();
+    m_deviceid.clear();
+    emit changed();
+    refresh();
+}
+
+void ConfigState::receiveChunk(const QByteArray &block)
+{
+    const RxEvent event = m_rx.receiveChunk(std::string_view(block.constData(), static_cast<std::size_t>(block.size())));
+    if (event.keyReply)
+        applyKeyReply(*event.keyReply);
+    if (event.configDone && m_deviceCompletion) {
+        const std::function<void()> completion = m_deviceCompletion;  // it may install another
+        completion();
+    }
+}
+
+void ConfigState::applyKeyReply(const KeyReply &reply)
+{
+    m_deviceConnected = true;
+    if (reply.ct)
+        m_ctype = QString::fromStdString(*reply.ct);
+    if (reply.key)
+        m_devicekey = QString::fromStdString(*reply.key);
+    if (reply.identity) {
+        m_deviceid = QString::fromStdString(reply.identity->deviceid);
+        m_macaddress = QString::fromStdString(reply.identity->macaddress);
+    }
+    qCInfo(lcSerial) << "key reply: chip" << m_ctype << "id" << m_deviceid << "mac" << m_macaddress
+                     << (reply.identity ? "" : "(key not readable)");
+    emit changed();
+    emit keyReplyTaken();
+}
+
+void ConfigState::setDeviceCompletion(std::function<void()> completion)
+{
+    m_deviceCompletion = std::move(completion);
+}
+
+const RxAssembler &ConfigState::rxState() const
+{
+    return m_rx;
+}

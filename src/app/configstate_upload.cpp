@@ -1,0 +1,212 @@
+// The upload: check, generate, send the configuration to the device, register the device
+// on the server in online mode, and pair the two answers into one completion.
+#include "atomicfile.h"
+#include "configstate.h"
+#include "digest.h"
+#include "errorhandle.h"
+#include "httpclient.h"
+#include "itemsjson.h"
+#include "registrationrequest.h"
+#include "save.h"
+#include "smallfile.h"
+#include "uploadtexts.h"
+#include "widget.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QtDebug>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The upload message: {"type":"debug","hash":…,"data":[…]} with the device configuration
+// embedded as an array, not as a text.
+std::string uploadMessage(const std::string &hash, const std::vector<std::string> &deviceConfig)
+{
+    Json message = Json::object();
+    message["type"] = "debug";
+    message["hash"] = hash;
+    message["data"] = deviceConfig;
+    return compactJson(message);
+}
+
+// The unreadable registry is kept beside the new one instead of being overwritten.
+bool moveAside(const QString &path)
+{
+    const QString base = path + QStringLiteral(".corrupt-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int n = 1; n < 100; ++n) {
+        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (QFile::exists(target))
+            continue;
+        return QFile::rename(path, target);
+    }
+    return false;
+}
+
+} // namespace
+
+void ConfigState::upload()
+{
+    const std::string check = errorchck(m_data);
+    if (check != checkmessage::ok) {
+        emit errorDialog(QString::fromStdString(check));
+        return;
+    }
+    m_loadingShown = true;
+    emit changed();
+    QPointer<ConfigState> self(this);
+    setDeviceCompletion([self] {
+        if (self)
+            self->deviceConfigDone();
+    });
+
+    const Generation generation = createwidget(m_data, m_name.toStdString(), m_icon.toStdString());
+    if (generation.error) {
+        closeLoadingOverlay();
+        emit errorDialog(uploadtext::createWidgetFailed);
+        return;
+    }
+    // The pass wrote "idc" into the items: the cards show it.
+    m_fullwidget = generation.fullwidget;
+    emit changed();
+    deviceregister(generation.deviceConfig);
+}
+
+void ConfigState::closeLoadingOverlay()
+{
+    if (!m_loadingShown)
+        return;
+    m_loadingShown = false;
+    emit changed();
+}
+
+void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
+{
+    if (m_fullwidget.empty()) {
+        closeLoadingOverlay();
+        emit errorDialog(uploadtext::createWidgetFailed);
+        return;
+    }
+    // After Disconnect the message would go nowhere and the overlay would wait for ever.
+    if (!m_deviceConnected || !m_portOpen) {
+        closeLoadingOverlay();
+        emit errorDialog(uploadtext::deviceNotConnected);
+        return;
+    }
+    const std::string hash = generateHash(compactJson(m_fullwidget));
+    m_hash = QString::fromStdString(hash);
+    // The flags pair the two answers of this upload: answers left over from an earlier
+    // one (a refused registration leaves the device's answer standing) must not complete it.
+    m_configDone = false;
+    m_serverRegistered = false;
+    send(QString::fromStdString(uploadMessage(hash, deviceConfig)));
+    emit changed();
+    if (!m_onlinemode)
+        return; // the device's "configdone" completes the upload
+    registerOnServer();
+}
+
+void ConfigState::registerOnServer()
+{
+    const auto url = registration::url(m_server, m_settings.registrationHost);
+    const auto headers = registration::headers(m_serverKey, m_password);
+    if (!m_services.http || !url || !headers) {
+        serverFailed();
+        return;
+    }
+    HttpClient::Request request;
+    request.url = *url;
+    request.headers = *headers;
+    request.body = registration::formBody({m_settings.api, m_devicekey, m_name, m_hash,
+                                           QString::fromStdString(compactJson(m_fullwidget))});
+    request.timeoutSeconds = m_settings.requestTimeoutSeconds;
+    request.extraCaFile = m_settings.caFile;
+    QPointer<ConfigState> self(this);
+    m_services.http->post(request, [self](const HttpClient::Result &result) {
+        if (!self)
+            return;
+        if (result.answer)
+            self->serverAnswered(result.answer->status, result.answer->body);
+        else
+            self->serverFailed();
+    });
+}
+
+void ConfigState::serverAnswered(int status, const QByteArray &body)
+{
+    m_fullwidget = Json::object();
+    if (status != 204) {
+        // A refusal: the server's own words. The overlay waits for the device.
+        const QString text = QString::fromUtf8(body).trimmed();
+        emit errorDialog(text.isEmpty() ? QStringLiteral("Server answered with status %1").arg(status) : text);
+        emit changed();
+        return;
+    }
+    m_serverRegistered = true;
+    if (m_configDone) {
+        closeLoadingOverlay();
+        emit completionDialog(uploadtext::uploadingDone);
+        if (!m_hash.isEmpty())
+            saveOrUpdateJson(m_deviceid, m_hash, m_devicekey);
+        m_configDone = false;
+        m_serverRegistered = false;
+    }
+    emit changed();
+}
+
+void ConfigState::serverFailed()
+{
+    m_fullwidget = Json::object();
+    closeLoadingOverlay();
+    emit errorDialog(uploadtext::registerFailed);
+    emit changed();
+}
+
+// Runs for every "configdone" the device sends once an upload has installed it.
+void ConfigState::deviceConfigDone()
+{
+    closeLoadingOverlay();
+    if (!m_hash.isEmpty())
+        saveOrUpdateJson(m_deviceid, m_hash, m_devicekey);
+    m_configDone = true;
+    if (!m_onlinemode) {
+        emit completionDialog(uploadtext::configDone);
+        m_serverRegistered = false;
+        m_configDone = false;
+    } else if (m_serverRegistered) {
+        emit completionDialog(uploadtext::configAndWidgetDone);
+        m_serverRegistered = false;
+        m_configDone = false;
+    }
+    emit changed();
+}
+
+// A registry that cannot be read or written is left as it is; the upload does not depend
+// on it. One that is not a JSON array is moved aside before the new list is written.
+void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
+{
+    const QString path = QDir::current().filePath(QString::fromUtf8(deviceRegistryFileName.data(),
+                                                                     static_cast<qsizetype>(deviceRegistryFileName.size())));
+    QByteArray oldText;
+    if (QFile::exists(path)) {
+        const auto read = readSmallFile(path);
+        if (!read)
+            return;
+        oldText = *read;
+    }
+    const RegistryUpdate update = updateDeviceRegistry(std::string_view(oldText.constData(), oldText.size()),
+                                                       id.toStdString(), hash.toStdString(), key.toStdString());
+    if (!update.text)
+        return;
+    if (update.oldTextUnreadable && !moveAside(path)) {
+        qWarning("cannot move the unreadable %s aside; left as it is", qPrintable(path));
+        return;
+    }
+    QString error;
+    if (!writeFileAtomically(path, QByteArray::fromStdString(*update.text), &error))
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+}

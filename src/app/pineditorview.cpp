@@ -1,0 +1,77 @@
+#include "pineditorview.h"
+
+#include "pineditor.h"
+
+#include <QStringList>
+
+namespace {
+
+QVariantList toVariant(const ItemBytes &bytes)
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(bytes.size()));
+    for (int value : bytes)
+        list.append(value);
+    return list;
+}
+
+// Anything that is not a number 0..255 makes the whole copy unusable.
+std::optional<ItemBytes> fromVariant(const QVariantList &list)
+{
+    ItemBytes bytes;
+    bytes.reserve(static_cast<std::size_t>(list.size()));
+    for (const QVariant &value : list) {
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        if (!ok || number < 0 || number > 255)
+            return std::nullopt;
+        bytes.push_back(number);
+    }
+    return bytes;
+}
+
+QString text(const std::string &value)
+{
+    return QString::fromStdString(value);
+}
+
+} // namespace
+
+QVariantList PinEditorView::workingCopy(const QString &dataHex) const
+{
+    const auto working = openWorkingCopy(dataHex.toStdString());
+    return working ? toVariant(*working) : QVariantList{};
+}
+
+QVariantMap PinEditorView::sheet(const QVariantList &working, const QString &chip) const
+{
+    const auto bytes = fromVariant(working);
+    const PinEditorModel model = bytes && !bytes->empty()
+            ? pinEditorRows(*bytes, chip.toStdString())
+            : PinEditorModel{std::string(pinEditorTitle), {}};
+    QVariantList rows;
+    for (const PinEditorRow &row : model.rows) {
+        QStringList options;
+        for (const auto &option : row.options)
+            options.append(text(option));
+        rows.append(QVariantMap{{QStringLiteral("label"), text(row.label)},
+                                {QStringLiteral("shown"), text(row.shown)},
+                                {QStringLiteral("options"), options},
+                                {QStringLiteral("rowId"), row.rowId}});
+    }
+    return QVariantMap{{QStringLiteral("title"), text(model.title)}, {QStringLiteral("rows"), rows}};
+}
+
+QVariantList PinEditorView::choose(const QVariantList &working, int rowId, const QString &option) const
+{
+    const auto bytes = fromVariant(working);
+    if (!bytes || bytes->empty())
+        return working;
+    return toVariant(applyPinChoice(*bytes, rowId, option.toStdString()));
+}
+
+QString PinEditorView::hex(const QVariantList &working) const
+{
+    const auto bytes = fromVariant(working);
+    return bytes ? text(byteListToHexString(*bytes)) : QString();
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// Keys of the preference store that hold the user's work and the server host.
+namespace preferencekeys {
+// The saved work (the same text a backup file holds).
+inline const QString dataseved = QStringLiteral("dataseved");
+// The registration server host, "" for the default endpoint.
+inline const QString server = QStringLiteral("server");
+// Where older versions kept the server token and password in the clear; found values
+// are moved into the credential store.
+inline const QString oldServerKey = QStringLiteral("key");
+inline const QString oldPassword = QStringLiteral("password");
+}

@@ -1,0 +1,151 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import DazUvezer
+
+// The card of one item (`Configcard`): a white box one tenth of the window high with the
+// item's id, its name button and icon, the name of its kind and a summary of its values.
+// An item whose kind has no template draws nothing at all.
+Item {
+    id: card
+
+    required property var item
+    // `onmenu`: "name" from the name button, "Icon" from the icon.
+    signal menu(string choice)
+
+    readonly property var model: CardView.card(item)
+    readonly property real windowWidth: Window.width
+    readonly property real windowHeight: Window.height
+    readonly property real gapWidth: windowWidth / 50
+
+    visible: !model.empty
+    implicitWidth: windowWidth
+    implicitHeight: model.empty ? 0 : windowHeight / 10
+
+    component CardText: Label {
+        font: ZOZFont.black12.font
+        color: ZOZFont.black12.color
+    }
+
+    component NameButton: Button {
+        objectName: "nameButton"
+        width: 150
+        text: card.model.buttonName ?? ""
+        Material.background: ColorManager.ZozSplashColor
+        onClicked: card.menu("name")
+    }
+
+    component CardIcon: ToolButton {
+        readonly property url imageSource: icon.source
+        objectName: "cardIcon"
+        width: card.windowWidth / 7
+        height: card.windowHeight / 25
+        padding: 0
+        display: AbstractButton.IconOnly
+        icon.source: card.model.iconSource ?? ""
+        icon.width: card.model.iconWidth ?? 0
+        icon.height: card.windowHeight / 25
+        // The images carry their own colours.
+        icon.color: "transparent"
+        onClicked: card.menu("Icon")
+    }
+
+    Rectangle {
+        objectName: "cardBox"
+        anchors.fill: parent
+        visible: !card.model.empty
+        color: ColorManager.white
+        border.color: "#BDBDBD"
+        border.width: 1
+        radius: 10
+    }
+
+    Row {
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        visible: !card.model.empty
+
+        CardText {
+            objectName: "idLabel"
+            visible: card.model.general ?? false
+            width: 40
+            height: parent.height
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            text: card.model.idLabel ?? ""
+        }
+
+        SpreadRow {
+            objectName: "cardRow"
+            width: parent.width - ((card.model.general ?? false) ? 40 : 0)
+            height: parent.height
+
+            Repeater {
+                model: card.model.parts ?? []
+
+                // One part of the row: the controls, the name button or the icon alone, a
+                // gap, or a column of texts (scrolling when the card is too low for it).
+                delegate: Item {
+                    id: part
+                    required property var modelData
+                    readonly property string kind: modelData.kind ?? ""
+                    readonly property var lines: modelData.lines ?? []
+                    readonly property bool scrolls: modelData.scrolls ?? false
+
+                    implicitWidth: kind === "gap" ? card.gapWidth : shown.implicitWidth
+                    implicitHeight: kind === "gap" ? 1 : shown.implicitHeight
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+
+                    Row {
+                        id: shown
+                        spacing: 4
+                        Repeater {
+                            model: part.kind === "controls" || part.kind === "button" ? 1 : 0
+                            delegate: NameButton { anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
+                        }
+                        Repeater {
+                            model: part.kind === "controls" || part.kind === "icon" ? 1 : 0
+                            delegate: CardIcon { anchors.verticalCenter: parent ? parent.verticalCenter : undefined }
+                        }
+                        Repeater {
+                            model: part.kind === "column" && !part.scrolls ? 1 : 0
+                            delegate: Column {
+                                Repeater {
+                                    model: part.lines
+                                    delegate: CardText {
+                                        required property string modelData
+                                        objectName: "cardLine"
+                                        text: modelData
+                                    }
+                                }
+                            }
+                        }
+                        Repeater {
+                            model: part.kind === "column" && part.scrolls ? 1 : 0
+                            delegate: Flickable {
+                                width: scrolled.implicitWidth
+                                height: Math.min(scrolled.implicitHeight, card.height - 4)
+                                contentHeight: scrolled.implicitHeight
+                                clip: true
+                                boundsBehavior: Flickable.StopAtBounds
+                                Column {
+                                    id: scrolled
+                                    Repeater {
+                                        model: part.lines
+                                        delegate: CardText {
+                                            required property string modelData
+                                            objectName: "cardLine"
+                                            text: modelData
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,296 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import DazUvezer
+
+// The drawer from the left with everything about the connected device: the server keys,
+// the port, the device's name, company and icon, Connect, the firmware flasher and what the
+// device reported.
+Drawer {
+    id: drawer
+    objectName: "deviceDrawer"
+    edge: Qt.LeftEdge
+    width: 304
+
+    // A button of the drawer: its own colour, black12 text, at least 60 wide.
+    component DrawerButton: Button {
+        property color colour
+        Material.background: colour
+        font: ZOZFont.black12.font
+        Material.foreground: ZOZFont.black12.color
+        Layout.minimumWidth: 60
+    }
+
+    // One line of what the device reported: a label and a value at most 200 wide and two
+    // lines long.
+    component StatusRow: RowLayout {
+        id: status
+        property string label
+        property string value
+        spacing: 6
+        Layout.fillWidth: true
+        Label {
+            text: status.label
+            Layout.alignment: Qt.AlignTop
+        }
+        Label {
+            objectName: status.objectName + "Value"
+            text: status.value
+            wrapMode: Text.WrapAnywhere
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            Layout.maximumWidth: 200
+            Layout.fillWidth: true
+        }
+    }
+
+    // The ports are looked at every 2 s while the drawer is open and its drop-down closed,
+    // so a device plugged in meanwhile shows up.
+    Timer {
+        interval: 2000
+        repeat: true
+        running: drawer.opened && !portBox.popup.visible
+        onTriggered: ConfigState.recheckPorts()
+    }
+
+    ScrollView {
+        objectName: "deviceDrawerContent"
+        anchors.fill: parent
+        contentWidth: availableWidth
+        Accessible.role: Accessible.Pane
+        Accessible.name: "kkkkk"
+
+        ColumnLayout {
+            objectName: "deviceColumn"
+            width: drawer.availableWidth
+            spacing: 10
+
+            Rectangle {
+                objectName: "keysHeader"
+                color: ColorManager.ZozTextColor
+                Layout.fillWidth: true
+                implicitHeight: header.implicitHeight + 24
+
+                ColumnLayout {
+                    id: header
+                    anchors.fill: parent
+                    anchors.margins: 12
+                    spacing: 6
+                    RowLayout {
+                        Label {
+                            text: "Connect With ZOZ Device"
+                            font: ZOZFont.white18.font
+                            color: ZOZFont.white18.color
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                        DrawerButton {
+                            objectName: "uploadKeysButton"
+                            text: "Upload keys"
+                            colour: Material.color(Material.Green)
+                            onClicked: ConfigState._pickFilekeys()
+                        }
+                    }
+                    Label {
+                        objectName: "keysText"
+                        text: "keys:" + ConfigState.serverKeyMasked
+                        font: ZOZFont.white18.font
+                        color: ZOZFont.white18.color
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                    Label {
+                        objectName: "serverText"
+                        text: "Server:" + ConfigState.server
+                        font: ZOZFont.white18.font
+                        color: ZOZFont.white18.color
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+
+            ComboBox {
+                id: portBox
+                objectName: "portBox"
+                editable: true
+                model: ConfigState.availablePorts
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+
+                // The caption is the chosen port, unless the user is typing a path.
+                function showChosen() {
+                    if (!activeFocus && editText !== ConfigState.selectedPort)
+                        editText = ConfigState.selectedPort
+                }
+                Component.onCompleted: showChosen()
+                onModelChanged: showChosen()
+                onActiveFocusChanged: showChosen()
+                Connections {
+                    target: ConfigState
+                    function onChanged() { portBox.showChosen() }
+                }
+
+                popup.onAboutToShow: ConfigState._getPortsAndOpen()
+                onActivated: index => ConfigState.choosePort(textAt(index))
+                // A typed path (a port the list does not know) is taken as it is.
+                onAccepted: ConfigState.choosePort(editText)
+            }
+
+            ToolButton {
+                id: deviceIcon
+                objectName: "deviceIcon"
+                Layout.preferredWidth: 70
+                Layout.preferredHeight: 70
+                Layout.alignment: Qt.AlignHCenter
+                padding: 0
+                display: AbstractButton.IconOnly
+                icon.source: Icons.source(ConfigState.icon)
+                icon.width: 70
+                icon.height: 70
+                icon.color: "transparent"
+
+                MouseArea {
+                    id: deviceIconArea
+                    anchors.fill: parent
+                    onClicked: mouse => deviceIconMenu.openAt(deviceIconArea.mapToItem(null, mouse.x, mouse.y))
+                }
+            }
+
+            TextField {
+                objectName: "deviceNameField"
+                placeholderText: "Device Name"
+                text: ConfigState.nameEditor
+                maximumLength: 30
+                selectByMouse: true
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                onTextEdited: ConfigState.setNameText(text)
+            }
+
+            TextField {
+                objectName: "companyNameField"
+                placeholderText: "Company Name"
+                text: ConfigState.companyEditor
+                maximumLength: 30
+                selectByMouse: true
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                onTextEdited: ConfigState.setCompanyText(text)
+            }
+
+            RowLayout {
+                objectName: "connectionRow"
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                spacing: 8
+                DrawerButton {
+                    objectName: "connectButton"
+                    visible: !ConfigState.portOpen
+                    text: "Connect"
+                    colour: Material.color(Material.Green)
+                    onClicked: ConfigState.connectPort()
+                }
+                DrawerButton {
+                    objectName: "disconnectButton"
+                    visible: ConfigState.portOpen
+                    text: "Disconnect"
+                    colour: ColorManager.denger
+                    onClicked: ConfigState.closePort()
+                }
+                DrawerButton {
+                    objectName: "refreshButton"
+                    visible: ConfigState.portOpen
+                    text: "Refresh"
+                    colour: Material.color(Material.Yellow)
+                    onClicked: ConfigState.refreshPressed()
+                }
+            }
+
+            RowLayout {
+                objectName: "flasherRow"
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                spacing: 8
+                DrawerButton {
+                    objectName: "uploadFirmwareButton"
+                    text: "Upload Firmware"
+                    colour: ColorManager.ZozTextColor
+                    onClicked: ConfigState.uploadFirmware()
+                }
+                ComboBox {
+                    objectName: "baudBox"
+                    model: ["115200", "9600", "57600", "230400", "921600"]
+                    currentIndex: Math.max(0, find(ConfigState.selectedBaudRate))
+                    Layout.preferredWidth: 110
+                    onActivated: index => ConfigState.setSelectedBaudRate(textAt(index))
+                }
+                ColumnLayout {
+                    spacing: 0
+                    Label {
+                        text: "Erase"
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    CheckBox {
+                        objectName: "eraseBox"
+                        checked: ConfigState.eraseFlash
+                        onToggled: ConfigState.setEraseFlash(checked)
+                    }
+                }
+            }
+
+            ProgressBar {
+                objectName: "flasherProgress"
+                visible: ConfigState.flasherProgress >= 0
+                value: ConfigState.flasherProgress / 100
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+            }
+
+            ColumnLayout {
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.bottomMargin: 16
+                spacing: 8
+                StatusRow {
+                    objectName: "portState"
+                    label: "Port State:"
+                    value: ConfigState.portStatus
+                }
+                StatusRow {
+                    objectName: "widgetHash"
+                    label: "widget hash:"
+                    value: ConfigState.hash
+                }
+                StatusRow {
+                    objectName: "inState"
+                    label: "in state:"
+                    // A long flasher line shows its first 50 characters.
+                    value: ConfigState.flasherText.length > 50
+                           ? ConfigState.flasherText.substring(0, 50) + "..."
+                           : ConfigState.flasherText
+                }
+                StatusRow {
+                    objectName: "macRow"
+                    label: "mac:"
+                    value: ConfigState.macaddress
+                }
+                StatusRow {
+                    objectName: "deviceIdRow"
+                    label: "Device id:"
+                    value: ConfigState.deviceid
+                }
+            }
+        }
+    }
+
+    DeviceIconMenu {
+        id: deviceIconMenu
+    }
+}

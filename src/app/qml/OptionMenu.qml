@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import DazUvezer
+
+// The pop-up menu of a picker: its options in order, each with a "code" icon. It opens just
+// below the box it belongs to and scrolls when the options do not fit.
+Popup {
+    id: menu
+
+    property var options: []
+    // The presentation pickers draw their menu dark, with white icons and text.
+    property bool dark: false
+    property zozTextStyle textStyle: dark ? ZOZFont.white14 : ZOZFont.black14
+
+    signal chosen(string option)
+
+    y: parent ? parent.height : 0
+    width: parent ? parent.width : 200
+    // At most half the window high; longer lists scroll.
+    height: Math.min(optionList.contentHeight + topPadding + bottomPadding,
+                     Overlay.overlay ? Math.max(120, Overlay.overlay.height / 2) : 240)
+    padding: 0
+    margins: 8
+    modal: false
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+    background: Rectangle {
+        color: menu.dark ? "#303030" : ColorManager.white
+        radius: 4
+        border.color: "#1F000000"
+    }
+
+    ListView {
+        id: optionList
+        anchors.fill: parent
+        objectName: "optionList"
+        clip: true
+        model: menu.options
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        delegate: ItemDelegate {
+            id: entry
+            required property string modelData
+            required property int index
+            objectName: "option_" + index
+            width: ListView.view.width
+            height: 40
+            text: modelData
+            font: menu.textStyle.font
+            icon.source: "qrc:/assets/toolbar/code-tags.svg"
+            icon.color: menu.dark ? ColorManager.white : ColorManager.ZozTextColor
+            icon.width: 18
+            icon.height: 18
+            Material.foreground: menu.textStyle.color
+            onClicked: {
+                menu.close()
+                menu.chosen(entry.modelData)
+            }
+        }
+    }
+}

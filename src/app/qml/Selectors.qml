@@ -1,0 +1,42 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import DazUvezer
+
+// One row of the pin editor (`selectors`): the label at the left; at the right a box 200
+// wide with the current value and a "code" icon, which opens the row's options below it.
+RowLayout {
+    id: row
+
+    required property string label
+    required property string shown
+    required property var options
+
+    signal chosen(string option)
+
+    spacing: 12
+
+    Label {
+        objectName: "selectorsLabel"
+        text: row.label
+        font: ZOZFont.black14.font
+        color: ZOZFont.black14.color
+        elide: Text.ElideRight
+        Layout.fillWidth: true
+    }
+
+    PickerBox {
+        id: box
+        objectName: "selectorsBox"
+        shownText: row.shown
+        onClicked: menu.open()
+
+        OptionMenu {
+            id: menu
+            objectName: "selectorsMenu"
+            options: row.options
+            onChosen: option => row.chosen(option)
+        }
+    }
+}

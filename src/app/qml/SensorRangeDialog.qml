@@ -1,0 +1,107 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import DazUvezer
+
+// The sensor range dialog (`_showInputDialogminmaxsensors`): name, value type, step, unit,
+// Min and Max of a serial sensor. Choosing a value type applies everything at once and keeps
+// the dialog open; "OK" applies and closes. The step slider only changes the dialog.
+PresentationDialog {
+    id: dialog
+    objectName: "sensorRangeDialog"
+
+    property string vari
+    property string step
+
+    function openFor(itemIndex: int, item: var) {
+        index = itemIndex
+        nameField.text = item.name ?? ""
+        unitField.text = item.Unit ?? ""
+        minField.text = PresentationView.integerText(item.Min ?? "")
+        maxField.text = PresentationView.integerText(item.Max ?? "")
+        vari = item.vari ?? ""
+        step = item.step ?? ""
+        stepSlider.value = PresentationView.stepValue(step)
+        open()
+    }
+
+    function apply() {
+        ConfigState.applySensorSettings(index, nameField.text, minField.text, maxField.text,
+                                        unitField.text, step, vari)
+    }
+
+    firstField: nameField.input
+    onAccepting: apply()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+        DialogField {
+            id: nameField
+            objectName: "nameField"
+            heading: "Name"
+            hint: "Name"
+        }
+        Label {
+            text: "Type"
+            Layout.alignment: Qt.AlignHCenter
+        }
+        PresentationPicker {
+            objectName: "valueTypePicker"
+            shownText: PresentationView.selectorsxxxShown(dialog.vari)
+            options: PresentationView.valueTypeOptions
+            onChosen: option => {
+                dialog.vari = PresentationView.selectorsxxxPassed(option)
+                dialog.apply()
+            }
+        }
+        Label {
+            objectName: "stepHeading"
+            text: "step:" + dialog.step
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Slider {
+            id: stepSlider
+            objectName: "stepSlider"
+            from: 0.1
+            to: 1.0
+            stepSize: 0.1
+            snapMode: Slider.SnapAlways
+            Layout.fillWidth: true
+            onMoved: dialog.step = PresentationView.stepText(value)
+
+            ToolTip {
+                parent: stepSlider.handle
+                visible: stepSlider.pressed
+                text: stepSlider.value.toFixed(1)
+            }
+        }
+        DialogField {
+            id: unitField
+            objectName: "unitField"
+            heading: "Unit"
+            hint: "Unit"
+            // Whatever is typed, the field keeps its first three characters.
+            onTextChanged: {
+                const cut = PresentationView.unitText(text)
+                if (cut !== text)
+                    text = cut
+            }
+        }
+        DialogField {
+            id: minField
+            objectName: "minField"
+            heading: "Min"
+            hint: "Min"
+            digitsOnly: true
+        }
+        DialogField {
+            id: maxField
+            objectName: "maxField"
+            heading: "MAX"
+            hint: "Max"
+            digitsOnly: true
+        }
+    }
+}

@@ -1,0 +1,7 @@
+import DazUvezer
+
+// The error dialog: its text in red.
+ZozAlertDialog {
+    objectName: "errorDialog"
+    textStyle: ZOZFont.red18
+}

@@ -1,0 +1,64 @@
+#include "qmlfiledialogs.h"
+
+#include <QDir>
+#include <QJSEngine>
+#include <QPointer>
+#include <QUrl>
+
+#include <utility>
+
+namespace {
+QPointer<QmlFileDialogs> s_instance;
+}
+
+QmlFileDialogs::QmlFileDialogs(QObject *parent) : QObject(parent)
+{
+}
+
+QmlFileDialogs *QmlFileDialogs::create(QQmlEngine *, QJSEngine *)
+{
+    if (!s_instance)
+        return new QmlFileDialogs(nullptr); // owned by the engine; nothing ever asks it
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+void QmlFileDialogs::setInstance(QmlFileDialogs *dialogs)
+{
+    s_instance = dialogs;
+}
+
+// One dialog at a time: a request that comes while another is open cancels the older one.
+void QmlFileDialogs::start(Done done)
+{
+    if (m_pending)
+        answer(QString());
+    m_pending = std::move(done);
+}
+
+void QmlFileDialogs::saveFile(const QString &proposedName, Done done)
+{
+    start(std::move(done));
+    emit saveRequested(proposedName, QUrl::fromLocalFile(QDir::current().filePath(proposedName)));
+}
+
+void QmlFileDialogs::openFile(const QString &extension, Done done)
+{
+    start(std::move(done));
+    emit openRequested(QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension));
+}
+
+void QmlFileDialogs::pickFolder(Done done)
+{
+    start(std::move(done));
+    emit folderRequested();
+}
+
+void QmlFileDialogs::answer(const QString &chosen)
+{
+    Done done = std::exchange(m_pending, nullptr);
+    if (!done)
+        return;
+    const QUrl url(chosen);
+    done(url.isLocalFile() ? url.toLocalFile() : chosen.startsWith(QLatin1Char('/')) ? chosen : QString());
+}

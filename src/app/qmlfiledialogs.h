@@ -1,0 +1,47 @@
+#pragma once
+#include "filedialogs.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The program's native file dialogs. A request goes out as a signal; FileDialogsHost.qml,
+// which the main window holds, opens the matching QtQuick dialog and calls answer() with
+// the chosen file or folder, or with nothing when the user cancels.
+class QmlFileDialogs : public QObject, public FileDialogs
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(FileDialogRequests)
+    QML_SINGLETON
+
+public:
+    // Deliberately not default-constructible: the engine would build its own singleton
+    // instead of asking create() for the program's.
+    explicit QmlFileDialogs(QObject *parent);
+
+    // The QML singleton is the instance the program created (or an unconnected one).
+    static QmlFileDialogs *create(QQmlEngine *, QJSEngine *);
+    static void setInstance(QmlFileDialogs *dialogs);
+
+    void saveFile(const QString &proposedName, Done done) override;
+    void openFile(const QString &extension, Done done) override;
+    void pickFolder(Done done) override;
+
+    // A file: URL or a local path; empty = cancelled.
+    Q_INVOKABLE void answer(const QString &chosen);
+
+signals:
+    // `proposedFile` is the proposed name in the working directory, as a file: URL.
+    void saveRequested(const QString &proposedName, const QUrl &proposedFile);
+    // `nameFilter` is ready for a dialog's nameFilters, e.g. "Configuration file (*.zoz)".
+    void openRequested(const QString &nameFilter);
+    void folderRequested();
+
+private:
+    void start(Done done);
+    Done m_pending;
+};

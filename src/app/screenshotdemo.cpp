@@ -1,0 +1,117 @@
+#include "screenshotdemo.h"
+
+#include "addpin.h"
+#include "configstate.h"
+#include "devicesimulator.h"
+#include "platformservices.h"
+#include "qtserialport.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+// A device as a technician might compose it: every row of the catalogue that fits on the
+// screen, with a few names and settings changed.
+void fillItems(ConfigState &state)
+{
+    for (int kindCode : {2, 2, 22, 4, 0, 1, 5, 11, 16, 13, 7})
+        state.callback(QString::fromStdString(addRequestJson(*catalogueRow(kindCode))));
+    state.setItemName(0, QStringLiteral("Kitchen"));
+    state.setItemName(1, QStringLiteral("Garden"));
+    state.Callback(QStringLiteral("02010e0c01c800"), 1);
+    state.setItemIcon(1, QStringLiteral("66"));
+    state.applyAnalogSettings(7, QStringLiteral("Tank"), QStringLiteral("0"), QStringLiteral("100"), 1);
+}
+
+QObject *findObject(QQuickWindow *window, const char *name)
+{
+    return window->findChild<QObject *>(QLatin1String(name));
+}
+
+// Runs a function once, on the popup's "opened" signal (a signal of the QML popup type).
+class OnceOpened : public QObject
+{
+    Q_OBJECT
+public:
+    OnceOpened(std::function<void()> then, QObject *popup) : QObject(popup), m_then(std::move(then))
+    {
+        QObject::connect(popup, SIGNAL(opened()), this, SLOT(fire()));
+    }
+
+public slots:
+    void fire()
+    {
+        const std::function<void()> then = std::move(m_then);
+        deleteLater();
+        if (then)
+            then();
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+std::optional<DemoView> demoView(const QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(QStringLiteral("--demo"));
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    const QString name = arguments.at(at + 1);
+    if (name == QLatin1String("list"))
+        return DemoView::List;
+    if (name == QLatin1String("drawer"))
+        return DemoView::Drawer;
+    if (name == QLatin1String("pineditor"))
+        return DemoView::PinEditor;
+    return std::nullopt;
+}
+
+ScreenshotDemo::ScreenshotDemo() : m_ports(std::make_unique<QtSerialPortProvider>()) {}
+
+ScreenshotDemo::~ScreenshotDemo() = default;
+
+PlatformServices ScreenshotDemo::services() const
+{
+    PlatformServices services;
+    services.serial = m_ports.get();
+    return services;
+}
+
+bool ScreenshotDemo::start(QString *error)
+{
+    m_device = std::make_unique<DeviceSimulator>();
+    return m_device->start(error);
+}
+
+void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView view, std::function<void()> ready)
+{
+    QObject::connect(&state, &ConfigState::keyReplyTaken, window, [&state, window, view, ready] {
+        fillItems(state);
+        if (view == DemoView::List) {
+            ready();
+            return;
+        }
+        // The views open through the scene's own objects, as a tap would open them.
+        QObject *popup = nullptr;
+        if (view == DemoView::Drawer) {
+            popup = findObject(window, "deviceDrawer");
+            QMetaObject::invokeMethod(popup, "open");
+        } else {
+            popup = findObject(window, "pinEditor");
+            const QString data = QString::fromStdString(state.data().at(1).value("data"));
+            QMetaObject::invokeMethod(popup, "editpin", Q_ARG(QVariant, 1), Q_ARG(QVariant, data),
+                                      Q_ARG(QVariant, state.ctype()));
+        }
+        if (popup)
+            new OnceOpened(ready, popup);
+        else
+            ready();
+    }, Qt::SingleShotConnection);
+    state.choosePort(m_device->portPath());
+    state.connectPort();
+}
+
+#include "screenshotdemo.moc"

@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// The texts the upload and the widget files show in the completion and error dialogs.
+namespace uploadtext {
+inline const QString createWidgetFailed = QStringLiteral("Unknown Error When Create Widget!");
+inline const QString deviceNotConnected = QStringLiteral("Device Not Connected!");
+inline const QString registerFailed = QStringLiteral("Error Register Device On Server!");
+// Online, the device answered first and the server second.
+inline const QString uploadingDone = QStringLiteral("Uploading Done!");
+// Online, the server answered first and the device second.
+inline const QString configAndWidgetDone = QStringLiteral("Uploading config and widget Done!");
+// Offline, the device answered.
+inline const QString configDone = QStringLiteral("Uploading config Done !");
+}

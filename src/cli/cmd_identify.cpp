@@ -1,0 +1,62 @@
+// identify: connects to a device as the Connect button does and prints what it reports.
+#include "command.h"
+#include "configstate.h"
+#include "devicecli.h"
+#include "qtserialport.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+int run(const std::vector<std::string> &args)
+{
+    devicecli::quietDiagnostics();
+    const auto options = devicecli::parseOptions("identify", args, {"--port", "--timeout"}, {});
+    if (!options)
+        return cliexit::usage;
+    const std::optional<std::string> port = options->value("--port");
+    const std::optional<double> timeout = devicecli::parseSeconds(options->value("--timeout").value_or("5"));
+    if (!port || !timeout) {
+        std::cerr << "usage: daz-uvezer-cli identify --port PORT [--timeout SECONDS]\n";
+        return cliexit::usage;
+    }
+
+    QtSerialPortProvider ports;
+    PlatformServices services;
+    services.serial = &ports;
+    ConfigState state(services);
+    state.choosePort(QString::fromStdString(*port));
+    state.connectPort();
+    if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
+        std::cerr << "identify: cannot open " << *port << "\n";
+        return cliexit::failure;
+    }
+
+    QEventLoop loop;
+    QObject::connect(&state, &ConfigState::keyReplyTaken, &loop, [&] {
+        devicecli::printIdentity(state);
+        loop.exit(cliexit::ok);
+    });
+    QTimer::singleShot(static_cast<int>(std::ceil(*timeout * 1000)), &loop, [&] {
+        std::cerr << "identify: no answer from the device on " << *port << " within " << *timeout << " s\n";
+        loop.exit(cliexit::failure);
+    });
+    const int code = loop.exec();
+    state.closePort();
+    return code;
+}
+
+const bool registered = registerCliCommand({
+    "identify",
+    "identify --port PORT [--timeout SECONDS]",
+    "Opens PORT as Connect does (74880 baud, 8N1, DTR and RTS low), asks the device for its key\n"
+    "up to three times a second apart and prints {\"ct\",\"deviceid\",\"macaddress\",\"devicekey\"}\n"
+    "as soon as it answers. No answer within SECONDS (default 5): exit status 1.",
+    run,
+});
+
+} // namespace

@@ -1,0 +1,252 @@
+// Item model commands: create an item, check a list, and show what an upload would send.
+#include "command.h"
+
+#include "addpin.h"
+#include "digest.h"
+#include "errorhandle.h"
+#include "itemsjson.h"
+#include "widget.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+int usageError(const std::string &command, const std::string &message)
+{
+    std::cerr << "daz-uvezer-cli " << command << ": " << message << "\n"
+              << "Run daz-uvezer-cli " << command << " --help for its usage.\n";
+    return cliexit::usage;
+}
+
+int failure(const std::string &command, const std::string &message)
+{
+    std::cerr << "daz-uvezer-cli " << command << ": " << message << "\n";
+    return cliexit::failure;
+}
+
+std::optional<std::string> readWholeFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return text.str();
+}
+
+// Writes next to the target and renames, so an interrupted write never leaves half a file.
+bool writeFileAtomically(const std::string &path, const std::string &text)
+{
+    const std::filesystem::path target(path);
+    std::filesystem::path temporary = target;
+    temporary += ".tmp-daz";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out || !(out << text) || !out.flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error)
+        std::filesystem::remove(temporary, error);
+    return !error;
+}
+
+// Reads ITEMS (a JSON array of items) or says on stderr why it cannot.
+std::optional<ItemList> loadItems(const std::string &command, const std::string &path)
+{
+    const std::optional<std::string> text = readWholeFile(path);
+    if (!text) {
+        failure(command, "cannot read " + path);
+        return std::nullopt;
+    }
+    const json parsed = json::parse(*text, nullptr, false);
+    if (parsed.is_discarded()) {
+        failure(command, path + " is not JSON");
+        return std::nullopt;
+    }
+    std::string error;
+    std::optional<ItemList> items = itemsFromJson(parsed, &error);
+    if (!items)
+        failure(command, path + ": " + error);
+    return items;
+}
+
+std::optional<int> decimal(const std::string &text)
+{
+    int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// Splits arguments into positionals and "--name value" / "--flag" options.
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string error;
+
+    std::optional<std::string> option(const std::string &name) const
+    {
+        for (const auto &[key, value] : options)
+            if (key == name)
+                return value;
+        return std::nullopt;
+    }
+};
+
+ParsedArgs parseArgs(const std::vector<std::string> &args, const std::vector<std::string> &valued,
+                     const std::vector<std::string> &flags)
+{
+    ParsedArgs parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (arg.rfind("--", 0) != 0) {
+            parsed.positional.push_back(arg);
+        } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
+            parsed.options.emplace_back(arg, "");
+        } else if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
+            if (i + 1 >= args.size()) {
+                parsed.error = arg + " needs a value";
+                return parsed;
+            }
+            parsed.options.emplace_back(arg, args[++i]);
+        } else {
+            parsed.error = "unknown option " + arg;
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+int runNewItem(const std::vector<std::string> &args)
+{
+    const ParsedArgs parsed = parseArgs(args, {"--chip"}, {});
+    if (!parsed.error.empty())
+        return usageError("new-item", parsed.error);
+    if (parsed.positional.size() != 1)
+        return usageError("new-item", "expects one KIND");
+    const std::optional<int> kindCode = decimal(parsed.positional[0]);
+    if (!kindCode || !isCatalogueKind(*kindCode))
+        return usageError("new-item", "\"" + parsed.positional[0] + "\" is not a kind of the catalogue");
+    const std::string chip = parsed.option("--chip").value_or("ESP8266");
+    std::cout << compactJson(itemsToJson({createItem(*kindCode, chip)})[0]) << "\n";
+    return cliexit::ok;
+}
+
+int runCheck(const std::vector<std::string> &args)
+{
+    const ParsedArgs parsed = parseArgs(args, {}, {});
+    if (!parsed.error.empty())
+        return usageError("check", parsed.error);
+    if (parsed.positional.size() != 1)
+        return usageError("check", "expects one ITEMS file");
+    const std::optional<ItemList> items = loadItems("check", parsed.positional[0]);
+    if (!items)
+        return cliexit::failure;
+    const std::string answer = errorchck(*items);
+    std::cout << answer << "\n";
+    return answer == checkmessage::ok ? cliexit::ok : cliexit::failure;
+}
+
+int runDeviceConfig(const std::vector<std::string> &args)
+{
+    const ParsedArgs parsed = parseArgs(args, {}, {});
+    if (!parsed.error.empty())
+        return usageError("device-config", parsed.error);
+    if (parsed.positional.size() != 1)
+        return usageError("device-config", "expects one ITEMS file");
+    std::optional<ItemList> items = loadItems("device-config", parsed.positional[0]);
+    if (!items)
+        return cliexit::failure;
+    const Generation generation = createwidget(*items, "", "5");
+    if (generation.error)
+        return failure("device-config", *generation.error);
+    std::cout << compactJson(generation.deviceConfig) << "\n";
+    return cliexit::ok;
+}
+
+int runWidget(const std::vector<std::string> &args)
+{
+    const ParsedArgs parsed = parseArgs(args, {"--name", "--icon", "--items-out"}, {"--file-variant"});
+    if (!parsed.error.empty())
+        return usageError("widget", parsed.error);
+    if (parsed.positional.size() != 1)
+        return usageError("widget", "expects one ITEMS file");
+    std::optional<ItemList> items = loadItems("widget", parsed.positional[0]);
+    if (!items)
+        return cliexit::failure;
+    const WidgetVariant variant = parsed.option("--file-variant") ? WidgetVariant::File : WidgetVariant::Online;
+    const Generation generation = generateWidget(*items, parsed.option("--name").value_or(""),
+                                                 parsed.option("--icon").value_or("5"), variant);
+    if (generation.error)
+        return failure("widget", *generation.error);
+    if (const auto itemsOut = parsed.option("--items-out")) {
+        if (!writeFileAtomically(*itemsOut, compactJson(itemsToJson(*items))))
+            return failure("widget", "cannot write " + *itemsOut);
+    }
+    std::cout << compactJson(generation.fullwidget) << "\n";
+    return cliexit::ok;
+}
+
+int runHash(const std::vector<std::string> &args)
+{
+    const ParsedArgs parsed = parseArgs(args, {}, {});
+    if (!parsed.error.empty())
+        return usageError("hash", parsed.error);
+    if (parsed.positional.size() != 1)
+        return usageError("hash", "expects one FILE");
+    const std::optional<std::string> text = readWholeFile(parsed.positional[0]);
+    if (!text)
+        return failure("hash", "cannot read " + parsed.positional[0]);
+    std::cout << generateHash(*text) << "\n";
+    return cliexit::ok;
+}
+
+const bool registeredNewItem = registerCliCommand({
+    "new-item", "new-item KIND [--chip CHIP]",
+    "Prints the item a tap on catalogue kind KIND (its decimal code) creates, as compact JSON.\n"
+    "--chip gives the device's chip type (default ESP8266; \"\" for no device known).\n"
+    "A KIND the catalogue does not offer is a usage error.",
+    runNewItem});
+
+const bool registeredCheck = registerCliCommand({
+    "check", "check ITEMS",
+    "Runs the upload check over ITEMS (a file holding the JSON array of items) and prints its\n"
+    "answer. Exit status 0 when the answer is \"ok\", 1 otherwise.",
+    runCheck});
+
+const bool registeredDeviceConfig = registerCliCommand({
+    "device-config", "device-config ITEMS",
+    "Prints, as a JSON array, the item texts an upload of ITEMS sends to the device, in list\n"
+    "order, each \"data\" exactly as stored. Items the device does not take are left out.",
+    runDeviceConfig});
+
+const bool registeredWidget = registerCliCommand({
+    "widget", "widget ITEMS [--file-variant] [--name NAME] [--icon N] [--items-out FILE]",
+    "Prints the compact app widget description of ITEMS: the one an upload registers, or with\n"
+    "--file-variant the one a widget file holds. --name is the device name (default empty: the\n"
+    "device type), --icon the device icon (default 5). --items-out writes the items, with the\n"
+    "\"idc\" ids the description gave them, to FILE as a JSON array.",
+    runWidget});
+
+const bool registeredHash = registerCliCommand({
+    "hash", "hash FILE",
+    "Prints the SHA-256 of FILE's bytes as 64 lowercase hex digits (the hash of a widget\n"
+    "description is taken over its compact JSON text).",
+    runHash});
+
+} // namespace

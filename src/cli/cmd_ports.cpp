@@ -1,0 +1,32 @@
+// ports: the serial ports of the computer, as the port drop-down lists them.
+#include "command.h"
+#include "qtserialport.h"
+
+#include <iostream>
+
+namespace {
+
+int run(const std::vector<std::string> &args)
+{
+    if (!args.empty()) {
+        std::cerr << "usage: daz-uvezer-cli ports\n";
+        return cliexit::usage;
+    }
+    const std::optional<QStringList> names = QtSerialPortProvider().portNames();
+    if (!names) {
+        std::cerr << "ports: the list of serial ports cannot be read\n";
+        return cliexit::failure;
+    }
+    for (const QString &name : *names)
+        std::cout << name.toStdString() << "\n";
+    return cliexit::ok;
+}
+
+const bool registered = registerCliCommand({
+    "ports",
+    "ports",
+    "Lists the serial ports of the computer, one name per line (on Linux the device paths).",
+    run,
+});
+
+} // namespace

@@ -1,0 +1,110 @@
+// simulate: a virtual device on a pseudo-terminal, for trying the program without hardware.
+#include "command.h"
+#include "devicecli.h"
+#include "devicesimulator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto ignored = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the link is removed and the terminal closed.
+bool quitOnSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+// Replaces an old link, never a file that is not a link.
+bool makeLink(const QString &link, const QString &target)
+{
+    const QFileInfo info(link);
+    if (info.isSymLink())
+        QFile::remove(link);
+    else if (info.exists())
+        return false;
+    return QFile::link(target, link);
+}
+
+int run(const std::vector<std::string> &args)
+{
+    devicecli::quietDiagnostics();
+    const auto options = devicecli::parseOptions("simulate", args,
+                                                 {"--link", "--chip", "--id", "--mac", "--chunk", "--record"},
+                                                 {"--silent"});
+    if (!options)
+        return cliexit::usage;
+    SimulatedDevice device;
+    const auto text = [&](const char *name, const QString &fallback) {
+        const auto value = options->value(name);
+        return value ? QString::fromStdString(*value) : fallback;
+    };
+    device.chip = text("--chip", device.chip);
+    device.id = text("--id", device.id);
+    device.mac = text("--mac", device.mac);
+    device.recordFile = text("--record", QString());
+    device.silent = options->flag("--silent");
+    bool chunkOk = true;
+    device.chunk = text("--chunk", QStringLiteral("0")).toInt(&chunkOk);
+    if (!chunkOk || device.chunk < 0) {
+        std::cerr << "simulate: --chunk takes a number of bytes\n";
+        return cliexit::usage;
+    }
+
+    DeviceSimulator simulator(device);
+    QString error;
+    if (!simulator.start(&error)) {
+        std::cerr << "simulate: " << error.toStdString() << "\n";
+        return cliexit::failure;
+    }
+    const QString link = text("--link", QString());
+    if (!link.isEmpty() && !makeLink(link, simulator.portPath())) {
+        std::cerr << "simulate: cannot make the link " << link.toStdString() << "\n";
+        return cliexit::failure;
+    }
+    if (!quitOnSignals()) {
+        std::cerr << "simulate: cannot watch for signals\n";
+        return cliexit::failure;
+    }
+    std::cout << simulator.portPath().toStdString() << std::endl;
+    const int code = QCoreApplication::exec();
+    if (!link.isEmpty())
+        QFile::remove(link);
+    return code == 0 ? cliexit::ok : cliexit::failure;
+}
+
+const bool registered = registerCliCommand({
+    "simulate",
+    "simulate [--link PATH] [--chip CHIP] [--id ID] [--mac MAC] [--chunk N] [--silent] [--record FILE]",
+    "Runs a virtual device on a pseudo-terminal until SIGTERM or SIGINT. Prints the terminal's path\n"
+    "on the first line (PATH, when given, becomes a symbolic link to it). Answers {\"type\":\"getkey\"}\n"
+    "with {\"event\":\"getkey\",\"ct\":CHIP,\"key\":HEX} (HEX: lowercase hex of the UTF-8 of ID-MAC) and\n"
+    "{\"type\":\"debug\",...} with {\"event\":\"configdone\"}. --chunk N sends each answer in blocks of N\n"
+    "bytes a few ms apart, --silent never answers, --record appends every message received as a\n"
+    "line to FILE. Defaults: ESP32, id 1937840, MAC 24:0A:C4:1D:7E:50.",
+    run,
+});
+
+} // namespace

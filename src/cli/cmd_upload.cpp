@@ -1,0 +1,264 @@
+// upload: the whole upload as the Upload button does it, against a real device and server.
+#include "command.h"
+#include "configstate.h"
+#include "credentialstore.h"
+#include "devicecli.h"
+#include "filedialogs.h"
+#include "itemsjson.h"
+#include "keychaincredentialstore.h"
+#include "networkhttpclient.h"
+#include "qtserialport.h"
+#include "settingspreferencestore.h"
+#include "smallfile.h"
+#include "zozfile.h"
+
+#include <QEventLoop>
+#include <QMap>
+#include <QTimer>
+
+#include <cmath>
+#include <iostream>
+
+namespace {
+
+const char *const usageLine = "upload --port PORT ITEMS [--offline] [--name NAME] [--icon N] [--keys KEYS.json] "
+                              "[--ca-file CA.pem] [--timeout S]";
+
+// Reads the installation's settings and stored values, but keeps every change in memory:
+// the command never alters what the program has stored.
+class OverlayPreferenceStore : public PreferenceStore
+{
+public:
+    explicit OverlayPreferenceStore(const PreferenceStore &base) : m_base(base) {}
+    std::optional<QString> value(const QString &key) const override
+    {
+        const auto it = m_changes.find(key);
+        return it != m_changes.end() ? *it : m_base.value(key);
+    }
+    bool setValue(const QString &key, const QString &value) override
+    {
+        m_changes.insert(key, value);
+        return true;
+    }
+    void remove(const QString &key) override { m_changes.insert(key, std::nullopt); }
+
+private:
+    const PreferenceStore &m_base;
+    QMap<QString, std::optional<QString>> m_changes;
+};
+
+// Reads through to the credential storage and says when a number of reads have answered;
+// writes are kept from it, for the same reason as above.
+class ReadOnlyCredentials : public CredentialStore
+{
+public:
+    explicit ReadOnlyCredentials(CredentialStore &base) : m_base(base) {}
+    std::function<void()> afterEachRead;
+    void read(const QString &key, ReadDone done) override
+    {
+        m_base.read(key, [this, done](const ReadResult &result) {
+            done(result);
+            if (afterEachRead)
+                afterEachRead();
+        });
+    }
+    void write(const QString &, const QString &, WriteDone done) override { done(true); }
+    void remove(const QString &, WriteDone done) override { done(true); }
+
+private:
+    CredentialStore &m_base;
+};
+
+// Answers the open dialog with the file given on the command line.
+class GivenFile : public FileDialogs
+{
+public:
+    QString path;
+    void saveFile(const QString &, Done done) override { done(QString()); }
+    void openFile(const QString &, Done done) override { done(path); }
+    void pickFolder(Done done) override { done(QString()); }
+};
+
+std::string_view bytesOf(const QByteArray &bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// ITEMS is a JSON array of items or a configuration file (.zoz).
+std::optional<ItemList> readItems(const QString &path, const AppSettings &settings, std::string &error)
+{
+    QString readError;
+    const auto bytes = readSmallFile(path, &readError);
+    if (!bytes) {
+        error = readError.toStdString();
+        return std::nullopt;
+    }
+    auto json = nlohmann::ordered_json::parse(bytesOf(*bytes), nullptr, false);
+    if (json.is_discarded()) {
+        const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
+        if (!plain) {
+            error = "neither a JSON item list nor a configuration file (" + error + ")";
+            return std::nullopt;
+        }
+        json = nlohmann::ordered_json::parse(*plain, nullptr, false);
+    }
+    error = "the configuration file does not hold JSON";
+    return json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
+}
+
+// Runs the loop until `exit` is called or `seconds` have passed (then returns `onTimeout`).
+int waitFor(QEventLoop &loop, double seconds, int onTimeout)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&loop, onTimeout] { loop.exit(onTimeout); });
+    timer.start(static_cast<int>(std::ceil(seconds * 1000)));
+    return loop.exec();
+}
+
+int usageError(const std::string &message)
+{
+    std::cerr << "upload: " << message << "\nusage: daz-uvezer-cli " << usageLine << "\n";
+    return cliexit::usage;
+}
+
+int fail(const std::string &message)
+{
+    std::cerr << "upload: " << message << "\n";
+    return cliexit::failure;
+}
+
+int run(const std::vector<std::string> &args)
+{
+    const std::set<std::string> valueNames{"--port", "--name", "--icon", "--keys", "--ca-file", "--timeout"};
+    std::vector<std::string> optionArgs;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (valueNames.count(args[i]) && i + 1 < args.size()) {
+            optionArgs.push_back(args[i]);
+            optionArgs.push_back(args[++i]);
+        } else if (args[i].rfind("--", 0) == 0) {
+            optionArgs.push_back(args[i]);
+        } else {
+            positional.push_back(args[i]);
+        }
+    }
+    const auto options = devicecli::parseOptions("upload", optionArgs, valueNames, {"--offline"});
+    if (!options)
+        return cliexit::usage;
+    const auto port = options->value("--port");
+    if (!port || positional.size() != 1)
+        return usageError("give --port and one ITEMS file");
+    const auto timeout = devicecli::parseSeconds(options->value("--timeout").value_or("30"));
+    if (!timeout)
+        return usageError("--timeout takes a number of seconds");
+    const bool online = !options->flag("--offline");
+    const auto keysFile = options->value("--keys");
+
+    SettingsPreferenceStore storedPreferences;
+    OverlayPreferenceStore preferences(storedPreferences);
+    preferences.setValue(QStringLiteral("settings/requestTimeoutSeconds"),
+                         QString::number(static_cast<int>(std::ceil(*timeout))));
+    QtSerialPortProvider ports;
+    NetworkHttpClient http(options->value("--ca-file") ? QStringList{QString::fromStdString(*options->value("--ca-file"))}
+                                                       : QStringList{});
+    GivenFile givenFile;
+    KeychainCredentialStore keychain;
+    ReadOnlyCredentials credentials(keychain);
+    PlatformServices services;
+    services.serial = &ports;
+    services.preferences = &preferences;
+    services.fileDialogs = &givenFile;
+    services.http = &http;
+    services.credentials = keysFile ? nullptr : &credentials;
+    ConfigState state(services);
+
+    std::string error;
+    const auto items = readItems(QString::fromStdString(positional.front()), state.settings(), error);
+    if (!items)
+        return fail(positional.front() + ": " + error);
+
+    if (online && keysFile) {
+        givenFile.path = QString::fromStdString(*keysFile);
+        state._pickFilekeys();
+        if (state.serverKey().isEmpty())
+            return fail(*keysFile + ": no usable \"token\" in the keys file");
+    } else if (online) {
+        // The token and password the program stored, as it loads them at start.
+        QEventLoop loop;
+        int reads = 0;
+        credentials.afterEachRead = [&] {
+            if (++reads == 2)
+                loop.exit(cliexit::ok);
+        };
+        state._loadPreferences();
+        if (reads < 2 && waitFor(loop, 30, cliexit::failure) != cliexit::ok)
+            return fail("the credential store did not answer");
+    }
+    state.replaceItems(*items);
+    state.setNameText(QString::fromStdString(options->value("--name").value_or("")));
+    state.setIcon(QString::fromStdString(options->value("--icon").value_or("5")));
+    state.setOnlinemode(online);
+
+    state.choosePort(QString::fromStdString(*port));
+    state.connectPort();
+    if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort())
+        return fail("cannot open " + *port);
+    {
+        // Connect asks three times a second apart; without an answer by then the upload
+        // itself says "Device Not Connected!".
+        QEventLoop loop;
+        QObject::connect(&state, &ConfigState::keyReplyTaken, &loop, [&loop] { loop.exit(cliexit::ok); });
+        waitFor(loop, 3.5, cliexit::failure);
+    }
+
+    QEventLoop loop;
+    QString errorText;
+    // Set by whichever answer ends the upload; it may come before the loop runs (a refusal
+    // before anything is sent comes at once).
+    std::optional<int> outcome;
+    const auto finish = [&](int code) {
+        outcome = code;
+        loop.exit(code);
+    };
+    QObject::connect(&state, &ConfigState::completionDialog, &loop, [&](const QString &text) {
+        std::cout << text.toStdString() << std::endl;
+        finish(cliexit::ok);
+    });
+    // After a refusal or failed registration the device's own answer is still awaited, so
+    // that it is recorded in data.json as the program records it.
+    QObject::connect(&state, &ConfigState::errorDialog, &loop, [&](const QString &text) {
+        errorText = text;
+        if (state.hash().isEmpty() || state.configDone())
+            finish(cliexit::failure);
+    });
+    QObject::connect(&state, &ConfigState::changed, &loop, [&] {
+        if (!errorText.isEmpty() && state.configDone())
+            finish(cliexit::failure);
+    });
+    state.upload();
+    const int code = outcome ? *outcome : waitFor(loop, *timeout + 2, -1);
+    state.closePort();
+    if (code == cliexit::ok)
+        return code;
+    if (!errorText.isEmpty())
+        return fail(errorText.toStdString());
+    return fail("no \"configdone\" from the device within " + std::to_string(static_cast<int>(std::ceil(*timeout + 2)))
+                + " s");
+}
+
+const bool registered = registerCliCommand({
+    "upload",
+    usageLine,
+    "Uploads ITEMS (a JSON array of items or a configuration file) as the Upload button does:\n"
+    "connects to PORT, checks the list, sends the configuration to the device and, unless\n"
+    "--offline, registers the device on the server with the keys file's token and password\n"
+    "(without --keys: those the program stored). Waits for the device's \"configdone\" and\n"
+    "records the device in data.json in the working directory. Prints the completion text;\n"
+    "exit status 0 only when the device confirmed and, online, the server accepted.\n"
+    "--ca-file trusts one more certificate authority; --timeout S (default 30) is the time\n"
+    "given to the server, the device gets 2 s more. Nothing the program stores is changed.",
+    run,
+});
+
+} // namespace

@@ -1,0 +1,87 @@
+// zoz encrypt ITEMS OUT.zoz / zoz decrypt FILE.zoz: configuration files from the command line.
+#include "appsettings.h"
+#include "atomicfile.h"
+#include "command.h"
+#include "itemsjson.h"
+#include "settingspreferencestore.h"
+#include "smallfile.h"
+#include "zozfile.h"
+
+#include <iostream>
+
+namespace {
+
+std::string_view bytesOf(const QByteArray &bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+int fail(const std::string &message)
+{
+    std::cerr << "zoz: " << message << "\n";
+    return cliexit::failure;
+}
+
+int encrypt(const AppSettings &settings, const QString &itemsPath, const QString &outPath)
+{
+    QString readError;
+    const auto bytes = readSmallFile(itemsPath, &readError);
+    if (!bytes)
+        return fail(itemsPath.toStdString() + ": " + readError.toStdString());
+    const auto json = nlohmann::ordered_json::parse(bytesOf(*bytes), nullptr, false);
+    std::string error = "the file is not valid JSON";
+    const auto items = json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
+    if (!items)
+        return fail(itemsPath.toStdString() + ": " + error);
+    const auto sealed
+        = encryptString(compactJson(itemsToJson(*items)), bytesOf(settings.zozKey), bytesOf(settings.zozIv));
+    if (!sealed)
+        return fail("the item list could not be encrypted");
+    QString writeError;
+    if (!writeFileAtomically(outPath, QByteArray::fromStdString(*sealed), &writeError))
+        return fail(outPath.toStdString() + ": " + writeError.toStdString());
+    std::cout << outPath.toStdString() << "\n";
+    return cliexit::ok;
+}
+
+int decrypt(const AppSettings &settings, const QString &path)
+{
+    QString readError;
+    const auto bytes = readSmallFile(path, &readError);
+    if (!bytes)
+        return fail(path.toStdString() + ": " + readError.toStdString());
+    std::string error;
+    const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
+    if (!plain)
+        return fail(path.toStdString() + ": " + error);
+    const auto json = nlohmann::ordered_json::parse(*plain, nullptr, false);
+    error = "the content is not valid JSON";
+    const auto items = json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
+    if (!items)
+        return fail(path.toStdString() + ": " + error);
+    std::cout << compactJson(itemsToJson(*items)) << "\n";
+    return cliexit::ok;
+}
+
+int run(const std::vector<std::string> &args)
+{
+    // Key and IV are the installation's, as the program uses them.
+    SettingsPreferenceStore preferences;
+    const AppSettings settings = AppSettings::load(&preferences);
+    if (args.size() == 3 && args[0] == "encrypt")
+        return encrypt(settings, QString::fromStdString(args[1]), QString::fromStdString(args[2]));
+    if (args.size() == 2 && args[0] == "decrypt")
+        return decrypt(settings, QString::fromStdString(args[1]));
+    std::cerr << "usage: daz-uvezer-cli zoz encrypt ITEMS.json OUT.zoz | zoz decrypt FILE.zoz\n";
+    return cliexit::usage;
+}
+
+const bool registered = registerCliCommand({
+    "zoz",
+    "zoz encrypt ITEMS.json OUT.zoz | zoz decrypt FILE.zoz",
+    "Writes a configuration file (.zoz) from a JSON array of items, or prints the item list\n"
+    "of a configuration file as one line of JSON. Uses the installation's file key.",
+    run,
+});
+
+} // namespace

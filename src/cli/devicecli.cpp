@@ -1,0 +1,67 @@
+#include "devicecli.h"
+
+#include "configstate.h"
+
+#include <QLoggingCategory>
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <iostream>
+
+namespace devicecli {
+
+std::optional<std::string> Options::value(const std::string &name) const
+{
+    const auto it = values.find(name);
+    if (it == values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<Options> parseOptions(const std::string &command, const std::vector<std::string> &args,
+                                    const std::set<std::string> &valueNames, const std::set<std::string> &flagNames)
+{
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        if (flagNames.count(arg)) {
+            options.flags.insert(arg);
+        } else if (valueNames.count(arg) && i + 1 < args.size()) {
+            options.values[arg] = args[++i];
+        } else {
+            std::cerr << command << ": " << (valueNames.count(arg) ? "missing value for " : "unknown argument ")
+                      << arg << "\n";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::optional<double> parseSeconds(const std::string &text)
+{
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(seconds) || seconds <= 0
+        || seconds > 24 * 3600)
+        return std::nullopt;
+    return seconds;
+}
+
+void quietDiagnostics()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("daz.*=false"));
+}
+
+void printIdentity(const ConfigState &state)
+{
+    nlohmann::ordered_json identity;
+    identity["ct"] = state.ctype().toStdString();
+    identity["deviceid"] = state.deviceid().toStdString();
+    identity["macaddress"] = state.macaddress().toStdString();
+    identity["devicekey"] = state.devicekey().toStdString();
+    std::cout << identity.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+}
+
+} // namespace devicecli

@@ -1,0 +1,52 @@
+#include "itemsjson.h"
+
+namespace {
+
+std::optional<ItemList> refuse(std::string *error, std::string reason)
+{
+    if (error)
+        *error = std::move(reason);
+    return std::nullopt;
+}
+
+} // namespace
+
+nlohmann::ordered_json itemsToJson(const ItemList &items)
+{
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ConfigItem &item : items) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::object();
+        for (const auto &[key, value] : item.members())
+            object[key] = value;
+        list.push_back(std::move(object));
+    }
+    return list;
+}
+
+std::optional<ItemList> itemsFromJson(const nlohmann::ordered_json &json, std::string *error)
+{
+    if (!json.is_array())
+        return refuse(error, "the item list is not a JSON array");
+    ItemList items;
+    items.reserve(json.size());
+    std::size_t position = 0;
+    for (const nlohmann::ordered_json &object : json) {
+        ++position;
+        const std::string where = "item " + std::to_string(position);
+        if (!object.is_object())
+            return refuse(error, where + " is not a JSON object");
+        ConfigItem item;
+        for (const auto &[key, value] : object.items()) {
+            if (!value.is_string())
+                return refuse(error, where + " member " + compactJson(key) + " is not a text");
+            item.set(key, value.get<std::string>());
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::string compactJson(const nlohmann::ordered_json &json)
+{
+    return json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include "configitem.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+// The item list as JSON: an array of objects, each member a text, in the item's order.
+nlohmann::ordered_json itemsToJson(const ItemList &items);
+
+// Reads an item list. Anything but an array of objects whose members are all texts gives
+// no value, and `error` (when given) says which item and member is wrong.
+std::optional<ItemList> itemsFromJson(const nlohmann::ordered_json &json, std::string *error = nullptr);
+
+// The compact text the program writes and hashes: no blanks, members in insertion order,
+// non-ASCII as UTF-8. Invalid UTF-8 in a text is replaced by U+FFFD instead of failing.
+std::string compactJson(const nlohmann::ordered_json &json);

@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The keys file the maker hands out: {"token": ..., "password": ..., "server": ...}.
+
+namespace keysfilekey {
+inline const std::string token = "token";
+inline const std::string password = "password";
+inline const std::string server = "server";
+}
+
+// What a keys file gives, member by member in the order they are taken: token, password,
+// server. The first member that is absent or not a text ends the reading; the members
+// before it still count.
+struct KeysFileRead {
+    std::optional<std::string> token;
+    std::optional<std::string> password;
+    std::optional<std::string> server;
+};
+
+// No value when the file is refused whole: not JSON, not an object, or a "server" that
+// is not a plain host (it goes into the registration address as it stands).
+std::optional<KeysFileRead> readKeysFile(std::string_view text);
+
+// "" (the default endpoint) or a host name, an IPv4 address or a bracketed IPv6 address,
+// each with an optional ":port" (1 to 65535). Nothing else: no scheme, path, query,
+// user name or blanks.
+bool isValidServerText(std::string_view server);

@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Starts an outside program and hands its standard output over as it arrives. Standard
+// error is thrown away. The handlers run on the caller's thread and stop being called
+// once `context` is destroyed.
+class ProcessLauncher
+{
+public:
+    using OutputHandler = std::function<void(const QByteArray &chunk)>;
+    // `started` is false when the program could not be started at all.
+    using FinishedHandler = std::function<void(bool started)>;
+
+    virtual ~ProcessLauncher() = default;
+    virtual void start(const QString &program, const QStringList &arguments, const QString &workingDirectory,
+                       QObject *context, OutputHandler onOutput, FinishedHandler onFinished) = 0;
+};

@@ -1,0 +1,142 @@
+#include "qtserialport.h"
+
+#include <QLoggingCategory>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPort, "daz.serial.port")
+
+// The device's boot loader talks at 74880 baud; the firmware keeps that rate.
+constexpr qint32 deviceBaudRate = 74880;
+
+class QtSerialLink : public SerialLink
+{
+public:
+    explicit QtSerialLink(const QString &name)
+    {
+        m_port.setPortName(name);
+        connect(&m_port, &QSerialPort::readyRead, this, &QtSerialLink::deliver);
+        connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
+    }
+
+    bool open()
+    {
+        m_port.setBaudRate(deviceBaudRate);
+        m_port.setDataBits(QSerialPort::Data8);
+        m_port.setParity(QSerialPort::NoParity);
+        m_port.setStopBits(QSerialPort::OneStop);
+        m_port.setFlowControl(QSerialPort::NoFlowControl);
+        // Qt reads no more than this from the driver until the program takes it.
+        m_port.setReadBufferSize(maxBlockSize);
+        if (!m_port.open(QIODevice::ReadWrite)) {
+            qCInfo(lcPort) << "cannot open" << m_port.portName() << m_port.errorString();
+            return false;
+        }
+        // DTR and RTS drive the boot and reset pins of the board: both stay de-asserted.
+        // A pseudo-terminal has no modem lines; that is no reason to give up the port.
+        m_port.setDataTerminalReady(false);
+        m_port.setRequestToSend(false);
+        m_port.clear(QSerialPort::AllDirections);
+        m_port.clearError();
+        return true;
+    }
+
+    bool isOpen() const override { return m_port.isOpen(); }
+
+    void close() override
+    {
+        if (!m_port.isOpen())
+            return;
+        m_port.flush();
+        m_port.close();
+    }
+
+    bool write(const QByteArray &bytes) override
+    {
+        if (!m_port.isOpen() || m_port.write(bytes) != bytes.size())
+            return false;
+        // Hand the bytes to the driver now rather than on the next turn of the event loop,
+        // so a Disconnect right after a send does not drop them.
+        m_port.flush();
+        return true;
+    }
+
+private:
+    void deliver()
+    {
+        if (!m_port.isOpen())
+            return;
+        const QByteArray block = m_port.read(maxBlockSize);
+        // More than one block may be waiting: hand it over on the next turn of the event
+        // loop, after the receiver has dealt with this one.
+        if (m_port.bytesAvailable() > 0)
+            QMetaObject::invokeMethod(this, &QtSerialLink::deliver, Qt::QueuedConnection);
+        if (!block.isEmpty())
+            emit dataReceived(block);
+    }
+
+    void onError(QSerialPort::SerialPortError error)
+    {
+        switch (error) {
+        case QSerialPort::NoError:
+            return;
+        case QSerialPort::UnsupportedOperationError:
+            // Modem lines on a pseudo-terminal ("Inappropriate ioctl for device").
+            qCDebug(lcPort) << m_port.portName() << m_port.errorString();
+            m_port.clearError();
+            return;
+        case QSerialPort::ResourceError:
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+            // The adapter was pulled or the terminal hung up: the descriptor stays readable
+            // with nothing to read, so keeping it open would only spin.
+            goneAway();
+            return;
+        default:
+            qCInfo(lcPort) << m_port.portName() << m_port.errorString() << error;
+            m_port.clearError();
+            return;
+        }
+    }
+
+    void goneAway()
+    {
+        const QString reason = m_port.errorString();
+        qCInfo(lcPort) << m_port.portName() << "went away:" << reason;
+        m_port.clearError();
+        if (!m_port.isOpen())
+            return;
+        m_port.close();
+        emit closed(reason);
+    }
+
+    QSerialPort m_port;
+};
+
+} // namespace
+
+std::optional<QStringList> QtSerialPortProvider::portNames() const
+{
+    // Qt reports no failure to read the list: an unreadable list comes back empty.
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+#ifdef Q_OS_WIN
+        names << info.portName();  // COM3; QSerialPort opens it as \\.\COM3
+#else
+        names << info.systemLocation();  // the device path, which also opens links and ptys
+#endif
+    }
+    return names;
+}
+
+std::unique_ptr<SerialLink> QtSerialPortProvider::open(const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    auto link = std::make_unique<QtSerialLink>(name);
+    if (!link->open())
+        return nullptr;
+    return link;
+}

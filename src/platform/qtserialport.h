@@ -1,0 +1,11 @@
+#pragma once
+#include "serialport.h"
+
+// The serial ports of the computer through QSerialPort. On Linux the names are device
+// paths (/dev/ttyUSB0); any path opens, listed or not (a pty, a /dev/serial/by-id link).
+class QtSerialPortProvider : public SerialPortProvider
+{
+public:
+    std::optional<QStringList> portNames() const override;
+    std::unique_ptr<SerialLink> open(const QString &name) override;
+};

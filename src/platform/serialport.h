@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// One open serial line to a device. Received bytes arrive as blocks of at most
+// `maxBlockSize` bytes, never empty, in order.
+class SerialLink : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int maxBlockSize = 1200;
+
+    using QObject::QObject;
+    ~SerialLink() override = default;
+
+    virtual bool isOpen() const = 0;
+    // Closing a closed link does nothing.
+    virtual void close() = 0;
+    // False when nothing could be handed to the port (closed, gone away).
+    virtual bool write(const QByteArray &bytes) = 0;
+
+signals:
+    void dataReceived(const QByteArray &block);
+    // The device went away (cable pulled, adapter removed); the link is closed.
+    void closed(const QString &reason);
+};
+
+// Lists the computer's serial ports and opens them with the device's line settings.
+class SerialPortProvider
+{
+public:
+    virtual ~SerialPortProvider() = default;
+    // Port names as the user picks them; no value when the list cannot be read at all.
+    virtual std::optional<QStringList> portNames() const = 0;
+    // No link when the port cannot be opened (absent, busy, refused).
+    virtual std::unique_ptr<SerialLink> open(const QString &name) = 0;
+};

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The device commands against the simulated device on a pseudo-terminal: simulate,
+# identify, flash (with a stand-in flasher) and ports.
+set -euo pipefail
+cli="$DAZ_BIN_DIR/daz-uvezer-cli"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Starts a simulator with the given arguments; its link is $work/$1.
+start_device() {
+  local name="$1"; shift
+  "$cli" simulate --link "$work/$name" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+  pids+=($!)
+  for _ in $(seq 200); do [ -L "$work/$name" ] && return 0; sleep 0.1; done
+  fail "simulator $name did not start: $(cat "$work/$name.err")"
+}
+
+start_device dev --chip ESP32C3 --id 4242 --mac AA:BB:CC:DD:EE:FF --chunk 16 --record "$work/record.txt"
+[ "$(head -n1 "$work/dev.out")" = "$(readlink "$work/dev")" ] || fail "first line is not the terminal's path"
+
+key=$(printf '%s' "4242-AA:BB:CC:DD:EE:FF" | od -An -tx1 | tr -d ' \n')
+expected="{\"ct\":\"ESP32C3\",\"deviceid\":\"4242\",\"macaddress\":\"AA:BB:CC:DD:EE:FF\",\"devicekey\":\"$key\"}"
+out=$("$cli" identify --port "$work/dev")
+[ "$out" = "$expected" ] || fail "identify printed $out"
+grep -qx '{"type":"getkey"}' "$work/record.txt" || fail "the simulator did not record the key request"
+
+# A device that never answers, a port that does not exist, bad arguments.
+start_device quiet --silent
+set +e
+err=$("$cli" identify --port "$work/quiet" --timeout 0.5 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] && [[ "$err" == *"no answer"* ]] || fail "silent device: rc=$rc err=$err"
+"$cli" identify --port "$work/no-such-port" 2>/dev/null; rc=$?
+[ $rc -eq 1 ] || fail "missing port: rc=$rc"
+"$cli" identify 2>/dev/null; rc=$?
+[ $rc -eq 2 ] || fail "identify without --port: rc=$rc"
+"$cli" identify --port "$work/dev" --timeout soon 2>/dev/null; rc=$?
+[ $rc -eq 2 ] || fail "bad timeout: rc=$rc"
+"$cli" simulate --chunk many 2>/dev/null; rc=$?
+[ $rc -eq 2 ] || fail "bad chunk: rc=$rc"
+"$cli" ports >/dev/null; rc=$?
+[ $rc -eq 0 ] || fail "ports: rc=$rc"
+set -e
+
+# flash: the stand-in flasher in the working directory; the restart wait is shortened
+# through the installation setting.
+mkdir -p "$work/flash" "$work/config/DAZ"
+printf '[settings]\nflasherResetWaitMs=100\n' >"$work/config/DAZ/DAZ Uvezer.conf"
+cat >"$work/flash/ved.oza" <<'SCRIPT'
+#!/bin/sh
+printf '%s\n' "$@" > "$(dirname "$0")/args.txt"
+printf 'Writing at 0x00010000... (50 %%)\rWriting at 0x00020000... (100 %%)\r\n'
+printf 'Hard resetting via RTS pin...\n'
+SCRIPT
+chmod +x "$work/flash/ved.oza"
+out=$(cd "$work/flash" && XDG_CONFIG_HOME="$work/config" "$cli" flash --port "$work/dev" --baud 921600 --erase)
+[ "$(printf '%s\n' -port "$work/dev" -baudrate 921600 -erase true)" = "$(cat "$work/flash/args.txt")" ] \
+  || fail "flasher arguments: $(cat "$work/flash/args.txt")"
+want=$(printf '%s\n' "Writing at 0x00010000... (50 %)" "Writing at 0x00020000... (100 %)" \
+  "Hard resetting via RTS pin..." "Ready For Config" "$expected")
+[ "$out" = "$want" ] || fail "flash printed: $out"
+
+# A flasher that stops without restarting the device, and no flasher at all.
+printf '#!/bin/sh\necho "A fatal error occurred"\nexit 2\n' >"$work/flash/ved.oza"
+set +e
+(cd "$work/flash" && XDG_CONFIG_HOME="$work/config" "$cli" flash --port "$work/dev" >/dev/null 2>&1); rc=$?
+[ $rc -eq 1 ] || fail "failed flasher: rc=$rc"
+rm "$work/flash/ved.oza"
+(cd "$work/flash" && XDG_CONFIG_HOME="$work/config" "$cli" flash --port "$work/dev" >/dev/null 2>&1); rc=$?
+[ $rc -eq 1 ] || fail "missing flasher: rc=$rc"
+set -e
+
+# SIGTERM ends the simulator cleanly and removes its link.
+kill -TERM "${pids[0]}"
+wait "${pids[0]}" || fail "simulator exit status $?"
+[ ! -e "$work/dev" ] || fail "the link was left behind"
+echo "ok"

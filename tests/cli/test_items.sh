@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The item commands of daz-uvezer-cli, run as processes on small fixture files.
+set -euo pipefail
+
+cli="${DAZ_BIN_DIR:?}/daz-uvezer-cli"
+data="${DAZ_TEST_DATA:?}/items"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# run ARGS...: sets $out, $err and $code without stopping the script.
+run() {
+    set +e
+    out="$("$cli" "$@" 2>"$work/stderr")"
+    code=$?
+    set -e
+    err="$(cat "$work/stderr")"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# expect CODE STDOUT ARGS...: exit status and the exact standard output.
+expect() {
+    local want_code="$1" want_out="$2"
+    shift 2
+    run "$@"
+    [ "$code" = "$want_code" ] || fail "$* exited $code, expected $want_code (stderr: $err)"
+    [ "$out" = "$want_out" ] || fail "$* printed '$out', expected '$want_out'"
+}
+
+# expect_error CODE ARGS...: exit status, nothing on stdout, a message on stderr.
+expect_error() {
+    local want_code="$1"
+    shift
+    run "$@"
+    [ "$code" = "$want_code" ] || fail "$* exited $code, expected $want_code"
+    [ -z "$out" ] || fail "$* printed '$out' on stdout"
+    [ -n "$err" ] || fail "$* gave no message on stderr"
+}
+
+# new-item
+expect 0 '{"data":"0201050d00c800","name":"Switch","Icon":"71","Min":"0","Max":"100","Unit":"V"}' new-item 2
+expect 0 '{"data":"0001050d0b0500","name":"DHT","Icon":"4","Min":"0","Max":"100","Unit":"V"}' new-item 0 --chip ""
+expect 0 '{"data":"06242700202119","name":"latching","Icon":"71","Min":"0","Max":"100","Unit":"V"}' new-item 6 --chip ESP32
+expect 0 '{"data":"06c8c800c8c8c8","name":"latching","Icon":"71","Min":"0","Max":"100","Unit":"V"}' new-item 6 --chip unknown
+expect 0 '{"data":"1001100d000500","name":"Sensor","Icon":"57","Min":"0","Max":"100","Unit":"V","step":"1","vari":"int"}' new-item 16 --chip ESP32C3
+for bad in 14 abc ""; do expect_error 2 new-item "$bad"; done
+expect_error 2 new-item
+expect_error 2 new-item 2 3
+expect_error 2 new-item 2 --chip
+expect_error 2 new-item 2 --colour red
+
+# check
+expect 0 'ok' check "$data/relay_dht.json"
+expect 1 'You Use Same Gpios(pin) Try Change!!' check "$data/same_pin.json"
+echo '[]' > "$work/empty.json"
+expect 1 'No Data For Upload' check "$work/empty.json"
+echo '[{"data":"02010"}]' > "$work/odd.json"
+expect 1 'Invalid item data at position 1' check "$work/odd.json"
+
+# device-config
+expect 0 '["0201050d00c800","0001040d0b1100"]' device-config "$data/relay_dht.json"
+expect 0 '["0201050d00c800","0201050D00C800"]' device-config "$data/same_pin.json"
+expect 0 '[]' device-config "$work/empty.json"
+expect_error 1 device-config "$work/odd.json"
+
+# widget
+relay_dht='{"type":"Automtion","Icon":"5","settings":[{"type":"b","value":true,"id":"0","name":"Notifictions"},{"type":"b","value":true,"id":"1","name":"Alarms"}],"switchs":[{"name":"Switch","type":"bool","acctype":"switch","id":"0","value":"0","icon":"71"}],"sensors":[{"name":"temperature","type":"numerical","Max":"60","Min":"1","Icon":"47","Units":"C","acctype":"sensor","id":"0","value":"35"},{"name":"Humidity","type":"numerical","Max":"100","Min":"0","Icon":"47","Units":"%","acctype":"sensor","id":"1","value":"100"}],"suppurt":["0","1","c"],"name":"Automtion"}'
+expect 0 "$relay_dht" widget "$data/relay_dht.json"
+expect 0 "${relay_dht/\"Icon\":\"5\"/\"Icon\":\"42\"}" widget "$data/relay_dht.json" --icon 42
+expect 0 "$(cat "$data/golden_widget_online.json")" widget "$data/golden_items.json" --name "Salle à manger"
+expect 0 "$(cat "$data/golden_widget_file.json")" widget "$data/golden_items.json" --file-variant --name "Salle à manger"
+expect 0 "${relay_dht/\"name\":\"Automtion\"/\"name\":\"Kitchen\"}" widget "$data/relay_dht.json" --name Kitchen \
+    --items-out "$work/items_out.json"
+expected_items='[{"data":"0201050d00c800","name":"Switch","Icon":"71","Min":"0","Max":"100","Unit":"V","idc":"0"},{"data":"0001040d0b1100","name":"DHT","Icon":"4","Min":"0","Max":"100","Unit":"V"}]'
+[ "$(cat "$work/items_out.json" 2>/dev/null)" = "$expected_items" ] || fail "--items-out wrote '$(cat "$work/items_out.json" 2>/dev/null)'"
+expect_error 1 widget "$data/analog_without_min.json"
+expect_error 1 widget "$data/relay_dht.json" --items-out "$work/no/such/folder/items.json"
+expect_error 2 widget "$data/relay_dht.json" --name
+expect_error 2 widget
+
+# hash
+expect 0 "$(cat "$data/golden_widget_online.sha256")" hash "$data/golden_widget_online.json"
+: > "$work/nothing"
+expect 0 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855' hash "$work/nothing"
+expect_error 1 hash "$work/missing"
+expect_error 2 hash
+
+# unreadable or invalid item files
+echo '{"data":"0201050d00c800"}' > "$work/object.json"
+for file in "$work/missing.json" "$data/truncated.json" "$data/not_text_member.json" "$work/object.json"; do
+    expect_error 1 check "$file"
+done
+expect_error 1 device-config "$data/truncated.json"
+expect_error 1 widget "$work/object.json"
+run check "$data/not_text_member.json"
+[[ "$err" == *'item 1 member "Icon" is not a text'* ]] || fail "check gave '$err' for a number member"
+
+# help
+for cmd in new-item check device-config widget hash; do
+    run "$cmd" --help
+    [ "$code" = 0 ] && [[ "$out" == Usage:\ daz-uvezer-cli\ "$cmd"* ]] || fail "$cmd --help: $code '$out'"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "all item command checks passed"

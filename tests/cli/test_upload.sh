@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# upload: the whole upload against the device simulator on a pseudo-terminal and a local
+# HTTPS server whose certificate authority is made for this run.
+set -euo pipefail
+
+bin="${DAZ_BIN_DIR:?}"
+cli="$bin/daz-uvezer-cli"
+items="${DAZ_TEST_DATA:?}/upload/items.json"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME"
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Certificates: a test authority, a server certificate it signed, one nobody signed.
+(
+    cd "$work"
+    ec=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+    openssl req -x509 "${ec[@]}" -keyout ca.key -out ca.pem -days 2 -subj "/CN=Upload Test CA" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+    openssl req "${ec[@]}" -keyout server.key -out server.csr -subj "/CN=127.0.0.1"
+    printf 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > server.ext
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 \
+        -extfile server.ext
+) >/dev/null 2>&1 || { echo "openssl could not make the test certificates" >&2; exit 1; }
+
+# start_server NAME ARGS...: an HTTPS server in the background; its port in $port.
+start_server() {
+    local name="$1"
+    shift
+    "$bin/daz-test-https-server" --record "$work/$name.requests" "$@" > "$work/$name.port" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/$name.port" ] && break; sleep 0.1; done
+    port="$(head -n1 "$work/$name.port")"
+}
+
+# start_device NAME ARGS...: the simulator in the background, reachable at $work/NAME.tty.
+start_device() {
+    local name="$1"
+    shift
+    "$cli" simulate --link "$work/$name.tty" --record "$work/$name.wire" "$@" > /dev/null &
+    pids+=($!)
+    for _ in $(seq 100); do [ -e "$work/$name.tty" ] && break; sleep 0.1; done
+}
+
+# upload NAME ARGS...: runs the upload in its own folder (data.json lands there).
+upload() {
+    local name="$1"
+    shift
+    mkdir -p "$work/$name"
+    set +e
+    out="$(cd "$work/$name" && "$cli" upload --port "$work/$name.tty" "$@" 2>"$work/$name.stderr")"
+    code=$?
+    set -e
+    err="$(cat "$work/$name.stderr")"
+}
+
+keys() { printf '{"token":"tok+en/1","password":"p&ss word","server":"%s"}' "$1" > "$work/$2"; }
+
+hash_of_wire() { sed -n 's/^{"type":"debug","hash":"\([0-9a-f]\{64\}\)".*/\1/p' "$work/$1.wire" | tail -n1; }
+
+registry_is() {
+    local name="$1" hash
+    hash="$(hash_of_wire "$name")"
+    local key="313933373834302d32343a30413a43343a31443a37453a3530" # "1937840-24:0A:C4:1D:7E:50"
+    [ "$(cat "$work/$name/data.json" 2>/dev/null)" = "[{\"id\":\"1937840\",\"hash\":\"$hash\",\"mac\":\"$key\"}]" ] \
+        || fail "$name: data.json holds '$(cat "$work/$name/data.json" 2>/dev/null)'"
+}
+
+# Offline: only the device answers.
+start_device offline
+upload offline "$items" --offline --name Hall
+[ "$code" = 0 ] && [ "$out" = "Uploading config Done !" ] || fail "offline: $code '$out' '$err'"
+grep -qx '{"type":"debug","hash":"[0-9a-f]\{64\}","data":\["0201120d00c800","0001050d0b0500"\]}' "$work/offline.wire" \
+    || fail "offline: the device received '$(cat "$work/offline.wire")'"
+registry_is offline
+# The same from a configuration file.
+"$cli" zoz encrypt "$items" "$work/items.zoz" > /dev/null
+upload offline "$work/items.zoz" --offline --name Hall
+[ "$code" = 0 ] && [ "$out" = "Uploading config Done !" ] || fail "offline from .zoz: $code '$out' '$err'"
+registry_is offline
+
+# Online and accepted: either completion text, depending on who answers first.
+start_server accepted --cert "$work/server.pem" --key "$work/server.key" --status 204
+keys "127.0.0.1:$port" accepted.keys
+start_device accepted
+upload accepted "$items" --name "Salle+1 & ضوء" --keys "$work/accepted.keys" --ca-file "$work/ca.pem"
+[ "$code" = 0 ] || fail "accepted: exited $code: $err"
+[ "$out" = "Uploading Done!" ] || [ "$out" = "Uploading config and widget Done!" ] || fail "accepted: printed '$out'"
+request="$(cat "$work/accepted.requests")"
+hash="$(hash_of_wire accepted)"
+[[ "$request" == *'"path":"/admininsert/devices/winsertv2"'* ]] || fail "accepted: request $request"
+[[ "$request" == *'"key":"tok+en/1"'* && "$request" == *'"password":"p&ss word"'* ]] || fail "accepted: headers $request"
+[[ "$request" == *"\"body\":\"api=rffstxjwnqydpk&key=313933373834302d32343a30413a43343a31443a37453a3530&name=Salle%2B1%20%26%20%D8%B6%D9%88%D8%A1&hash=$hash&type=%7B%22type%22"* ]] \
+    || fail "accepted: body $request"
+registry_is accepted
+
+# Refused: the server's own text, exit status 1; the device's answer is still recorded.
+start_server refused --cert "$work/server.pem" --key "$work/server.key" --status 400 --body "Device key unknown"
+keys "127.0.0.1:$port" refused.keys
+start_device refused
+upload refused "$items" --keys "$work/refused.keys" --ca-file "$work/ca.pem"
+[ "$code" = 1 ] && [ -z "$out" ] && [[ "$err" == *"Device key unknown"* ]] || fail "refused: $code '$out' '$err'"
+registry_is refused
+
+# A certificate from an authority nobody trusts is a failed registration.
+start_server untrusted --cert "$work/server.pem" --key "$work/server.key" --status 204
+keys "127.0.0.1:$port" untrusted.keys
+start_device untrusted
+upload untrusted "$items" --keys "$work/untrusted.keys"
+[ "$code" = 1 ] && [[ "$err" == *"Error Register Device On Server!"* ]] || fail "untrusted: $code '$out' '$err'"
+[ ! -s "$work/untrusted.requests" ] || fail "untrusted: the server got a request"
+
+# A server that never answers: the time-out is a failed registration.
+start_server silent --cert "$work/server.pem" --key "$work/server.key" --hold
+keys "127.0.0.1:$port" silent.keys
+start_device silent
+upload silent "$items" --keys "$work/silent.keys" --ca-file "$work/ca.pem" --timeout 1
+[ "$code" = 1 ] && [[ "$err" == *"Error Register Device On Server!"* ]] || fail "time-out: $code '$out' '$err'"
+
+# No key reply: nothing is sent.
+start_device mute --silent
+upload mute "$items" --offline
+[ "$code" = 1 ] && [[ "$err" == *"Device Not Connected!"* ]] || fail "mute device: $code '$out' '$err'"
+grep -q debug "$work/mute.wire" && fail "mute device: the upload message was sent"
+
+# Bad input.
+start_device bad
+echo '[]' > "$work/empty.json"
+upload bad "$work/empty.json" --offline
+[ "$code" = 1 ] && [[ "$err" == *"No Data For Upload"* ]] || fail "empty list: $code '$err'"
+upload bad "$work/missing.json" --offline
+[ "$code" = 1 ] || fail "missing items file: $code"
+upload bad --offline
+[ "$code" = 2 ] || fail "no ITEMS: exited $code"
+upload bad "$items" --timeout soon
+[ "$code" = 2 ] || fail "bad --timeout: exited $code"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+fi
+echo "all upload command checks passed"

@@ -1,0 +1,70 @@
+#include "keysfile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+    std::optional<std::string> token, password, server;
+};
+
+} // namespace
+
+TEST(KeysFile, TakesMembersInOrderUntilTheFirstBadOne)
+{
+    struct Case {
+        const char *file;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {R"({"token":"t1","password":"p1","server":"example.com:8443","x":1})", {"t1", "p1", "example.com:8443"}},
+        {R"({"token":"t1","password":"p1","server":""})", {"t1", "p1", ""}},
+        {R"({"token":"","password":"p1","server":"h"})", {"", "p1", "h"}},
+        {R"({"token":"t1","server":"h"})", {"t1", {}, {}}},
+        {R"({"token":"t1","password":7,"server":"h"})", {"t1", {}, {}}},
+        {R"({"token":"t1","password":"p1"})", {"t1", "p1", {}}},
+        {R"({"token":"t1","password":"p1","server":null})", {"t1", "p1", {}}},
+        {R"({"password":"p1","server":"h"})", {{}, {}, {}}},
+        {R"({})", {{}, {}, {}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto read = readKeysFile(c.file);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->token, c.expected.token);
+        EXPECT_EQ(read->password, c.expected.password);
+        EXPECT_EQ(read->server, c.expected.server);
+    }
+}
+
+TEST(KeysFile, RefusesFilesThatAreNotAnObjectOrCarryUnsafeTexts)
+{
+    for (const char *file : {
+             "", "[]", R"(["token"])", "\"t\"", "{\"token\":", "null",
+             R"({"token":"t","password":"p","server":"https://evil.example"})",
+             R"({"token":"t","password":"p","server":"host/path"})",
+             R"({"token":"t\r\nX-Injected: 1","password":"p","server":""})",
+             R"({"token":"t","password":"p\n","server":""})",
+         }) {
+        EXPECT_FALSE(readKeysFile(file)) << file;
+    }
+}
+
+TEST(KeysFile, ServerTextIsAPlainHostWithOptionalPort)
+{
+    for (const char *good : {"", "api.example.com", "localhost", "my-host", "h:1", "h.example:65535",
+                             "127.0.0.1", "10.0.0.254:8443", "[::1]", "[::1]:443", "[2001:db8::1]",
+                             "[fe80:0:0:0:0:0:0:1]:80", "[::ffff:192.0.2.1]", "a1b2.c3"}) {
+        EXPECT_TRUE(isValidServerText(good)) << good;
+    }
+    for (const char *bad : {"https://h", "h/path", "h?x=1", "h#f", "user@h", "h x", " h", "h ", "h:",
+                            "h:0", "h:65536", "h:123456", "h:-1", "h:+80", ":80", "h:80:81", "::1",
+                            "[::1", "[::1]x", "[::1]:", "[1:2:3:4:5:6:7:8:9]", "[1::2::3]", "[::g]",
+                            "[fe80::1%eth0]", "999.1.1.1", "1.2.3", "1.2.3.4.5", "01.2.3.4", "-h", "h-",
+                            "a..b", "h.", ".h", "h_1", "h\\x", "h\n", "\xc5\xbe.example",
+                            "exa%2Fmple"}) {
+        EXPECT_FALSE(isValidServerText(bad)) << bad;
+    }
+    EXPECT_TRUE(isValidServerText(std::string(63, 'a') + ".com"));
+    EXPECT_FALSE(isValidServerText(std::string(64, 'a') + ".com"));
+}

@@ -1,0 +1,249 @@
+#include "hex.h"
+#include "protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string keyHex(const std::string &text)
+{
+    return byteListToHexString(ItemBytes(text.begin(), text.end()));
+}
+
+std::string keyReply(const std::string &ct, const std::string &key)
+{
+    return R"({"event":"getkey","ct":")" + ct + R"(","key":")" + key + R"("})";
+}
+
+// Feeds the blocks in order and returns the event of the last one.
+RxEvent feed(RxAssembler &rx, const std::vector<std::string> &blocks)
+{
+    RxEvent last;
+    for (const std::string &block : blocks)
+        last = rx.receiveChunk(block);
+    return last;
+}
+
+} // namespace
+
+TEST(Framing, KeyRequestIsSeventeenCharactersAndOneZero)
+{
+    const std::string frame = frameMessage(keyRequestText);
+    EXPECT_EQ(frame, std::string("{\"type\":\"getkey\"}\0", 18));
+    EXPECT_EQ(frame.size(), 18u);
+}
+
+TEST(Framing, OneLowByteEachAndCutAtZero)
+{
+    struct Case {
+        std::u16string text;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {u"", std::string("\0", 1)},
+        {u"a\u00e9b", std::string("a\xe9" "b\0", 4)},          // Latin-1 goes out as itself
+        {u"\u0141\u20ac", std::string("\x41\xac\0", 3)},       // above U+00FF: low byte only
+        {u"ab\u4e00cd", std::string("ab\0", 3)},               // low byte zero ends the message
+        {std::u16string(u"x\0y", 3), std::string("x\0", 2)},
+        {u"\u0100", std::string("\0", 1)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(frameMessage(c.text), c.wire) << c.wire.size();
+}
+
+TEST(DeviceKey, DecodesIdAndMac)
+{
+    struct Case {
+        std::string key;
+        DeviceIdentity identity;
+    };
+    const Case cases[] = {
+        {keyHex("1937840-24:0A:C4:1D:7E:50"), {"1937840", "24:0A:C4:1D:7E:50"}},
+        {"41422D4344", {"AB", "CD"}},                                // either letter case
+        {keyHex("id-mac-extra-more"), {"id", "mac"}},                // further fields ignored
+        {keyHex("id-"), {"id", ""}},
+        {keyHex("-mac"), {"", "mac"}},
+        {keyHex("\xc4\x8d-m"), {"\xc4\x8d", "m"}},                   // UTF-8 id
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(decodeDeviceKey(c.key), c.identity) << c.key;
+}
+
+TEST(DeviceKey, RefusesBadKeys)
+{
+    const std::string bad[] = {
+        "", "4", "41-42", "zz2d42", keyHex("single"),
+        "c3282d41",       // not UTF-8
+        "c0ae2d41",       // overlong
+        "eda0802d41",     // surrogate
+    };
+    for (const std::string &key : bad)
+        EXPECT_FALSE(decodeDeviceKey(key).has_value()) << key;
+}
+
+TEST(Receive, KeyReplyInOneBlock)
+{
+    RxAssembler rx;
+    const RxEvent e = rx.receiveChunk(keyReply("ESP32", keyHex("77-AA:BB")));
+    ASSERT_TRUE(e.keyReply);
+    EXPECT_EQ(e.keyReply->ct, "ESP32");
+    EXPECT_EQ(e.keyReply->key, keyHex("77-AA:BB"));
+    EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"77", "AA:BB"}));
+    EXPECT_FALSE(e.configDone);
+}
+
+TEST(Receive, ReplySplitInThreeBlocks)
+{
+    RxAssembler rx;
+    const std::string reply = keyReply("ESP32C3", keyHex("9-M"));
+    EXPECT_FALSE(rx.receiveChunk(reply.substr(0, 10)).keyReply);
+    EXPECT_TRUE(rx.rxAssembling);
+    EXPECT_FALSE(rx.receiveChunk(reply.substr(10, 15)).keyReply);
+    EXPECT_EQ(rx.rxChunks, 2);
+    const RxEvent e = rx.receiveChunk(reply.substr(25));
+    ASSERT_TRUE(e.keyReply);
+    EXPECT_EQ(e.keyReply->ct, "ESP32C3");
+    EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"9", "M"}));
+    EXPECT_EQ(rx.rxBuffer, "");
+    EXPECT_EQ(rx.rxChunks, 0);
+    EXPECT_FALSE(rx.rxAssembling);
+}
+
+TEST(Receive, OnlyARawBraceStartsAReply)
+{
+    const std::string reply = keyReply("ESP32", keyHex("1-2"));
+    for (const std::string &start : {" " + reply.substr(0, 20), "\n" + reply.substr(0, 20), std::string("ets Jan  8 2013")}) {
+        RxAssembler rx;
+        EXPECT_FALSE(feed(rx, {start, reply.substr(20)}).keyReply) << start;
+        EXPECT_FALSE(rx.rxAssembling);
+        EXPECT_EQ(rx.rxChunks, 0);
+        EXPECT_EQ(rx.rxBuffer, "");
+    }
+}
+
+TEST(Receive, ThirteenBadBlocksResetTheBuffer)
+{
+    RxAssembler rx;
+    rx.receiveChunk("{\"event\":");
+    for (int i = 2; i <= 12; ++i)
+        rx.receiveChunk("garbage");
+    EXPECT_EQ(rx.rxChunks, 12);
+    EXPECT_TRUE(rx.rxAssembling);
+    rx.receiveChunk("garbage");
+    EXPECT_EQ(rx.rxChunks, 0);
+    EXPECT_FALSE(rx.rxAssembling);
+    EXPECT_EQ(rx.rxBuffer, "");
+
+    const std::string reply = keyReply("ESP8266", keyHex("5-6"));
+    const RxEvent e = feed(rx, {reply.substr(0, 7), reply.substr(7)});
+    ASSERT_TRUE(e.keyReply);
+    EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"5", "6"}));
+}
+
+TEST(Receive, KeyReplyReadAsFarAsItGoes)
+{
+    struct Case {
+        std::string reply;
+        std::optional<std::string> ct, key;
+        bool identity;
+    };
+    const Case cases[] = {
+        {R"({"event":"getkey","ct":"ESP32"})", "ESP32", std::nullopt, false},
+        {R"({"event":"getkey","ct":"ESP32","key":7})", "ESP32", std::nullopt, false},
+        {R"({"event":"getkey","ct":5,"key":"312d32"})", std::nullopt, std::nullopt, false},
+        {R"({"event":"getkey","key":"312d32"})", std::nullopt, std::nullopt, false},
+        {R"({"event":"getkey","ct":"ESP32","key":"31323"})", "ESP32", "31323", false},
+        {R"({"event":"getkey","ct":"ESP32","key":"313233"})", "ESP32", "313233", false},
+        {R"({"event":"getkey","ct":"X","key":"312d32","extra":[1]})", "X", "312d32", true},
+    };
+    for (const Case &c : cases) {
+        RxAssembler rx;
+        const RxEvent e = rx.receiveChunk(c.reply);
+        ASSERT_TRUE(e.keyReply) << c.reply;
+        EXPECT_EQ(e.keyReply->ct, c.ct) << c.reply;
+        EXPECT_EQ(e.keyReply->key, c.key) << c.reply;
+        EXPECT_EQ(e.keyReply->identity.has_value(), c.identity) << c.reply;
+    }
+}
+
+TEST(Receive, OtherRepliesChangeNothing)
+{
+    for (const char *block : {R"({"event":"other","ct":"ESP32","key":"312d32"})",
+                                     R"({"event":5})", R"({"ct":"ESP32"})", R"(["getkey"])", "42",
+                                     R"("getkey")", "null", R"({"event":"GETKEY"})"}) {
+        RxAssembler rx;
+        const RxEvent e = rx.receiveChunk(block);
+        EXPECT_FALSE(e.keyReply) << block;
+        EXPECT_FALSE(e.configDone) << block;
+    }
+}
+
+TEST(Receive, ConfigDone)
+{
+    RxAssembler rx;
+    EXPECT_TRUE(rx.receiveChunk(R"({"event":"configdone"})").configDone);
+    EXPECT_TRUE(feed(rx, {R"({"event":)", R"("configdone","n":1})"}).configDone);
+}
+
+// A reply assembled from several blocks that is not a key reply must not stay in the
+// buffer: the next reply in several blocks is taken at once.
+TEST(Receive, EveryDecodedReplyEndsTheAssembly)
+{
+    RxAssembler rx;
+    EXPECT_TRUE(feed(rx, {R"({"event")", R"(:"configdone"})"}).configDone);
+    EXPECT_FALSE(rx.rxAssembling);
+    EXPECT_EQ(rx.rxBuffer, "");
+    const std::string reply = keyReply("ESP32S3", keyHex("a-b"));
+    const RxEvent e = feed(rx, {reply.substr(0, 12), reply.substr(12)});
+    ASSERT_TRUE(e.keyReply);
+    EXPECT_EQ(e.keyReply->ct, "ESP32S3");
+
+    // A reply that decodes alone while another is unfinished also starts afresh.
+    rx.receiveChunk(R"({"event":"getkey",)");
+    EXPECT_TRUE(rx.receiveChunk(R"({"event":"configdone"})").configDone);
+    EXPECT_FALSE(rx.rxAssembling);
+    EXPECT_EQ(rx.rxChunks, 0);
+    EXPECT_TRUE(feed(rx, {reply.substr(0, 30), reply.substr(30)}).keyReply);
+}
+
+// Blocks cut anywhere: a piece of a reply can be JSON by itself (digits of the key).
+TEST(Receive, PieceThatIsJsonByItselfStaysInTheReply)
+{
+    const std::string reply = keyReply("ESP32", "313933373834302d32");
+    const std::size_t digits = reply.find("3139");
+    RxAssembler rx;
+    EXPECT_FALSE(feed(rx, {reply.substr(0, digits), reply.substr(digits, 6)}).keyReply);
+    EXPECT_EQ(rx.rxChunks, 2);
+    const RxEvent e = rx.receiveChunk(reply.substr(digits + 6));
+    ASSERT_TRUE(e.keyReply);
+    EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"1937840", "2"}));
+
+    // Outside a reply such a block is simply no reply.
+    EXPECT_FALSE(rx.receiveChunk("313933").keyReply);
+    EXPECT_FALSE(rx.rxAssembling);
+}
+
+TEST(Receive, BytesAreLatin1Characters)
+{
+    RxAssembler rx;
+    const RxEvent e = rx.receiveChunk(std::string("{\"event\":\"getkey\",\"ct\":\"\xe9\",\"key\":\"\xff\"}"));
+    ASSERT_TRUE(e.keyReply);
+    EXPECT_EQ(e.keyReply->ct, "\xc3\xa9");
+    EXPECT_EQ(e.keyReply->key, "\xc3\xbf");
+    EXPECT_FALSE(e.keyReply->identity);
+}
+
+TEST(Receive, HostileBlocksDoNotCrash)
+{
+    RxAssembler rx;
+    for (int i = 0; i < 20; ++i)
+        rx.receiveChunk(std::string(1200, '['));
+    for (int i = 0; i < 20; ++i)
+        rx.receiveChunk(std::string("{\0\xff\x80\"", 5));
+    rx.receiveChunk("");
+    EXPECT_LE(rx.rxChunks, RxAssembler::maxChunks);
+    EXPECT_LE(rx.rxBuffer.size(), 13u * 2400u);
+}

@@ -1,0 +1,435 @@
+#include "configstate.h"
+#include "fakefiledialogs.h"
+#include "fakepreferencestore.h"
+#include "itemsjson.h"
+#include "qmlfiledialogs.h"
+#include "testpaths.h"
+#include "widgetfile.h"
+#include "zozfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+std::string_view view(const QByteArray &bytes)
+{
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
+// Files bigger than `bytes` cannot be written while it lives; root ignores file modes, so
+// this is how a write is made to fail for everybody.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+};
+
+} // namespace
+
+class TestFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakePreferenceStore m_preferences;
+    FakeFileDialogs m_dialogs;
+    std::unique_ptr<ConfigState> m_state;
+    std::unique_ptr<QSignalSpy> m_notices;
+    std::unique_ptr<QSignalSpy> m_errors;
+    QByteArray m_itemsText;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    std::optional<std::string> seal(const QByteArray &plain) const
+    {
+        return encryptString(view(plain), view(m_state->settings().zozKey), view(m_state->settings().zozIv));
+    }
+
+    QStringList noticeTexts() const
+    {
+        QStringList texts;
+        for (const QList<QVariant> &args : *m_notices)
+            texts << args.first().toString();
+        return texts;
+    }
+
+    // The item list as the program would write it into a configuration file.
+    QByteArray currentItems()
+    {
+        const QString out = path("current.zoz");
+        m_dialogs.answers << out;
+        m_state->saveZozFile();
+        const auto plain = decryptString(view(readAll(out)), view(m_state->settings().zozKey),
+                                         view(m_state->settings().zozIv));
+        QFile::remove(out);
+        return plain ? QByteArray::fromStdString(*plain) : QByteArray();
+    }
+
+    bool loadFixtureItems()
+    {
+        const auto sealed = seal(m_itemsText);
+        if (!sealed || !writeAll(path("fixture.zoz"), QByteArray::fromStdString(*sealed)))
+            return false;
+        m_dialogs.answers << path("fixture.zoz");
+        m_state->_pickFile();
+        return currentItems() == m_itemsText;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_itemsText = readAll(testpaths::dataFile("files/items.json")).trimmed();
+        QVERIFY(!m_itemsText.isEmpty());
+    }
+
+    void init()
+    {
+        PlatformServices services;
+        services.preferences = &m_preferences;
+        services.fileDialogs = &m_dialogs;
+        m_state = std::make_unique<ConfigState>(services);
+        m_notices = std::make_unique<QSignalSpy>(m_state.get(), &ConfigState::notice);
+        m_errors = std::make_unique<QSignalSpy>(m_state.get(), &ConfigState::errorDialog);
+        m_dialogs.answers.clear();
+        m_dialogs.asked.clear();
+        QVERIFY(loadFixtureItems());
+        m_dialogs.asked.clear();
+        m_notices->clear();
+    }
+
+    void cleanup()
+    {
+        for (const QString &entry : QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            QFileInfo info(path(entry));
+            if (info.isDir())
+                QDir(info.filePath()).removeRecursively();
+            else
+                QFile::remove(info.filePath());
+        }
+    }
+
+    void configurationFileRoundTrip()
+    {
+        m_dialogs.answers << path("a.zoz") << path("b.zoz") << path("a.zoz");
+        m_state->saveZozFile();
+        m_state->saveZozFile();
+        QCOMPARE(m_dialogs.asked, QStringList({"save:device_ESP8266.zoz", "save:device_ESP8266.zoz"}));
+        const QByteArray text = readAll(path("a.zoz"));
+        QCOMPARE(readAll(path("b.zoz")), text); // fixed key and IV: the same text each time
+        QCOMPARE(text, readAll(path("fixture.zoz")));
+        QVERIFY(!text.contains('\n'));
+        for (const char *readable : {"data", "Lampe", "idc", "0201120d00c800"})
+            QVERIFY2(!text.contains(readable), readable);
+
+        m_state->clean();
+        m_state->_pickFile();
+        QCOMPARE(currentItems(), m_itemsText); // "idc" and the non-ASCII name included
+        QCOMPARE(m_notices->size(), 0);
+    }
+
+    // Anything short of a whole item list is ignored without a word.
+    void damagedConfigurationFileIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray good = QByteArray::fromStdString(*encryptString(
+            "[{\"data\":\"0201050d00c800\"}]", std::string(32, 'k'), std::string(16, 'i')));
+        QTest::newRow("not Base64") << QByteArray("this is not base64!");
+        QTest::newRow("other key") << good;
+        QTest::newRow("an object") << QByteArray("OBJECT");
+        QTest::newRow("member not a text") << QByteArray("NUMBER");
+        QTest::newRow("last byte changed") << QByteArray("LASTBYTE");
+        QTest::newRow("no such file") << QByteArray();
+    }
+    void damagedConfigurationFileIsIgnored()
+    {
+        QFETCH(QByteArray, content);
+        if (content == "OBJECT")
+            content = QByteArray::fromStdString(*seal(R"({"data":"0201050d00c800"})"));
+        if (content == "NUMBER")
+            content = QByteArray::fromStdString(*seal(R"([{"data":"0201050d00c800","Icon":5}])"));
+        if (content == "LASTBYTE") {
+            content = readAll(path("fixture.zoz"));
+            content.back() = content.back() == 'A' ? 'B' : 'A';
+        }
+        if (!content.isEmpty())
+            QVERIFY(writeAll(path("damaged.zoz"), content));
+        QSignalSpy redraws(m_state.get(), &ConfigState::changed);
+        m_dialogs.answers << path("damaged.zoz");
+        m_state->_pickFile();
+        QCOMPARE(m_dialogs.asked, QStringList({"open:.zoz"}));
+        QCOMPARE(redraws.size(), 0);
+        QCOMPARE(m_notices->size() + m_errors->size(), 0);
+        QCOMPARE(currentItems(), m_itemsText);
+    }
+
+    void widgetFileRoundTrip()
+    {
+        m_state->setNameText("Hall");
+        m_state->setCompanyText("ACME");
+        m_dialogs.answers << path("Hall.json");
+        m_state->_savewidget();
+        QCOMPARE(m_dialogs.asked, QStringList({"save:Hall.json"}));
+        const QString hash = m_state->hash();
+        QCOMPARE(hash, QString::fromStdString(widgetHash(m_state->fullwidget())));
+        QCOMPARE(m_state->fullwidget().at("settings").back().at("name"), "Toggle Switch"); // the file variant
+        const QByteArray text = readAll(path("Hall.json"));
+        QCOMPARE(text, QByteArray::fromStdString(widgetFileText(m_state->fullwidget(), hash.toStdString(), "Hall", "ACME")));
+        QCOMPARE(m_notices->size(), 0);
+
+        // Loading gives back name, company and hash; the drawer's fields keep their text.
+        m_state->setNameText("Typed");
+        m_state->setCompanyText("Typed Co");
+        m_dialogs.answers << path("Hall.json");
+        m_state->_loadWidget();
+        QCOMPARE(noticeTexts(), QStringList({"Loaded \"Hall\""}));
+        QCOMPARE(m_state->name(), QStringLiteral("Hall"));
+        QCOMPARE(m_state->companyname(), QStringLiteral("ACME"));
+        QCOMPARE(m_state->hash(), hash);
+        QCOMPARE(m_state->nameEditor(), QStringLiteral("Typed"));
+
+        // A change inside the description warns and still loads, keeping the file's hash.
+        QByteArray changed = text;
+        changed.replace("\"Alarms\"", "\"Alarmz\"");
+        QVERIFY(changed != text);
+        QVERIFY(writeAll(path("changed.json"), changed));
+        m_notices->clear();
+        m_dialogs.answers << path("changed.json");
+        m_state->_loadWidget();
+        QCOMPARE(noticeTexts(), QStringList({"Warning: file hash mismatch, data may be corrupted", "Loaded \"Hall\""}));
+        QCOMPARE(m_state->hash(), hash);
+        QCOMPARE(m_state->fullwidget().at("settings").at(1).at("name"), "Alarmz");
+    }
+
+    void widgetFileWithMissingMembers_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("notices");
+        QTest::addColumn<QString>("name");    // after loading; "" = unchanged
+        QTest::addColumn<QString>("hash");
+        // WIDGET and HASH stand for a description and its hash.
+        const QString warning = "Warning: file hash mismatch, data may be corrupted";
+        QTest::newRow("no name") << QByteArray("{\"widget\":WIDGET,\"hash\":\"HASH\",\"companyname\":\"C\"}")
+                                 << QStringList{"Loaded \"No name\""} << "No name" << "HASH";
+        QTest::newRow("no hash") << QByteArray("{\"widget\":WIDGET,\"name\":\"N\"}")
+                                 << QStringList{warning, "Loaded \"N\""} << "N" << "";
+        QTest::newRow("no widget") << QByteArray("{\"hash\":\"HASH\",\"name\":\"N\"}")
+                                   << QStringList{warning, "Failed to load widget: member \"widget\" is missing"} << ""
+                                   << "";
+        QTest::newRow("name not a text") << QByteArray("{\"widget\":WIDGET,\"name\":1}")
+                                         << QStringList{"Failed to load widget: member \"name\" is not a text"} << ""
+                                         << "";
+        QTest::newRow("an array") << QByteArray("[]")
+                                  << QStringList{"Failed to load widget: the file does not hold a JSON object"} << ""
+                                  << "";
+    }
+    void widgetFileWithMissingMembers()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, notices);
+        QFETCH(QString, name);
+        QFETCH(QString, hash);
+        const QByteArray widget = "{\"type\":\"1socket\",\"Icon\":\"5\"}";
+        const QByteArray widgetHashText = QByteArray::fromStdString(widgetHash(nlohmann::ordered_json::parse(widget.toStdString())));
+        content.replace("WIDGET", widget).replace("HASH", widgetHashText);
+        hash.replace("HASH", widgetHashText);
+        m_state->setNameText("Before");
+        const QString hashBefore = m_state->hash();
+        const std::string widgetBefore = m_state->fullwidget().dump();
+        QVERIFY(writeAll(path("w.json"), content));
+        m_dialogs.answers << path("w.json");
+        m_state->_loadWidget();
+        QCOMPARE(m_dialogs.asked, QStringList({"open:.json"}));
+        QCOMPARE(noticeTexts(), notices);
+        if (name.isEmpty()) {
+            QCOMPARE(m_state->name(), QStringLiteral("Before"));
+            QCOMPARE(m_state->hash(), hashBefore);
+            QCOMPARE(m_state->fullwidget().dump(), widgetBefore);
+        } else {
+            QCOMPARE(m_state->name(), name);
+            QCOMPARE(m_state->hash(), hash);
+        }
+    }
+
+    void unreadableWidgetFileIsReported()
+    {
+        m_dialogs.answers << path("missing.json");
+        m_state->_loadWidget();
+        QCOMPARE(m_notices->size(), 1);
+        QVERIFY(noticeTexts().first().startsWith("Failed to load widget: cannot read the file"));
+    }
+
+    void saveBothFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("named") << "Hall" << "Hall";
+        QTest::newRow("no name") << "" << "No name";
+    }
+    void saveBothFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        m_state->setNameText(name);
+        // Existing files of the same names are replaced.
+        QVERIFY(QDir().mkpath(path("out/" + folder)));
+        QVERIFY(writeAll(path("out/" + folder + "/device_ESP8266.zoz"), "old"));
+        m_dialogs.answers << path("out");
+        m_state->_saveBoth();
+        QCOMPARE(m_dialogs.asked, QStringList({"folder"}));
+        QCOMPARE(noticeTexts(), QStringList({QStringLiteral("Saved to \"%1\" folder").arg(folder)}));
+        QDir target(path("out/" + folder));
+        QCOMPARE(target.entryList(QDir::Files, QDir::Name), QStringList({folder + ".json", "device_ESP8266.zoz"}));
+        const auto plain = decryptString(view(readAll(target.filePath("device_ESP8266.zoz"))),
+                                         view(m_state->settings().zozKey), view(m_state->settings().zozIv));
+        QVERIFY(plain);
+        QCOMPARE(QByteArray::fromStdString(*plain), currentItems());
+        const WidgetFileRead read = readWidgetFile(view(readAll(target.filePath(folder + ".json"))));
+        QVERIFY(read.file);
+        QVERIFY(!read.hashMismatch);
+        QCOMPARE(QString::fromStdString(read.file->name), folder);
+        QCOMPARE(QString::fromStdString(read.file->hash), m_state->hash());
+    }
+
+    void emptyNameProposesBareExtension()
+    {
+        m_state->setNameText("");
+        m_dialogs.answers << path("w.json");
+        m_state->_savewidget();
+        QCOMPARE(m_dialogs.asked, QStringList({"save:.json"}));
+        QVERIFY(readAll(path("w.json")).contains(R"("name":"No name")"));
+    }
+
+    // Cancelling ends every action quietly; Save Widget has built the description already.
+    void cancelledDialogsChangeNothing()
+    {
+        m_state->_pickFile();
+        m_state->_loadWidget();
+        m_state->saveZozFile();
+        m_state->_saveBoth();
+        QCOMPARE(m_state->hash(), QString());
+        m_state->_savewidget();
+        QCOMPARE(m_dialogs.asked.size(), 5);
+        QCOMPARE(m_notices->size() + m_errors->size(), 0);
+        QVERIFY(!m_state->hash().isEmpty());
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList({"fixture.zoz"}));
+        QCOMPARE(currentItems(), m_itemsText);
+    }
+
+    // A write that fails leaves the old file whole and no temporary file behind.
+    void failedWriteKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("configuration file") << "zoz";
+        QTest::newRow("widget file") << "widget";
+        QTest::newRow("both files") << "both";
+    }
+    void failedWriteKeepsTheOldFile()
+    {
+        QFETCH(QString, action);
+        const QString target = action == "zoz" ? path("old.zoz") : action == "widget" ? path("old.json")
+                                                                  : path("No name/device_ESP8266.zoz");
+        QVERIFY(QDir().mkpath(QFileInfo(target).path()));
+        QVERIFY(writeAll(target, "OLD CONTENT"));
+        {
+            FileSizeLimit limit(16);
+            m_dialogs.answers << (action == "both" ? m_dir.path() : target);
+            if (action == "zoz")
+                m_state->saveZozFile();
+            else if (action == "widget")
+                m_state->_savewidget();
+            else
+                m_state->_saveBoth();
+        }
+        QCOMPARE(readAll(target), QByteArray("OLD CONTENT"));
+        QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files).size(), action == "both" ? 1 : 2);
+        QCOMPARE(m_notices->size(), 0);
+    }
+
+    // The program's dialogs: a request goes to the QML host, its answer comes back once.
+    void qmlDialogsAnswerOnce()
+    {
+        QmlFileDialogs dialogs(nullptr);
+        QSignalSpy opens(&dialogs, &QmlFileDialogs::openRequested);
+        QSignalSpy saves(&dialogs, &QmlFileDialogs::saveRequested);
+        QStringList answers;
+        const auto record = [&answers](const QString &chosen) { answers << chosen; };
+        dialogs.openFile(".zoz", record);
+        QCOMPARE(opens.first().first().toString(), QStringLiteral("ZOZ files (*.zoz)"));
+        dialogs.answer(QUrl::fromLocalFile("/tmp/a b.zoz").toString());
+        dialogs.answer("file:///tmp/again.zoz"); // nobody is waiting any more
+        dialogs.saveFile("device_ESP32.zoz", record);
+        QCOMPARE(saves.first().at(1).toUrl().fileName(), QStringLiteral("device_ESP32.zoz"));
+        dialogs.pickFolder(record); // a new request cancels the open one
+        dialogs.answer("");
+        QCOMPARE(answers, QStringList({"/tmp/a b.zoz", "", ""}));
+    }
+
+    void qmlDialogsHostLoads()
+    {
+        QmlFileDialogs dialogs(nullptr);
+        QmlFileDialogs::setInstance(&dialogs);
+        QQmlEngine engine;
+        engine.addImportPath("qrc:/qt/qml");
+        // In a window, as the main window holds it: the dialogs open over their window.
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport DazUvezer\nWindow { FileDialogsHost {} }", QUrl());
+        std::unique_ptr<QObject> host(component.create());
+        QVERIFY2(host, qPrintable(component.errorString()));
+        QObject *open = host->findChild<QObject *>("openFileDialog");
+        QVERIFY(open);
+        QString chosen = "none";
+        dialogs.openFile(".json", [&chosen](const QString &path) { chosen = path; });
+        QCOMPARE(open->property("nameFilters").toStringList(), QStringList({"JSON files (*.json)"}));
+        QVERIFY(open->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(open, "reject"));
+        QCOMPARE(chosen, QString());
+        // The chosen file comes back as a local path; the proposal is in the working folder.
+        QObject *save = host->findChild<QObject *>("saveFileDialog");
+        QVERIFY(save);
+        dialogs.saveFile("device_ESP32.zoz", [&chosen](const QString &path) { chosen = path; });
+        QCOMPARE(save->property("selectedFile").toUrl().fileName(), QStringLiteral("device_ESP32.zoz"));
+        QVERIFY(save->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(save, "accept")); // the proposed name, as it stands
+        QCOMPARE(chosen, QDir::current().filePath("device_ESP32.zoz"));
+        QmlFileDialogs::setInstance(nullptr);
+    }
+};
+
+QTEST_MAIN(TestFiles)
+#include "test_files.moc"

@@ -1,0 +1,215 @@
+#include "appsettings.h"
+#include "commands.h"
+#include "configstate.h"
+#include "devicesimulator.h"
+#include "fakepreferencestore.h"
+#include "qtprocesslauncher.h"
+#include "testserialports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A stand-in flasher: records its arguments, then prints `output` to stdout (and noise
+// to stderr, which must not show).
+bool writeFlasher(const QString &path, const QByteArray &output)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("#!/bin/sh\n"
+               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n"
+               "echo 'stderr noise' >&2\n"
+               "printf '" + output + "'\n");
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The state with the real process launcher and serial ports, a short restart wait, and
+// the working directory in a temporary folder.
+struct Bench {
+    QTemporaryDir dir;
+    QString previousDir = QDir::currentPath();
+    FakePreferenceStore preferences;
+    QtProcessLauncher processes;
+    TestSerialPorts ports;
+    std::unique_ptr<ConfigState> state;
+    QStringList shown;      // every text Messages took, in order
+    QList<int> progress;    // flasherProgress after each of them
+
+    Bench()
+    {
+        Messages::instance().setText(QString());
+        QDir::setCurrent(dir.path());
+        preferences.values.insert(settingskeys::flasherResetWaitMs, "50");
+        PlatformServices services;
+        services.preferences = &preferences;
+        services.processes = &processes;
+        services.serial = &ports;
+        state = std::make_unique<ConfigState>(services);
+        state->initSerial();
+        // After the state's own observer, so the progress is already updated.
+        QObject::connect(&Messages::instance(), &Messages::textChanged, state.get(), [this](const QString &text) {
+            shown << text;
+            progress << state->flasherProgress();
+        });
+    }
+    ~Bench()
+    {
+        state->dispose();
+        QDir::setCurrent(previousDir);
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QStringList arguments() const
+    {
+        QFile file(path("args.txt"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+};
+
+} // namespace
+
+class TestFlasher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<bool>("erase");
+        QTest::addColumn<QString>("baud");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("without erase") << false << "115200" << QStringList{"-port", "COM5", "-baudrate", "115200"};
+        QTest::newRow("with erase") << true << "921600"
+                                    << QStringList{"-port", "COM5", "-baudrate", "921600", "-erase", "true"};
+    }
+    void commandLine()
+    {
+        QFETCH(bool, erase);
+        QFETCH(QString, baud);
+        QFETCH(QStringList, arguments);
+        Bench bench;
+        QVERIFY(writeFlasher(bench.path("ved.oza"), "done\\n"));
+        QSignalSpy finished(bench.state.get(), &ConfigState::flasherFinished);
+        bench.state->choosePort("COM5");
+        bench.state->setEraseFlash(erase);
+        bench.state->setSelectedBaudRate(baud);
+        bench.state->uploadFirmware();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(bench.arguments(), arguments);
+        QCOMPARE(bench.shown, QStringList{"done"});
+    }
+
+    void everyLineReachesMessagesOnce()
+    {
+        Bench bench;
+        QVERIFY(writeFlasher(bench.path("ved.oza"),
+                             "esptool v4\\r\\n"
+                             "Writing at 0x00010000... (10 %%)\\r"
+                             "Writing at 0x00014000... (57 %%)\\r"
+                             "Writing at 0x00018000 [=====>    ] 84.8%% 491520/579918 bytes...\\r"
+                             "same\\nsame\\n"
+                             "caf\\303\\251\\n"
+                             "bad \\377\\n"
+                             "Leaving...\\n"
+                             "last without end"));
+        QSignalSpy finished(bench.state.get(), &ConfigState::flasherFinished);
+        bench.state->choosePort("/dev/ttyUSB9");
+        bench.state->uploadFirmware();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const QStringList expected{"esptool v4",
+                                   "Writing at 0x00010000... (10 %)",
+                                   "Writing at 0x00014000... (57 %)",
+                                   "Writing at 0x00018000 [=====>    ] 84.8% 491520/579918 bytes...",
+                                   "same",
+                                   QStringLiteral(u"caf\u00e9"),
+                                   "Leaving...",
+                                   "last without end"};
+        QCOMPARE(bench.shown, expected);
+        QCOMPARE(bench.progress, (QList<int>{-1, 10, 57, 84, 84, 84, 84, 84}));
+        QCOMPARE(bench.state->flasherText(), QString("last without end"));
+
+        // A new run starts without progress.
+        bench.state->uploadFirmware();
+        QCOMPARE(bench.state->flasherProgress(), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+    }
+
+    void resetLineReconnectsAndAsksForTheKey()
+    {
+        Bench bench;
+        SimulatedDevice silent;
+        silent.silent = true;
+        DeviceSimulator device(silent);
+        QVERIFY(device.start());
+        QVERIFY(writeFlasher(bench.path("ved.oza"),
+                             "Writing at 0x00010000... (100 %%)\\n"
+                             "Hard resetting via RTS pin...\\n"
+                             "Hard resetting via RTS pin...\\n"));
+        bench.state->choosePort(device.portPath());
+        bench.state->connectPort();
+        QTRY_COMPARE(device.received().size(), 1);
+        bench.state->uploadFirmware();
+        // The flasher gets the port to itself; the drawer still offers Disconnect.
+        QVERIFY(bench.state->portOpen());
+        bench.state->send("{\"to\":\"nobody\"}");
+
+        QTRY_COMPARE_WITH_TIMEOUT(bench.state->flasherText(), QString("Ready For Config"), 20000);
+        QCOMPARE(bench.shown, (QStringList{"Writing at 0x00010000... (100 %)", "Hard resetting via RTS pin...",
+                                           "Ready For Config"}));
+        QCOMPARE(bench.progress, (QList<int>{100, -1, -1}));
+        QCOMPARE(bench.state->portStatus(), "Connected to " + device.portPath());
+        QTRY_COMPARE_WITH_TIMEOUT(device.received().size(), 4, 15000);
+        for (const QByteArray &message : device.received())
+            QCOMPARE(message, QByteArray("{\"type\":\"getkey\"}"));
+        QCOMPARE(bench.ports.opened, 2);  // the repeated reset line did not reconnect again
+    }
+
+    void missingFlasherShowsNothing()
+    {
+        Bench bench;
+        Messages::instance().setText("before");
+        QSignalSpy finished(bench.state.get(), &ConfigState::flasherFinished);
+        bench.state->uploadFirmware();  // no port chosen: nothing at all
+        QCOMPARE(finished.size(), 0);
+        bench.state->choosePort("COM3");
+        bench.state->uploadFirmware();
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(bench.state->flasherText(), QString("before"));
+    }
+
+    void flasherLookupOrder()
+    {
+        QTemporaryDir work, elsewhere;
+        const QString inWork = work.filePath("ved.oza");
+        const QString inElsewhere = elsewhere.filePath("ved.oza");
+        QCOMPARE(flasher::findExecutable(work.path(), elsewhere.path()), QString());
+        QVERIFY(writeFlasher(inElsewhere, ""));
+        QCOMPARE(flasher::findExecutable(work.path(), elsewhere.path()), inElsewhere);
+        QCOMPARE(flasher::findExecutable(work.path(), inElsewhere), inElsewhere);
+        QVERIFY(writeFlasher(inWork, ""));
+        QCOMPARE(flasher::findExecutable(work.path(), elsewhere.path()), inWork);
+        // Not executable: not a flasher.
+        QFile::setPermissions(inWork, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(flasher::findExecutable(work.path(), QString()), QString());
+    }
+
+    void messagesNotifyOnlyOnChange()
+    {
+        Messages::instance().setText(QString());
+        QSignalSpy spy(&Messages::instance(), &Messages::textChanged);
+        for (const char *text : {"a", "a", "b", "a", "a"})
+            Messages::instance().setText(text);
+        QCOMPARE(spy.size(), 3);
+    }
+};
+
+QTEST_MAIN(TestFlasher)
+#include "test_flasher.moc"

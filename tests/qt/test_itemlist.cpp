@@ -1,0 +1,259 @@
+// The item list in the real scene: the entries and their cards, the pin editor opened by a
+// tap, and the removal offered by a long press. Every change must reach the saved work.
+#include "addpin.h"
+#include "bytelayout.h"
+#include "fakepreferencestore.h"
+#include "mainscene.h"
+#include "preferencekeys.h"
+#include "saveddata.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+namespace {
+
+QString request(int kindCode)
+{
+    return QString::fromStdString(addRequestJson(*catalogueRow(kindCode)));
+}
+
+// Every text line a card draws, in order.
+QStringList cardLines(QQuickItem *root)
+{
+    QStringList lines;
+    if (!root)
+        return lines;
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == QLatin1String("cardLine") || child->objectName() == QLatin1String("idLabel"))
+            lines << child->property("text").toString();
+        lines << cardLines(child);
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestItemList : public QObject
+{
+    Q_OBJECT
+
+    FakePreferenceStore m_prefs;
+    std::unique_ptr<MainScene> m_scene;
+
+    MainScene &scene() { return *m_scene; }
+    ConfigState &state() { return m_scene->state(); }
+
+    ItemList storedItems() const
+    {
+        const auto restored = restoreAtStart(m_prefs.values.value(preferencekeys::dataseved).toStdString());
+        return restored.values.data.value_or(ItemList{});
+    }
+    std::string dataOf(int index) const { return m_scene->state().data().at(std::size_t(index)).value("data"); }
+
+    int entryCount() const
+    {
+        int count = 0;
+        while (m_scene->entry(count))
+            ++count;
+        return count;
+    }
+
+    QObject *openPinEditorOn(int index)
+    {
+        scene().click(scene().entry(index));
+        QObject *sheet = scene().object("pinEditor");
+        return MainScene::waitOpened(sheet) ? sheet : nullptr;
+    }
+
+    // The pin editor row with this label.
+    QQuickItem *pinRow(const QString &label)
+    {
+        for (int i = 0; QQuickItem *row = scene().item(QStringLiteral("pinRow_%1").arg(i)); ++i) {
+            if (row->property("label").toString() == label)
+                return row;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init()
+    {
+        m_prefs = FakePreferenceStore{};
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        m_scene = std::make_unique<MainScene>(services);
+        QVERIFY(scene().ready());
+    }
+    void cleanup() { m_scene.reset(); }
+
+    void emptyListShowsOnlyTheStrip()
+    {
+        QVERIFY(scene().item("itemListStrip"));
+        QCOMPARE(scene().item("itemListStrip")->height(), 5.0);
+        QCOMPARE(entryCount(), 0);
+    }
+
+    // The cards draw what the core says a card shows: a few kinds, drawn in the scene.
+    void cardsDrawTheirItems_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("presentation");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("relay") << "02010ec800c800" << true
+                               << QStringList{"id:", "name:Relay", "HIGH OR LOW:Active_HIGH", "Pin Output:14",
+                                              "PULL:Active_LOW", "LED:none", "Input:none", "S||P:Push"};
+        QTest::newRow("alarm hub") << "14030d0d000500" << false << QStringList{"GPRS:active"};
+        QTest::newRow("wifi led") << "09010201000500" << false
+                                  << QStringList{"id:", "name:Wifi Led", "Pin Output:2", "Led State:ON When Wifi Connected",
+                                                 "loop state:true", "LED WIFI FAIL Blink:false"};
+        QTest::newRow("ir hub") << "0701020d000500" << true << QStringList{"Transmitter Pin:2", "Receiver Pin:13"};
+    }
+
+    void cardsDrawTheirItems()
+    {
+        QFETCH(QString, data);
+        QFETCH(bool, presentation);
+        QFETCH(QStringList, lines);
+        state().callback(request(kind::relay));
+        state().Callback(data, 0);
+        QTRY_VERIFY(scene().entry(0));
+        QQuickItem *card = MainScene::itemIn(scene().entry(0), "configcard");
+        QVERIFY(card);
+        QTRY_COMPARE(cardLines(card), lines);
+        QCOMPARE(bool(MainScene::itemIn(card, "nameButton")), presentation);
+        QCOMPARE(bool(MainScene::itemIn(card, "cardIcon")), presentation);
+        // One tenth of the window high, the window's width at most.
+        QCOMPARE(card->height(), scene().window()->height() / 10.0);
+        QVERIFY(card->width() <= scene().window()->width());
+    }
+
+    // A kind without a template draws no card, yet its entry still opens the pin editor and
+    // offers its removal.
+    void emptyCardStillActs()
+    {
+        state().callback(request(kind::relay));
+        state().Callback("0e01020304", 0);
+        QQuickItem *card = MainScene::itemIn(scene().entry(0), "configcard");
+        QVERIFY(!card);
+        QObject *sheet = openPinEditorOn(0);
+        QVERIFY(sheet);
+        QVERIFY(pinRow("IN 1"));
+        sheet->setProperty("visible", false);
+        QVERIFY(MainScene::waitClosed(sheet));
+
+        QObject *prompt = scene().object("removePrompt");
+        QVERIFY(scene().longPress(scene().entry(0), [prompt] { return prompt->property("visible").toBool(); }));
+    }
+
+    void pinEditorChoiceIsWrittenAndSaved()
+    {
+        state().callback(request(kind::relay));
+        QObject *sheet = openPinEditorOn(0);
+        QVERIFY(sheet);
+        QCOMPARE(scene().item("pinEditorTitle")->property("text").toString(), QString("Add Device"));
+        QCOMPARE(sheet->property("height").toReal(), scene().window()->height() / 2.0);
+        const QList<std::pair<QString, QString>> shown = {
+            {"HIGH OR LOW", "Active_HIGH"}, {"Pin Output", "5"}, {"Pull Up OR Down For Input", "Active_LOW"},
+            {"Input", "13"}, {"Input type", "Push"}, {"LED", "none"}};
+        for (const auto &[label, value] : shown) {
+            QQuickItem *row = pinRow(label);
+            QVERIFY2(row, qPrintable(label));
+            QCOMPARE(row->property("shown").toString(), value);
+        }
+
+        QQuickItem *box = MainScene::itemIn(pinRow("Input type"), "selectorsBox");
+        scene().click(box);
+        QObject *menu = box->findChild<QObject *>("selectorsMenu");
+        QVERIFY(MainScene::waitOpened(menu));
+        // The menu opens just below its box.
+        QQuickItem *firstOption = scene().item("option_0");
+        QVERIFY(firstOption);
+        QVERIFY(firstOption->mapToScene({0, 0}).y() >= box->mapToScene({0, box->height()}).y() - 1);
+        QCOMPARE(firstOption->property("text").toString(), QString("Switch"));
+        scene().click(firstOption);
+
+        QCOMPARE(dataOf(0), std::string("0201050d01c800"));
+        QCOMPARE(storedItems().at(0).value("data"), std::string("0201050d01c800"));
+        QTRY_COMPARE(pinRow("Input type")->property("shown").toString(), QString("Switch"));
+        QVERIFY(sheet->property("visible").toBool());
+    }
+
+    // A press on the card's own controls does not open the pin editor.
+    void cardControlsDoNotOpenThePinEditor()
+    {
+        state().callback(request(kind::relay));
+        QQuickItem *card = MainScene::itemIn(scene().entry(0), "configcard");
+        scene().click(MainScene::itemIn(card, "nameButton"));
+        QObject *dialog = scene().object("nameDialog");
+        QVERIFY(MainScene::waitOpened(dialog));
+        QVERIFY(!scene().object("pinEditor")->property("visible").toBool());
+    }
+
+    void longPressRemovesAfterConfirmation()
+    {
+        for (int kind : {kind::relay, kind::dht, kind::remote, kind::fan, kind::lps})
+            state().callback(request(kind));
+        QTRY_COMPARE(entryCount(), 5);
+        QObject *prompt = scene().object("removePrompt");
+        QVERIFY(prompt);
+        auto promptShown = [prompt] { return prompt->property("visible").toBool(); };
+
+        // A tap outside the icon closes the prompt; nothing changes, nothing is written.
+        const int writes = m_prefs.writes;
+        QVERIFY(scene().longPress(scene().entry(2), promptShown));
+        QVERIFY(MainScene::waitOpened(prompt));
+        scene().clickAt({10, scene().window()->height() - 10.0});
+        QVERIFY(MainScene::waitClosed(prompt));
+        QCOMPARE(state().data().size(), std::size_t(5));
+        QCOMPARE(m_prefs.writes, writes);
+
+        QVERIFY(scene().longPress(scene().entry(2), promptShown));
+        QVERIFY(MainScene::waitOpened(prompt));
+        QQuickItem *remove = scene().item("removeButton");
+        scene().click(remove);
+        QVERIFY(MainScene::waitClosed(prompt));
+        QCOMPARE(state().data().size(), std::size_t(4));
+        QCOMPARE(storedItems(), state().data());
+
+        // The former item 3 is now at index 2, and its entry edits it.
+        QTRY_COMPARE(entryCount(), 4);
+        QObject *sheet = openPinEditorOn(2);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->property("index").toInt(), 2);
+        QVERIFY(pinRow("analog pin control"));
+    }
+
+    void removingTheLastItemSavesAnEmptyList()
+    {
+        state().callback(request(kind::relay));
+        QObject *prompt = scene().object("removePrompt");
+        QVERIFY(scene().longPress(scene().entry(0), [prompt] { return prompt->property("visible").toBool(); }));
+        QVERIFY(MainScene::waitOpened(prompt));
+        scene().click(scene().item("removeButton"));
+        QTRY_COMPARE(entryCount(), 0);
+        QVERIFY(m_prefs.values.contains(preferencekeys::dataseved));
+        QVERIFY(storedItems().empty());
+    }
+
+    // A redraw for a field other than the items leaves the entries as they are.
+    void otherRedrawsKeepTheEntries()
+    {
+        state().callback(request(kind::relay));
+        QPointer<QQuickItem> before = scene().entry(0);
+        QVERIFY(before);
+        state().setOnlinemode(false);
+        state().setIcon("7");
+        QCOMPARE(scene().entry(0), before.data());
+        state().callback(request(kind::dht));
+        QTRY_COMPARE(entryCount(), 2);
+    }
+};
+
+QTEST_MAIN(TestItemList)
+#include "test_itemlist.moc"

@@ -1,0 +1,306 @@
+// The main screen in the real scene: the top bar, the kind panel beside the item list, the
+// Upload button with its loading overlay, the drawer with a device on a pseudo-terminal,
+// and the keyboard shortcuts.
+#include "addpin.h"
+#include "bytelayout.h"
+#include "commands.h"
+#include "devicesimulator.h"
+#include "fakepreferencestore.h"
+#include "hex.h"
+#include "mainscene.h"
+#include "preferencekeys.h"
+#include "qtserialport.h"
+#include "saveddata.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+class TestMainScreen : public QObject
+{
+    Q_OBJECT
+
+    FakePreferenceStore m_prefs;
+    QtSerialPortProvider m_ports;
+    std::unique_ptr<DeviceSimulator> m_device;
+    std::unique_ptr<MainScene> m_scene;
+
+    MainScene &scene() { return *m_scene; }
+    ConfigState &state() { return m_scene->state(); }
+    QString text(const QString &name) { return scene().item(name)->property("text").toString(); }
+
+    QObject *openDrawer()
+    {
+        scene().click(scene().item("serialComAction"));
+        QObject *drawer = scene().object("deviceDrawer");
+        return MainScene::waitOpened(drawer) ? drawer : nullptr;
+    }
+
+    // Types the simulator's terminal into the port drop-down and connects.
+    bool connectToDevice()
+    {
+        if (!openDrawer())
+            return false;
+        QQuickItem *port = scene().item("portBox");
+        scene().click(port, {20, port->height() / 2});
+        QMetaObject::invokeMethod(port->property("contentItem").value<QObject *>(), "selectAll");
+        scene().type(m_device->portPath());
+        scene().key(Qt::Key_Return);
+        if (state().selectedPort() != m_device->portPath())
+            return false;
+        scene().click(scene().shown("connectButton"));
+        return QTest::qWaitFor([this] { return state().deviceConnected(); });
+    }
+
+    void addRelay()
+    {
+        state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+    }
+
+    QTemporaryDir m_workingDirectory;
+
+private slots:
+    // A completed upload records the device in the working directory.
+    void initTestCase()
+    {
+        QVERIFY(m_workingDirectory.isValid());
+        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+    }
+
+    void init()
+    {
+        m_prefs = FakePreferenceStore{};
+        m_device = std::make_unique<DeviceSimulator>();
+        QString error;
+        QVERIFY2(m_device->start(&error), qPrintable(error));
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        services.serial = &m_ports;
+        m_scene = std::make_unique<MainScene>(services);
+        QVERIFY(scene().ready());
+    }
+    void cleanup()
+    {
+        m_scene.reset();
+        m_device.reset();
+        Messages::instance().setText(QString());
+    }
+
+    void switchLabelFollowsTheSwitch()
+    {
+        QCOMPARE(text("onlineModeLabel"), QString("Online Mode"));
+        scene().click(scene().item("onlineModeSwitch"));
+        QCOMPARE(state().onlinemode(), false);
+        QTRY_COMPARE(text("onlineModeLabel"), QString("Offline Mode"));
+        scene().click(scene().item("onlineModeSwitch"));
+        QTRY_COMPARE(text("onlineModeLabel"), QString("Online Mode"));
+    }
+
+    void kindPanelShowsAndHides()
+    {
+        QQuickItem *list = scene().item("itemListArea");
+        const qreal bodyWidth = scene().item("body")->width();
+        QVERIFY(!scene().shown("kindPanel"));
+        QCOMPARE(list->width(), bodyWidth);
+
+        scene().click(scene().item("addAction"));
+        QTRY_VERIFY(scene().shown("kindPanel"));
+        QTRY_COMPARE(scene().shown("kindPanel")->width(), bodyWidth * 2 / 10);
+        QCOMPARE(list->width(), bodyWidth * 8 / 10);
+
+        scene().click(scene().item("addAction"));
+        QTRY_VERIFY(!scene().shown("kindPanel"));
+        QTRY_COMPARE(list->width(), bodyWidth);
+    }
+
+    // Each catalogue row adds its kind at the end of the list, with a card for it.
+    void addsOneItemOfEachKind()
+    {
+        state().toggleKindPanel();
+        QQuickItem *kinds = nullptr;
+        QTRY_VERIFY((kinds = scene().shown("kindList")));
+        QCOMPARE(kinds->property("count").toInt(), int(kindCatalogue.size()));
+        for (std::size_t row = 0; row < kindCatalogue.size(); ++row) {
+            QMetaObject::invokeMethod(kinds, "positionViewAtIndex", Q_ARG(int, int(row)), Q_ARG(int, 0));
+            QQuickItem *rowItem = nullptr;
+            QTRY_VERIFY((rowItem = scene().shown(QStringLiteral("kindRow_%1").arg(row))));
+            QTRY_VERIFY(rowItem->width() > 0);
+            QCOMPARE(rowItem->height(), 50.0);
+            QCOMPARE(MainScene::itemIn(rowItem, "kindLabel")->property("text").toString(),
+                     QString::fromUtf8(kindCatalogue[row].label.data(), qsizetype(kindCatalogue[row].label.size())));
+            // Half of the rows by their label, half by their add button.
+            scene().click(row % 2 ? MainScene::itemIn(rowItem, "kindAddButton") : rowItem);
+            QCOMPARE(state().data().size(), row + 1);
+            const auto bytes = hexStringToList(state().data().back().value("data"));
+            QCOMPARE(bytes->at(0), kindCatalogue[row].c);
+            QTRY_VERIFY(MainScene::itemIn(scene().entry(int(row)), "configcard"));
+        }
+        const auto restored = restoreAtStart(m_prefs.values.value(preferencekeys::dataseved).toStdString());
+        QCOMPARE(restored.values.data.value_or(ItemList{}), state().data());
+    }
+
+    void uploadOfAnInvalidListShowsTheErrorOnly()
+    {
+        scene().click(scene().item("uploadButton"));
+        QObject *stack = scene().object("dialogStack");
+        QTRY_COMPARE(stack->property("count").toInt(), 1);
+        QCOMPARE(stack->property("topmost").value<QObject *>()->property("text").toString(),
+                 QString("No Data For Upload"));
+        QVERIFY(!scene().object("loadingOverlay")->property("visible").toBool());
+    }
+
+    // An offline upload to a device that never reports back: the overlay stays, a click
+    // outside does not close it; after a while it offers Cancel. Escape closes it too.
+    void overlayWaitsForTheDeviceAndCanBeCancelled()
+    {
+        QVERIFY(connectToDevice());
+        QObject *drawer = scene().object("deviceDrawer");
+        drawer->setProperty("visible", false);
+        QVERIFY(MainScene::waitClosed(drawer));
+        state().setOnlinemode(false);
+        addRelay();
+        m_device->device().silent = true;
+        QObject *overlay = scene().object("loadingOverlay");
+        overlay->setProperty("patience", 200);
+
+        scene().click(scene().item("uploadButton"));
+        QVERIFY(state().loadingShown());
+        QVERIFY(MainScene::waitOpened(overlay));
+        QVERIFY(scene().shown("loadingIndicator"));
+        QVERIFY(!scene().shown("cancelLoadingButton"));
+        scene().clickAt({10, 10});
+        QVERIFY(overlay->property("visible").toBool());
+        QTRY_VERIFY(m_device->received().size() >= 2); // the key request and the upload
+
+        QTRY_VERIFY(scene().shown("cancelLoadingButton"));
+        scene().click(scene().shown("cancelLoadingButton"));
+        QVERIFY(MainScene::waitClosed(overlay));
+        QVERIFY(!state().loadingShown());
+        QVERIFY(!state().configDone());
+
+        scene().click(scene().item("uploadButton"));
+        QVERIFY(MainScene::waitOpened(overlay));
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(overlay));
+        QVERIFY(!state().loadingShown());
+    }
+
+    // The device's completion closes the overlay by itself.
+    void overlayClosesWhenTheDeviceReports()
+    {
+        QVERIFY(connectToDevice());
+        state().setOnlinemode(false);
+        addRelay();
+        state().upload();
+        QObject *overlay = scene().object("loadingOverlay");
+        QVERIFY(MainScene::waitOpened(overlay) || !state().loadingShown());
+        QTRY_VERIFY(!state().loadingShown());
+        QVERIFY(MainScene::waitClosed(overlay));
+        QTRY_COMPARE(scene().object("dialogStack")->property("topmost").value<QObject *>()->property("text").toString(),
+                     QString("Uploading config Done !"));
+    }
+
+    void drawerConnectsAndRefreshes()
+    {
+        state().setSelectedBaudRate("57600");
+        QVERIFY(connectToDevice());
+        QTRY_VERIFY(scene().shown("disconnectButton"));
+        QVERIFY(scene().shown("refreshButton"));
+        QVERIFY(!scene().shown("connectButton"));
+        QTRY_COMPARE(text("macRowValue"), m_device->device().mac);
+        QCOMPARE(text("deviceIdRowValue"), m_device->device().id);
+        QCOMPARE(text("portStateValue"), "Connected to " + m_device->portPath());
+        QCOMPARE(scene().item("baudBox")->property("currentText").toString(), QString("57600"));
+
+        // Refresh empties the two rows at once; the device's answer fills them again.
+        scene().click(scene().shown("refreshButton"));
+        QCOMPARE(text("macRowValue"), QString());
+        QCOMPARE(text("deviceIdRowValue"), QString());
+        QTRY_COMPARE(text("macRowValue"), m_device->device().mac);
+
+        scene().click(scene().shown("disconnectButton"));
+        QTRY_VERIFY(scene().shown("connectButton"));
+        QVERIFY(!state().portOpen());
+    }
+
+    void drawerShowsKeysAndFlasherText()
+    {
+        QVERIFY(openDrawer());
+        Messages::instance().setText(QString(51, 'x'));
+        QTRY_COMPARE(text("inStateValue"), QString(50, 'x') + "...");
+        Messages::instance().setText("short line");
+        QTRY_COMPARE(text("inStateValue"), QString("short line"));
+        QVERIFY(scene().item("inStateValue")->width() <= 200);
+        QCOMPARE(text("keysText"), QString("keys:"));
+        QCOMPARE(text("serverText"), QString("Server:"));
+    }
+
+    void deviceNameRefusesThe31stCharacter()
+    {
+        QVERIFY(openDrawer());
+        scene().click(scene().item("deviceNameField"));
+        const QString typed = QString("abcdefghij").repeated(3) + "K";
+        scene().type(typed);
+        QCOMPARE(text("deviceNameField"), typed.left(30));
+        QCOMPARE(state().name(), typed.left(30));
+
+        scene().click(scene().item("companyNameField"));
+        scene().type("ZOZ");
+        QCOMPARE(state().companyname(), QString("ZOZ"));
+        // Typing alone does not save.
+        QVERIFY(!m_prefs.values.contains(preferencekeys::dataseved));
+    }
+
+    // The device icon opens the icon menu where it was tapped; a choice changes the icon
+    // without saving.
+    void deviceIconMenuDoesNotSave()
+    {
+        QVERIFY(openDrawer());
+        QQuickItem *icon = scene().item("deviceIcon");
+        QCOMPARE(icon->width(), 70.0);
+        scene().click(icon, {10, 10});
+        QObject *menu = scene().object("deviceIconMenu");
+        QVERIFY(MainScene::waitOpened(menu));
+        // At the tap, moved up as far as it must to stay inside the window.
+        const QPointF tap = icon->mapToScene({10, 10});
+        QCOMPARE(menu->property("x").toReal(), tap.x());
+        QVERIFY(menu->property("y").toReal() <= tap.y());
+        QQuickItem *choice = scene().item("icon_2");
+        scene().click(choice);
+        QVERIFY(MainScene::waitClosed(menu));
+        QCOMPARE(state().icon(), QString("2"));
+        QCOMPARE(m_prefs.writes, 0);
+    }
+
+    // A port chosen from the list brings Connect back while the old port is still open.
+    void choosingAnotherPortBringsConnectBack()
+    {
+        QVERIFY(connectToDevice());
+        state().choosePort("/dev/ttyDAZ-none");
+        QTRY_VERIFY(scene().shown("connectButton"));
+        QVERIFY(!scene().shown("disconnectButton"));
+    }
+
+    void shortcuts()
+    {
+        scene().key(Qt::Key_U, Qt::ControlModifier);
+        QObject *stack = scene().object("dialogStack");
+        QTRY_COMPARE(stack->property("count").toInt(), 1);
+        QCOMPARE(stack->property("topmost").value<QObject *>()->property("text").toString(),
+                 QString("No Data For Upload"));
+        QVERIFY(MainScene::waitOpened(stack->property("topmost").value<QObject *>()));
+        scene().key(Qt::Key_Escape);
+        QTRY_COMPARE(stack->property("count").toInt(), 0);
+
+        state().choosePort(m_device->portPath());
+        scene().key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(state().portOpen());
+        QTRY_VERIFY(state().deviceConnected());
+    }
+};
+
+QTEST_MAIN(TestMainScreen)
+#include "test_mainscreen.moc"

@@ -1,0 +1,108 @@
+#include "configstate.h"
+#include "noticequeue.h"
+#include "scenecleanup.h"
+#include "windowsetup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+class TestNotices : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QQuickStyle::setStyle("Material"); }
+    void cleanupTestCase() { flushReleasedSceneTextures(); }
+
+    void showsFourSecondsByDefault()
+    {
+        NoticeQueue queue;
+        QCOMPARE(queue.duration(), 4000);
+        QVERIFY(!queue.showing());
+    }
+
+    // Each notice takes its turn in the order raised; ending one early brings the next.
+    void queuesInOrder()
+    {
+        NoticeQueue queue;
+        queue.setDuration(60 * 60 * 1000); // only dismiss() moves the queue here
+        queue.push("Saved");
+        queue.push("Loaded");
+        queue.push("Exported");
+        QVERIFY(queue.showing());
+        QCOMPARE(queue.current(), QString("Saved"));
+        QCOMPARE(queue.waiting(), 2);
+
+        const QStringList expected{"Loaded", "Exported", ""};
+        for (const QString &next : expected) {
+            queue.dismiss();
+            QCOMPARE(queue.current(), next);
+        }
+        QVERIFY(!queue.showing());
+        QCOMPARE(queue.waiting(), 0);
+        queue.dismiss(); // nothing shown: nothing happens
+        QVERIFY(!queue.showing());
+    }
+
+    void expiresOneAfterAnother()
+    {
+        NoticeQueue queue;
+        queue.setDuration(5);
+        QStringList shown;
+        connect(&queue, &NoticeQueue::queueChanged, this, [&] {
+            if (shown.isEmpty() || shown.last() != queue.current())
+                shown.append(queue.current());
+        });
+        queue.push("first");
+        queue.push("second");
+        QTRY_VERIFY(!queue.showing());
+        // Each had its turn, in order, and then the bar went away.
+        QCOMPARE(shown, QStringList({"first", "second", ""}));
+    }
+
+    // A notice raised through ConfigState appears at the bottom of the real window, and a
+    // swipe down sends it away.
+    void showsInTheWindowAndSwipesAway()
+    {
+        ConfigState state;
+        ConfigState::setInstance(&state);
+        QQmlApplicationEngine engine;
+        engine.load(QUrl("qrc:/qt/qml/DazUvezer/qml/Main.qml"));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        showMainWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *queue = window->findChild<NoticeQueue *>("noticeQueue");
+        auto *bar = window->findChild<QQuickItem *>("noticeBar");
+        auto *text = window->findChild<QQuickItem *>("noticeText");
+        QVERIFY(queue && bar && text);
+        // Start-up may have raised its own notices (no credential store here): clear them.
+        while (queue->showing())
+            queue->dismiss();
+        QVERIFY(!bar->isVisible());
+
+        emit state.notice("Widget file saved");
+        emit state.notice("Second notice");
+        QVERIFY(bar->isVisible());
+        QCOMPARE(text->property("text").toString(), QString("Widget file saved"));
+        QCOMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), qreal(window->height()));
+
+        QPoint at = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, at);
+        for (int step = 0; step < 8; ++step) {
+            at.ry() += 10;
+            QTest::mouseMove(window, at);
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+        QCOMPARE(text->property("text").toString(), QString("Second notice"));
+    }
+};
+
+QTEST_MAIN(TestNotices)
+#include "test_notices.moc"

@@ -1,0 +1,368 @@
+#include "configstate.h"
+#include "devicesimulator.h"
+#include "hex.h"
+#include "testserialports.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QByteArray keyRequestOnWire("{\"type\":\"getkey\"}\0", 18);
+
+QByteArray keyReply(const QByteArray &ct, const QByteArray &key)
+{
+    return R"({"event":"getkey","ct":")" + ct + R"(","key":")" + key + R"("})";
+}
+
+QByteArray hexOf(const QByteArray &text)
+{
+    return QByteArray::fromStdString(byteListToHexString(ItemBytes(text.begin(), text.end())));
+}
+
+SimulatedDevice silentDevice()
+{
+    SimulatedDevice device;
+    device.silent = true;
+    return device;
+}
+
+// A state connected to a simulated device over a real pseudo-terminal.
+struct Bench {
+    DeviceSimulator device;
+    TestSerialPorts ports;
+    ConfigState state;
+    int completions = 0;
+
+    explicit Bench(SimulatedDevice simulated = {}) : device(std::move(simulated)), state(services())
+    {
+        state.setDeviceCompletion([this] { ++completions; });
+    }
+    PlatformServices services()
+    {
+        PlatformServices s;
+        s.serial = &ports;
+        return s;
+    }
+    bool connect()
+    {
+        if (!device.start())
+            return false;
+        state.choosePort(device.portPath());
+        state.connectPort();
+        return state.portStatus() == "Connected to " + device.portPath();
+    }
+    // Writes one block as the device and waits until the program has taken it in.
+    bool deviceWrites(const QByteArray &block)
+    {
+        const qsizetype expected = ports.deliveredBytes() + block.size();
+        if (!device.sendRaw(block))
+            return false;
+        return QTest::qWaitFor([&] { return ports.deliveredBytes() == expected; }, 10000);
+    }
+};
+
+} // namespace
+
+class TestSerialLink : public QObject
+{
+    Q_OBJECT
+private slots:
+    void connectSendsThreeKeyRequestsASecondApart()
+    {
+        Bench bench(silentDevice());
+        QList<qint64> arrivals;
+        QElapsedTimer clock;
+        clock.start();
+        QObject::connect(&bench.device, &DeviceSimulator::messageReceived, [&] { arrivals << clock.elapsed(); });
+        QVERIFY(bench.connect());
+        QVERIFY(bench.state.portOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3, 15000);
+        QCOMPARE(bench.device.receivedBytes(), keyRequestOnWire.repeated(3));
+        // About a second apart; generous bounds so a loaded machine does not fail it.
+        for (int i = 1; i < 3; ++i) {
+            const qint64 gap = arrivals[i] - arrivals[i - 1];
+            QVERIFY2(gap >= 900 && gap <= 5000, qPrintable(QString::number(gap)));
+        }
+    }
+
+    void messagesGoOutAsLowBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::newRow("latin-1") << QStringLiteral(u"{\"n\":\"Caf\u00e9\"}") << QByteArray("{\"n\":\"Caf\xe9\"}\0", 13);
+        QTest::newRow("above U+00FF") << QStringLiteral(u"\u0141\u20ac\u010d") << QByteArray("\x41\xac\x0d\0", 4);
+        QTest::newRow("cut at a zero low byte") << QStringLiteral(u"ab\u4e00cd") << QByteArray("ab\0", 3);
+        QTest::newRow("cut at U+0000") << QString::fromUtf16(u"x\0y", 3) << QByteArray("x\0", 2);
+    }
+    void messagesGoOutAsLowBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, wire);
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QTRY_COMPARE(bench.device.receivedBytes(), keyRequestOnWire);
+        bench.state.send(text);
+        QTRY_COMPARE(bench.device.receivedBytes(), keyRequestOnWire + wire);
+        bench.state.closePort();
+    }
+
+    void keyReplyInOneBlockSetsTheIdentity()
+    {
+        SimulatedDevice device;
+        device.chip = "ESP32S3";
+        device.id = "7788";
+        device.mac = "A4:CF:12:00:00:01";
+        Bench bench(device);
+        QSignalSpy taken(&bench.state, &ConfigState::keyReplyTaken);
+        QVERIFY(bench.connect());
+        QTRY_VERIFY(taken.size() >= 1);
+        QVERIFY(bench.state.deviceConnected());
+        QCOMPARE(bench.state.ctype(), QString("ESP32S3"));
+        QCOMPARE(bench.state.deviceid(), QString("7788"));
+        QCOMPARE(bench.state.macaddress(), QString("A4:CF:12:00:00:01"));
+        QCOMPARE(bench.state.devicekey(), QString(hexOf("7788-A4:CF:12:00:00:01")));
+    }
+
+    void replySplitInThreeBlocksIsAssembled()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        const QByteArray reply = keyReply("ESP32C3", hexOf("42-MAC"));
+        QVERIFY(bench.deviceWrites(reply.left(9)));
+        QVERIFY(bench.state.rxState().rxAssembling);
+        QVERIFY(bench.deviceWrites(reply.mid(9, 20)));
+        QCOMPARE(bench.state.deviceid(), QString());
+        QVERIFY(bench.deviceWrites(reply.mid(29)));
+        QCOMPARE(bench.state.ctype(), QString("ESP32C3"));
+        QCOMPARE(bench.state.deviceid(), QString("42"));
+        QCOMPARE(bench.state.macaddress(), QString("MAC"));
+        QCOMPARE(bench.state.rxState().rxChunks, 0);
+    }
+
+    void blockStartingWithASpaceIsDropped()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        const QByteArray reply = keyReply("ESP32", hexOf("1-2"));
+        QVERIFY(bench.deviceWrites(" " + reply.left(10)));
+        QVERIFY(!bench.state.rxState().rxAssembling);
+        QVERIFY(bench.deviceWrites(reply.mid(10)));
+        QVERIFY(!bench.state.deviceConnected());
+        QCOMPARE(bench.state.rxState().rxBuffer, std::string());
+    }
+
+    void thirteenBadBlocksResetTheAssembly()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QVERIFY(bench.deviceWrites("{\"event\":"));
+        for (int i = 2; i <= 12; ++i)
+            QVERIFY(bench.deviceWrites("noise"));
+        QCOMPARE(bench.state.rxState().rxChunks, 12);
+        QVERIFY(bench.deviceWrites("noise"));
+        QCOMPARE(bench.state.rxState().rxChunks, 0);
+        QVERIFY(!bench.state.rxState().rxAssembling);
+        const QByteArray reply = keyReply("ESP8266", hexOf("5-6"));
+        QVERIFY(bench.deviceWrites(reply.left(15)));
+        QVERIFY(bench.deviceWrites(reply.mid(15)));
+        QCOMPARE(bench.state.deviceid(), QString("5"));
+    }
+
+    void undecodableKeyKeepsChipAndKeyOnly_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("ctype");
+        QTest::addColumn<QString>("devicekey");
+        const QByteArray single = hexOf("onlyid");
+        QTest::newRow("one field") << keyReply("ESP32C3", single) << "ESP32C3" << QString(single);
+        QTest::newRow("odd length") << keyReply("ESP32C3", "312d3") << "ESP32C3" << "312d3";
+        QTest::newRow("not hex") << keyReply("ESP32C3", "31zz32") << "ESP32C3" << "31zz32";
+        QTest::newRow("not UTF-8") << keyReply("ESP32C3", "ff2d41") << "ESP32C3" << "ff2d41";
+        QTest::newRow("no key") << QByteArray(R"({"event":"getkey","ct":"ESP32C3"})") << "ESP32C3" << QString(hexOf("1-2"));
+        QTest::newRow("ct not text") << QByteArray(R"({"event":"getkey","ct":3,"key":"31"})") << "ESP32" << QString(hexOf("1-2"));
+    }
+    void undecodableKeyKeepsChipAndKeyOnly()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, ctype);
+        QFETCH(QString, devicekey);
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QVERIFY(bench.deviceWrites(keyReply("ESP32", hexOf("1-2"))));
+        QCOMPARE(bench.state.deviceid(), QString("1"));
+        QVERIFY(bench.deviceWrites(reply));
+        QCOMPARE(bench.state.ctype(), ctype);
+        QCOMPARE(bench.state.devicekey(), devicekey);
+        QCOMPARE(bench.state.deviceid(), QString("1"));
+        QCOMPARE(bench.state.macaddress(), QString("2"));
+    }
+
+    // A "configdone" assembled from several blocks must not leave its text behind: the key
+    // reply that follows in several blocks is taken at once.
+    void everyDecodedReplyEndsTheAssembly()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QVERIFY(bench.deviceWrites("{\"event\":"));
+        QVERIFY(bench.deviceWrites("\"configdone\"}"));
+        QCOMPARE(bench.completions, 1);
+        const QByteArray reply = keyReply("ESP32", hexOf("9-8"));
+        QVERIFY(bench.deviceWrites(reply.left(20)));
+        QVERIFY(bench.deviceWrites(reply.mid(20)));
+        QCOMPARE(bench.state.deviceid(), QString("9"));
+        QCOMPARE(bench.completions, 1);
+    }
+
+    void configDoneFromTheSimulatorCallsTheCompletion()
+    {
+        SimulatedDevice device;
+        device.chunk = 7;
+        Bench bench(device);
+        QVERIFY(bench.connect());
+        bench.state.send(R"({"type":"debug","hash":"ab","data":["0b01"]})");
+        QTRY_COMPARE(bench.completions, 1);
+        bench.state.send(R"({"type":"debug","hash":"cd","data":[]})");
+        QTRY_COMPARE(bench.completions, 2);
+        QTRY_VERIFY(bench.state.deviceConnected());
+        QCOMPARE(bench.state.deviceid(), SimulatedDevice{}.id);
+    }
+
+    void blocksAreAtMost1200Bytes()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QVERIFY(bench.deviceWrites(QByteArray(3000, 'x')));
+        for (const QByteArray &block : bench.ports.delivered)
+            QVERIFY(block.size() > 0 && block.size() <= 1200);
+        QVERIFY(bench.ports.delivered.size() >= 3);
+    }
+
+    void connectToAMissingPortFails()
+    {
+        TestSerialPorts ports;
+        PlatformServices services;
+        services.serial = &ports;
+        ConfigState state(services);
+        for (const QString &name : {QStringLiteral("/dev/daz-no-such-tty"), QString()}) {
+            state.choosePort(name);
+            state.connectPort();
+            QCOMPARE(state.portStatus(), QString("Failed to open port"));
+            QVERIFY(state.portOpen());
+        }
+        state.send("{}");  // nothing open: nothing happens
+        state.closePort();
+        QVERIFY(!state.portOpen());
+    }
+
+    void disconnectKeepsTheStatus()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QTRY_COMPARE(bench.device.received().size(), 1);
+        bench.state.closePort();
+        QVERIFY(!bench.state.portOpen());
+        QCOMPARE(bench.state.portStatus(), "Connected to " + bench.device.portPath());
+        bench.state.refresh();
+        bench.state.closePort();  // twice: nothing happens
+        QTest::qWait(100);
+        QCOMPARE(bench.device.received().size(), 1);
+    }
+
+    void anotherPortStaysClosedUntilConnect()
+    {
+        Bench bench(silentDevice());
+        DeviceSimulator second(silentDevice());
+        QVERIFY(second.start());
+        QVERIFY(bench.connect());
+        QTRY_COMPARE(bench.device.received().size(), 1);
+        bench.state.choosePort(second.portPath());
+        QVERIFY(!bench.state.portOpen());
+        QCOMPARE(bench.state.selectedPort(), second.portPath());
+        bench.state.send("{\"still\":\"old\"}");
+        QTRY_COMPARE(bench.device.received().size(), 2);
+        QCOMPARE(bench.device.received().last(), QByteArray("{\"still\":\"old\"}"));
+
+        bench.state.connectPort();
+        QCOMPARE(bench.state.portStatus(), "Connected to " + second.portPath());
+        QTRY_COMPARE(second.received().size(), 1);
+        bench.state.send("{\"now\":\"new\"}");
+        QTRY_COMPARE(second.received().size(), 2);
+        QCOMPARE(bench.device.received().size(), 2);
+    }
+
+    void connectTwiceDeliversOnce()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QTRY_COMPARE(bench.device.received().size(), 1);
+        bench.state.connectPort();
+        QCOMPARE(bench.ports.opened, 2);
+        QVERIFY(bench.deviceWrites(R"({"event":"configdone"})"));
+        QCOMPARE(bench.completions, 1);
+        QCOMPARE(bench.ports.delivered.size(), 1);
+        // The key requests of the first Connect are cancelled: 1 + 3 go out, not 6.
+        QTRY_COMPARE_WITH_TIMEOUT(bench.device.received().size(), 4, 15000);
+        QTest::qWait(1500);
+        QCOMPARE(bench.device.received().size(), 4);
+    }
+
+    void refreshButtonClearsIdentityAndAsksOnce()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.connect());
+        QVERIFY(bench.deviceWrites(keyReply("ESP32", hexOf("3-4"))));
+        QCOMPARE(bench.state.deviceid(), QString("3"));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.device.received().size(), 3, 15000);
+        QSignalSpy redraws(&bench.state, &ConfigState::changed);
+        bench.state.refreshPressed();
+        QCOMPARE(bench.state.deviceid(), QString());
+        QCOMPARE(bench.state.macaddress(), QString());
+        QVERIFY(!redraws.isEmpty());
+        QTRY_COMPARE(bench.device.received().size(), 4);
+        QCOMPARE(bench.device.receivedBytes(), keyRequestOnWire.repeated(4));
+    }
+
+    void portListing_data()
+    {
+        QTest::addColumn<std::optional<QStringList>>("names");
+        QTest::addColumn<QStringList>("available");
+        QTest::newRow("unreadable") << std::optional<QStringList>() << QStringList();
+        QTest::newRow("no port") << std::optional<QStringList>(QStringList()) << QStringList{QString()};
+        QTest::newRow("ports") << std::optional<QStringList>(QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"})
+                               << QStringList{"/dev/ttyUSB0", "/dev/ttyACM0"};
+    }
+    void portListing()
+    {
+        QFETCH(std::optional<QStringList>, names);
+        QFETCH(QStringList, available);
+        TestSerialPorts ports;
+        ports.names = names;
+        PlatformServices services;
+        services.serial = &ports;
+        ConfigState state(services);
+        QSignalSpy redraws(&state, &ConfigState::changed);
+        state._getPortsAndOpen();
+        QCOMPARE(state.availablePorts(), available);
+        QCOMPARE(redraws.size(), 1);
+    }
+
+    void deviceGoingAwayClosesTheLink()
+    {
+        auto device = std::make_unique<DeviceSimulator>();
+        QVERIFY(device->start());
+        QtSerialPortProvider ports;
+        std::unique_ptr<SerialLink> link = ports.open(device->portPath());
+        QVERIFY(link && link->isOpen());
+        QSignalSpy closed(link.get(), &SerialLink::closed);
+        device.reset();
+        QTRY_COMPARE(closed.size(), 1);
+        QVERIFY(!link->isOpen());
+        QVERIFY(!link->write("x"));
+        link->close();
+    }
+};
+
+QTEST_MAIN(TestSerialLink)
+#include "test_seriallink.moc"

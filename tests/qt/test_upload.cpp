@@ -1,0 +1,468 @@
+#include "configstate.h"
+#include "devicesimulator.h"
+#include "digest.h"
+#include "fakecredentialstore.h"
+#include "fakefiledialogs.h"
+#include "fakepreferencestore.h"
+#include "networkhttpclient.h"
+#include "qtserialport.h"
+#include "testhttpsserver.h"
+#include "testpaths.h"
+#include "zozfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString deviceName = QStringLiteral("Salle+1 & ضوء");
+const QByteArray token = "tok+en/1";
+const QByteArray password = "p&ss word";
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The form fields as the server received them, decoded.
+QMap<QString, QString> formFields(const QByteArray &body)
+{
+    QMap<QString, QString> fields;
+    for (const QByteArray &pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        fields.insert(QString::fromUtf8(pair.left(eq)), QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(eq + 1))));
+    }
+    return fields;
+}
+
+QStringList fieldNames(const QByteArray &body)
+{
+    QStringList names;
+    for (const QByteArray &pair : body.split('&'))
+        names << QString::fromUtf8(pair.left(pair.indexOf('=')));
+    return names;
+}
+
+} // namespace
+
+struct RigOptions {
+    bool untrustedServer = false;
+    int timeoutSeconds = 30;
+    bool serverInKeysFile = true; // false: "server" is "", the default endpoint
+    QString items = QStringLiteral("upload/items.json");
+};
+
+// A device simulator on a pseudo-terminal, a local HTTPS server with a certificate
+// authority made for the run, and the state with the real serial port and HTTP client.
+struct Rig {
+    QTemporaryDir work;
+    DeviceSimulator device;
+    std::unique_ptr<TestHttpsServer> server;
+    FakePreferenceStore preferences;
+    FakeFileDialogs dialogs;
+    FakeCredentialStore credentials;
+    QtSerialPortProvider ports;
+    NetworkHttpClient http;
+    std::unique_ptr<ConfigState> state;
+    std::unique_ptr<QSignalSpy> completions;
+    std::unique_ptr<QSignalSpy> errors;
+
+    QString registry() const { return QDir::current().filePath("data.json"); }
+};
+
+class TestUpload : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_certDir;
+    std::optional<TestCertificates> m_certs;
+    QString m_startDir;
+
+    std::unique_ptr<Rig> makeRig(const RigOptions &options = RigOptions())
+    {
+        const bool untrustedServer = options.untrustedServer;
+        auto rig = std::make_unique<Rig>();
+        if (!rig->work.isValid() || !QDir::setCurrent(rig->work.path()))
+            return nullptr;
+        rig->device.device().recordFile = rig->work.filePath("wire.txt");
+        if (!rig->device.start())
+            return nullptr;
+        rig->server = std::make_unique<TestHttpsServer>(untrustedServer ? m_certs->untrustedCert : m_certs->serverCert,
+                                                        untrustedServer ? m_certs->untrustedKey : m_certs->serverKey);
+        if (!rig->server->listen())
+            return nullptr;
+        const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(rig->server->port());
+        rig->preferences.values.insert("settings/registrationHost", hostPort);
+        rig->preferences.values.insert("settings/caFile", m_certs->caFile);
+        rig->preferences.values.insert("settings/requestTimeoutSeconds", QString::number(options.timeoutSeconds));
+
+        PlatformServices services;
+        services.serial = &rig->ports;
+        services.preferences = &rig->preferences;
+        services.credentials = &rig->credentials;
+        services.fileDialogs = &rig->dialogs;
+        services.http = &rig->http;
+        rig->state = std::make_unique<ConfigState>(services);
+        rig->completions = std::make_unique<QSignalSpy>(rig->state.get(), &ConfigState::completionDialog);
+        rig->errors = std::make_unique<QSignalSpy>(rig->state.get(), &ConfigState::errorDialog);
+
+        // Items through a configuration file, credentials through a keys file.
+        const QByteArray key = rig->state->settings().zozKey;
+        const QByteArray iv = rig->state->settings().zozIv;
+        const auto sealed = encryptString(readAll(testpaths::dataFile(options.items)).trimmed().toStdString(),
+                                          std::string_view(key.constData(), key.size()),
+                                          std::string_view(iv.constData(), iv.size()));
+        const QString keys = QStringLiteral(R"({"token":"%1","password":"%2","server":"%3"})")
+                                 .arg(QString::fromUtf8(token), QString::fromUtf8(password),
+                                      options.serverInKeysFile ? hostPort : QString());
+        if (!sealed || !writeAll(rig->work.filePath("items.zoz"), QByteArray::fromStdString(*sealed))
+            || !writeAll(rig->work.filePath("keys.json"), keys.toUtf8()))
+            return nullptr;
+        rig->dialogs.answers << rig->work.filePath("items.zoz") << rig->work.filePath("keys.json");
+        rig->state->_pickFile();
+        rig->state->_pickFilekeys();
+        rig->state->setNameText(deviceName);
+        return rig;
+    }
+
+    bool connectDevice(Rig &rig)
+    {
+        rig.state->choosePort(rig.device.portPath());
+        rig.state->connectPort();
+        return QTest::qWaitFor([&] { return rig.state->deviceConnected(); }, 20000);
+    }
+
+    // The one "debug" message the device received, exactly as it came over the line.
+    QByteArray uploadMessage(Rig &rig)
+    {
+        for (const QByteArray &message : rig.device.received())
+            if (message.startsWith(R"({"type":"debug")"))
+                return message;
+        return {};
+    }
+
+    QString expectedMessage(const QString &hash)
+    {
+        return QStringLiteral(R"({"type":"debug","hash":"%1","data":["0201120d00c800","0001050d0b0500"]})").arg(hash);
+    }
+
+    void checkRegistry(Rig &rig)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.registry()), 20000);
+        const QString expected = QStringLiteral(R"([{"id":"1937840","hash":"%1","mac":"%2"}])")
+                                     .arg(rig.state->hash(), rig.state->devicekey());
+        QCOMPARE(QString::fromUtf8(readAll(rig.registry())), expected);
+    }
+
+    // The request the server got: headers, field order, encoding, the hashed text.
+    void checkRequest(Rig &rig, const QByteArray &path)
+    {
+        QCOMPARE(rig.server->requests.size(), 1);
+        const ReceivedRequest &got = rig.server->requests.first();
+        QCOMPARE(got.method, QByteArray("POST"));
+        QCOMPARE(got.path, path);
+        QCOMPARE(got.headers.value("key"), token);
+        QCOMPARE(got.headers.value("password"), password);
+        QCOMPARE(got.headers.value("content-type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(fieldNames(got.body), QStringList({"api", "key", "name", "hash", "type"}));
+        QVERIFY2(!got.body.contains('+') && !got.body.contains(' '), got.body.constData());
+        const auto fields = formFields(got.body);
+        QCOMPARE(fields["api"], QStringLiteral("rffstxjwnqydpk"));
+        QCOMPARE(fields["key"], rig.state->devicekey());
+        QCOMPARE(fields["name"], deviceName);
+        QCOMPARE(fields["hash"], rig.state->hash());
+        QCOMPARE(QString::fromStdString(generateHash(fields["type"].toStdString())), rig.state->hash());
+        QVERIFY(fields["type"].startsWith(R"({"type":"Automtion")"));
+        QVERIFY(fields["type"].contains(deviceName));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_startDir = QDir::currentPath();
+        QVERIFY(m_certDir.isValid());
+        m_certs = TestCertificates::generate(m_certDir.path());
+        QVERIFY(m_certs);
+    }
+    void cleanup() { QDir::setCurrent(m_startDir); }
+
+    void offlineCompletesOnTheDeviceAnswer()
+    {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        rig->state->setOnlinemode(false);
+        rig->state->upload();
+        QVERIFY(rig->state->loadingShown());
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
+        QCOMPARE(rig->completions->first().first().toString(), QStringLiteral("Uploading config Done !"));
+        QCOMPARE(rig->errors->size(), 0);
+        QVERIFY(!rig->state->loadingShown());
+        QVERIFY(!rig->state->configDone());
+        QCOMPARE(rig->server->requests.size(), 0);
+        // The description stays in offline mode, and the hash is over its very text.
+        QCOMPARE(rig->state->hash(), QString::fromStdString(generateHash(rig->state->fullwidget().dump())));
+        QCOMPARE(QString::fromUtf8(uploadMessage(*rig)), expectedMessage(rig->state->hash()));
+        QVERIFY(readAll(rig->work.filePath("wire.txt")).contains(uploadMessage(*rig) + '\n'));
+        checkRegistry(*rig);
+        // The generation numbered the relay's entry on its item.
+        QCOMPARE(rig->state->items().first().toMap().value("idc").toString(), QStringLiteral("0"));
+        rig->state->closePort();
+    }
+
+    // Every row of the completion table: who answers first, what the server does.
+    void onlineCompletion_data()
+    {
+        QTest::addColumn<bool>("deviceFirst");
+        QTest::addColumn<QString>("serverMode");
+        QTest::addColumn<QString>("completion");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("device, then server 204") << true << "accept" << "Uploading Done!" << "";
+        QTest::newRow("server 204, then device") << false << "accept" << "Uploading config and widget Done!" << "";
+        QTest::newRow("device, then refusal") << true << "refuse" << "" << "Device key unknown: ضوء";
+        QTest::newRow("refusal, then device") << false << "refuse" << "" << "Device key unknown: ضوء";
+        QTest::newRow("no server, then device") << false << "closed" << "" << "Error Register Device On Server!";
+        QTest::newRow("device, then time-out") << true << "timeout" << "" << "Error Register Device On Server!";
+        QTest::newRow("untrusted certificate, then device")
+            << false << "untrusted" << "" << "Error Register Device On Server!";
+    }
+    void onlineCompletion()
+    {
+        QFETCH(bool, deviceFirst);
+        QFETCH(QString, serverMode);
+        QFETCH(QString, completion);
+        QFETCH(QString, error);
+        RigOptions options;
+        options.untrustedServer = serverMode == "untrusted";
+        options.timeoutSeconds = serverMode == "timeout" ? 1 : 30;
+        auto rig = makeRig(options);
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        TestHttpsServer &server = *rig->server;
+        server.status = serverMode == "refuse" ? 400 : 204;
+        server.body = serverMode == "refuse" ? QByteArray("Device key unknown: ضوء") : QByteArray();
+        server.hold = deviceFirst;
+        if (serverMode == "closed")
+            server.close();
+        rig->device.device().silent = !deviceFirst;
+
+        rig->state->upload();
+        QVERIFY(rig->state->loadingShown());
+        if (deviceFirst) {
+            QTRY_VERIFY_WITH_TIMEOUT(rig->state->configDone(), 20000);
+            QVERIFY(!rig->state->loadingShown());
+            QCOMPARE(rig->completions->size() + rig->errors->size(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+            if (serverMode != "timeout")
+                server.releaseHeld();
+        } else {
+            if (serverMode == "accept") {
+                QTRY_VERIFY_WITH_TIMEOUT(rig->state->serverRegistered(), 20000);
+                QCOMPARE(rig->completions->size(), 0);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(rig->errors->size(), 1, 20000);
+            }
+            // A refusal leaves the overlay for the device; a failed request closes it.
+            QCOMPARE(rig->state->loadingShown(), serverMode == "accept" || serverMode == "refuse");
+            QVERIFY(rig->device.sendRaw(DeviceSimulator::configDoneReply()));
+            QTRY_VERIFY_WITH_TIMEOUT(!rig->state->loadingShown(), 20000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size() + rig->errors->size(), 1, 20000);
+        QTest::qWait(100); // nothing more may follow
+        QCOMPARE(rig->completions->size(), completion.isEmpty() ? 0 : 1);
+        QCOMPARE(rig->errors->size(), error.isEmpty() ? 0 : 1);
+        if (!completion.isEmpty())
+            QCOMPARE(rig->completions->first().first().toString(), completion);
+        if (!error.isEmpty())
+            QCOMPARE(rig->errors->first().first().toString(), error);
+        QVERIFY(!rig->state->loadingShown());
+        QVERIFY(rig->state->fullwidget().empty());
+        QVERIFY(!rig->state->serverRegistered());
+        // Only a completion clears the device's answer; a refusal or failure leaves it.
+        QCOMPARE(rig->state->configDone(), completion.isEmpty());
+        QCOMPARE(QString::fromUtf8(uploadMessage(*rig)), expectedMessage(rig->state->hash()));
+        if (serverMode != "closed" && serverMode != "untrusted")
+            checkRequest(*rig, "/admininsert/devices/winsertv2");
+        else
+            QCOMPARE(server.requests.size(), 0);
+        checkRegistry(*rig);
+        rig->state->closePort();
+    }
+
+    void emptyServerUsesTheDefaultEndpoint()
+    {
+        RigOptions options;
+        options.serverInKeysFile = false;
+        auto rig = makeRig(options);
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
+        checkRequest(*rig, "/devices/winsert");
+        rig->state->closePort();
+    }
+
+    // A second upload on the same connection waits for both answers again, also after a
+    // refusal that left the device's answer of the first one standing.
+    void secondUploadWaitsForBothAnswers_data()
+    {
+        QTest::addColumn<int>("firstStatus");
+        QTest::newRow("after a completion") << 204;
+        QTest::newRow("after a refusal") << 400;
+    }
+    void secondUploadWaitsForBothAnswers()
+    {
+        QFETCH(int, firstStatus);
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        rig->server->status = firstStatus;
+        rig->server->body = "no";
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size() + rig->errors->size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->state->loadingShown(), 20000);
+
+        rig->completions->clear();
+        rig->errors->clear();
+        rig->server->status = 204;
+        rig->device.device().silent = true;
+        rig->state->upload();
+        QTRY_VERIFY_WITH_TIMEOUT(rig->state->serverRegistered(), 20000);
+        QTest::qWait(100);
+        QCOMPARE(rig->completions->size(), 0);
+        QVERIFY(rig->state->loadingShown());
+        QVERIFY(rig->device.sendRaw(DeviceSimulator::configDoneReply()));
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
+        QCOMPARE(rig->completions->first().first().toString(), QStringLiteral("Uploading config and widget Done!"));
+        rig->state->closePort();
+    }
+
+    void withoutKeyReplyNothingIsSent()
+    {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        rig->device.device().silent = true;
+        rig->state->choosePort(rig->device.portPath());
+        rig->state->connectPort();
+        const QString hashBefore = rig->state->hash();
+        rig->state->upload();
+        QCOMPARE(rig->errors->size(), 1);
+        QCOMPARE(rig->errors->first().first().toString(), QStringLiteral("Device Not Connected!"));
+        QVERIFY(!rig->state->loadingShown());
+        QCOMPARE(rig->state->hash(), hashBefore);
+        QTest::qWait(100);
+        QCOMPARE(uploadMessage(*rig), QByteArray());
+        QCOMPARE(rig->server->requests.size(), 0);
+        rig->state->closePort();
+    }
+
+    void afterDisconnectNothingIsSent()
+    {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        rig->state->closePort();
+        rig->state->upload();
+        QCOMPARE(rig->errors->size(), 1);
+        QCOMPARE(rig->errors->first().first().toString(), QStringLiteral("Device Not Connected!"));
+        QVERIFY(!rig->state->loadingShown());
+    }
+
+    void refusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("items");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("empty list") << "" << "No Data For Upload";
+        QTest::newRow("item that cannot be described") << "upload/analog_without_min.json"
+                                                       << "Unknown Error When Create Widget!";
+    }
+    void refusedBeforeSending()
+    {
+        QFETCH(QString, items);
+        QFETCH(QString, error);
+        RigOptions options;
+        if (!items.isEmpty())
+            options.items = items;
+        auto rig = makeRig(options);
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        if (items.isEmpty())
+            rig->state->clean();
+        rig->state->upload();
+        QCOMPARE(rig->errors->size(), 1);
+        QCOMPARE(rig->errors->first().first().toString(), error);
+        QVERIFY(!rig->state->loadingShown());
+        QTest::qWait(100);
+        QCOMPARE(uploadMessage(*rig), QByteArray());
+        QCOMPARE(rig->server->requests.size(), 0);
+        rig->state->closePort();
+    }
+
+    // The registry: an entry updated by id, other entries kept; a file that is not a list
+    // is moved aside, not lost; a registry that cannot be written does not stop the upload.
+    void deviceRegistry_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("after"); // HASH and KEY stand for this upload's
+        QTest::addColumn<bool>("movedAside");
+        QTest::newRow("updated by id") << QByteArray(R"([{"id":"8","hash":"x","mac":"m8"},{"id":"1937840","hash":"old","mac":"kept"}])")
+                                       << R"([{"id":"8","hash":"x","mac":"m8"},{"id":"1937840","hash":"HASH","mac":"kept"}])"
+                                       << false;
+        QTest::newRow("other id appended") << QByteArray(R"([{"id":"8","hash":"x","mac":"m8"}])")
+                                           << R"([{"id":"8","hash":"x","mac":"m8"},{"id":"1937840","hash":"HASH","mac":"KEY"}])"
+                                           << false;
+        QTest::newRow("not JSON") << QByteArray("[{\"id\":") << R"([{"id":"1937840","hash":"HASH","mac":"KEY"}])" << true;
+        QTest::newRow("an object") << QByteArray(R"({"id":"1937840"})") << R"([{"id":"1937840","hash":"HASH","mac":"KEY"}])"
+                                   << true;
+        QTest::newRow("element not an object") << QByteArray(R"([1,2])") << R"([1,2])" << false;
+    }
+    void deviceRegistry()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, after);
+        QFETCH(bool, movedAside);
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QVERIFY(writeAll(rig->registry(), before));
+        QVERIFY(connectDevice(*rig));
+        rig->state->setOnlinemode(false);
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
+        after.replace("HASH", rig->state->hash()).replace("KEY", rig->state->devicekey());
+        QCOMPARE(QString::fromUtf8(readAll(rig->registry())), after);
+        const QStringList aside = QDir::current().entryList({"data.json.corrupt-*"}, QDir::Files);
+        QCOMPARE(aside.size(), movedAside ? 1 : 0);
+        if (movedAside)
+            QCOMPARE(readAll(aside.first()), before);
+        rig->state->closePort();
+    }
+
+    void unwritableRegistryDoesNotStopTheUpload()
+    {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QVERIFY(QDir().mkdir(rig->registry())); // a folder where the file should be
+        QVERIFY(connectDevice(*rig));
+        rig->state->setOnlinemode(false);
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
+        QCOMPARE(rig->completions->first().first().toString(), QStringLiteral("Uploading config Done !"));
+        QVERIFY(QFileInfo(rig->registry()).isDir());
+        rig->state->closePort();
+    }
+};
+
+QTEST_MAIN(TestUpload)
+#include "test_upload.moc"

@@ -1,0 +1,121 @@
+#include "mainscene.h"
+
+#include "windowsetup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtTest>
+
+MainScene::MainScene(PlatformServices services)
+    : m_state(std::make_unique<ConfigState>(services))
+{
+    // The style is the program's; it can be set only before the first scene loads.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    ConfigState::setInstance(m_state.get());
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/DazUvezer/qml/Main.qml")));
+    if (m_engine->rootObjects().isEmpty())
+        return;
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!window)
+        return;
+    showMainWindow(window);
+    if (QTest::qWaitForWindowExposed(window))
+        m_window = window;
+}
+
+MainScene::~MainScene()
+{
+    m_engine.reset();
+    ConfigState::setInstance(nullptr);
+    m_state.reset();
+}
+
+QQuickItem *MainScene::itemIn(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QObject *MainScene::object(const QString &name) const
+{
+    if (!m_window)
+        return nullptr;
+    if (QQuickItem *shown = itemIn(m_window->contentItem(), name))
+        return shown;
+    return m_window->findChild<QObject *>(name);
+}
+
+QQuickItem *MainScene::item(const QString &name) const
+{
+    return qobject_cast<QQuickItem *>(object(name));
+}
+
+QQuickItem *MainScene::shown(const QString &name) const
+{
+    return m_window ? itemIn(m_window->contentItem(), name) : nullptr;
+}
+
+QQuickItem *MainScene::entry(int index) const
+{
+    return item(QStringLiteral("itemEntry_%1").arg(index));
+}
+
+bool MainScene::waitOpened(QObject *popup)
+{
+    return popup && QTest::qWaitFor([popup] { return popup->property("opened").toBool(); });
+}
+
+bool MainScene::waitClosed(QObject *popup)
+{
+    return popup && QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); });
+}
+
+void MainScene::click(QQuickItem *item, QPointF offset)
+{
+    QVERIFY(item);
+    const QPointF local = offset.x() < 0 ? QPointF(item->width() / 2, item->height() / 2) : offset;
+    clickAt(item->mapToScene(local));
+}
+
+void MainScene::clickAt(QPointF scenePoint)
+{
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, scenePoint.toPoint());
+}
+
+bool MainScene::longPress(QQuickItem *item, const std::function<bool()> &until)
+{
+    if (!item)
+        return false;
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    QTest::mousePress(m_window, Qt::LeftButton, {}, at);
+    const bool held = QTest::qWaitFor(until);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
+    return held;
+}
+
+void MainScene::type(const QString &text)
+{
+    for (QChar c : text)
+        QTest::keyClick(m_window, c.toLatin1());
+}
+
+void MainScene::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window, Qt::Key(key), modifiers);
+}

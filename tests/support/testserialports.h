@@ -1,0 +1,40 @@
+#pragma once
+#include "qtserialport.h"
+
+#include <QList>
+
+// Lists the names a test sets (no value = the list cannot be read) and opens ports with
+// the real QSerialPort adapter, so a pseudo-terminal behaves as a USB adapter would.
+// Every block a link delivers is recorded, which lets a test wait until the program has
+// read what the device wrote.
+class TestSerialPorts : public SerialPortProvider
+{
+public:
+    std::optional<QStringList> names = QStringList{};
+    QList<QByteArray> delivered;
+    int opened = 0;
+
+    qsizetype deliveredBytes() const
+    {
+        qsizetype total = 0;
+        for (const QByteArray &block : delivered)
+            total += block.size();
+        return total;
+    }
+
+    std::optional<QStringList> portNames() const override { return names; }
+
+    std::unique_ptr<SerialLink> open(const QString &name) override
+    {
+        std::unique_ptr<SerialLink> link = m_real.open(name);
+        if (link) {
+            ++opened;
+            QObject::connect(link.get(), &SerialLink::dataReceived, link.get(),
+                             [this](const QByteArray &block) { delivered << block; });
+        }
+        return link;
+    }
+
+private:
+    QtSerialPortProvider m_real;
+};
