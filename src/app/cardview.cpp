@@ -88,8 +88,3 @@ QString CardView::presentationEditor(const QVariantMap &item, const QString &cho
         return QStringLiteral("sensor");
     return QStringLiteral("name");
 }
-
-bool CardView::sameItems(const QVariantList &a, const QVariantList &b) const
-{
-    return sameItemMaps(a, b);
-}

@@ -1,7 +1,6 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,8 +24,4 @@ public:
     // What the card's control opens: "icon" for "Icon"; for "name" by the item's kind,
     // "analog" (analog sensor), "sensor" (serial sensor) or "name"; "" for anything else.
     Q_INVOKABLE QString presentationEditor(const QVariantMap &item, const QString &choice) const;
-
-    // The list redraws only when an item changed, so a redraw for another field does not
-    // rebuild (and interrupt a press on) every entry.
-    Q_INVOKABLE bool sameItems(const QVariantList &a, const QVariantList &b) const;
 };

@@ -32,7 +32,7 @@ void QmlFileDialogs::setInstance(QmlFileDialogs *dialogs)
 void QmlFileDialogs::start(Done done)
 {
     if (m_pending)
-        answer(QString());
+        cancel();
     m_pending = std::move(done);
 }
 
@@ -54,11 +54,14 @@ void QmlFileDialogs::pickFolder(Done done)
     emit folderRequested();
 }
 
-void QmlFileDialogs::answer(const QString &chosen)
+void QmlFileDialogs::answer(const QUrl &chosen)
 {
     Done done = std::exchange(m_pending, nullptr);
-    if (!done)
-        return;
-    const QUrl url(chosen);
-    done(url.isLocalFile() ? url.toLocalFile() : chosen.startsWith(QLatin1Char('/')) ? chosen : QString());
+    if (done)
+        done(chosen.isLocalFile() ? chosen.toLocalFile() : QString());
+}
+
+void QmlFileDialogs::cancel()
+{
+    answer(QUrl());
 }

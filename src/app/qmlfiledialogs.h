@@ -31,8 +31,9 @@ public:
     void openFile(const QString &extension, Done done) override;
     void pickFolder(Done done) override;
 
-    // A file: URL or a local path; empty = cancelled.
-    Q_INVOKABLE void answer(const QString &chosen);
+    // The file or folder the user chose (a file: URL), or nothing: cancel().
+    Q_INVOKABLE void answer(const QUrl &chosen);
+    Q_INVOKABLE void cancel();
 
 signals:
     // `proposedFile` is the proposed name in the working directory, as a file: URL.

@@ -1,11 +1,14 @@
 // The view adapters: what QML gets for cards, the pin editor, the presentation pickers and
 // the kind catalogue. The core decides the content; these check the hand-over.
 #include "cardview.h"
+#include "configstate.h"
 #include "iconimages.h"
+#include "itemlistmodel.h"
 #include "kindcatalogueview.h"
 #include "pineditorview.h"
 #include "presentationview.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -30,6 +33,15 @@ QVariantList numbers(std::initializer_list<int> values)
         list << value;
     return list;
 }
+
+// Ports that come and go as the test says.
+class ChangingPorts : public SerialPortProvider
+{
+public:
+    std::optional<QStringList> names;
+    std::optional<QStringList> portNames() const override { return names; }
+    std::unique_ptr<SerialLink> open(const QString &) override { return nullptr; }
+};
 
 } // namespace
 
@@ -118,12 +130,36 @@ private slots:
         QCOMPARE(cards.presentationEditor(item(data), choice), editor);
     }
 
-    void sameItems()
+    // A new list is taken row by row: only changed rows are redrawn.
+    void itemListModelUpdatesInPlace()
     {
-        const QVariantList a{item("0201050d00c800"), item("0001050d0b1100")};
-        QVERIFY(cards.sameItems(a, QVariantList{item("0201050d00c800"), item("0001050d0b1100")}));
-        QVERIFY(!cards.sameItems(a, QVariantList{item("0201050d00c800")}));
-        QVERIFY(!cards.sameItems(a, QVariantList{item("0201050d00c800"), item("0001050d0b1100", "4")}));
+        ItemListModel model;
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        const QVariantMap relay = item("0201050d00c800"), dht = item("0001050d0b1100"), fan = item("0d010d0d000500");
+
+        model.setItems({relay, dht});
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(inserted.size(), 1);
+        model.setItems({relay, dht});
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(inserted.size(), 1);
+
+        model.setItems({relay, fan, dht});
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(inserted.size(), 2);
+        QCOMPARE(model.data(model.index(2), ItemListModel::ItemRole).toMap(), dht);
+
+        // Removing the first moves the others up; the last row goes.
+        model.setItems({fan, dht});
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed.last().at(1).toInt(), 2);
+        QCOMPARE(model.data(model.index(0), ItemListModel::ItemRole).toMap(), fan);
+        model.setItems({});
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.data(model.index(0), ItemListModel::ItemRole), QVariant());
     }
 
     void pinEditorRoundTrip()
@@ -192,6 +228,35 @@ private slots:
         QCOMPARE(presentation.analogModeNumber(presentation.selectorsxPassed("percentage")), 1);
         QCOMPARE(presentation.analogModeOptions(), QStringList({"Voltage", "percentage"}));
         QCOMPARE(presentation.valueTypeOptions(), QStringList({"int", "bool", "double"}));
+    }
+
+    // The drawer's look at the ports redraws only when the list changed and keeps the
+    // chosen port.
+    void recheckPortsRedrawsOnlyOnChange()
+    {
+        ChangingPorts ports;
+        ports.names = QStringList{"/dev/ttyUSB0"};
+        PlatformServices services;
+        services.serial = &ports;
+        ConfigState state(services);
+        state._getPortsAndOpen();
+        state.choosePort("/dev/ttyUSB0");
+        QSignalSpy redraws(&state, &ConfigState::changed);
+
+        state.recheckPorts();
+        QCOMPARE(redraws.size(), 0);
+        ports.names = QStringList{"/dev/ttyUSB0", "/dev/ttyUSB1"};
+        state.recheckPorts();
+        QCOMPARE(redraws.size(), 1);
+        QCOMPARE(state.availablePorts(), QStringList({"/dev/ttyUSB0", "/dev/ttyUSB1"}));
+        ports.names = QStringList{};
+        state.recheckPorts();
+        QCOMPARE(state.availablePorts(), QStringList{QString()});
+        ports.names.reset();
+        state.recheckPorts();
+        QCOMPARE(state.availablePorts(), QStringList{});
+        QCOMPARE(redraws.size(), 3);
+        QCOMPARE(state.selectedPort(), QString("/dev/ttyUSB0"));
     }
 
     void kindCatalogueRows()

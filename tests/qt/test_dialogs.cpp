@@ -42,10 +42,10 @@ class TestDialogs : public QObject
     }
 
 private slots:
-    void initTestCase() { QQuickStyle::setStyle("Material"); }
-
-    void init()
+    // One scene for all cases; each case leaves no dialog behind.
+    void initTestCase()
     {
+        QQuickStyle::setStyle("Material");
         state = std::make_unique<ConfigState>();
         ConfigState::setInstance(state.get());
         engine = std::make_unique<QQmlApplicationEngine>();
@@ -61,11 +61,20 @@ private slots:
 
     void cleanup()
     {
-        engine.reset();
-        state.reset();
+        while (openCount() > 0) {
+            const int before = openCount();
+            emit state->closeTopmostDialog();
+            QTRY_COMPARE(openCount(), before - 1);
+        }
     }
 
-    void cleanupTestCase() { flushReleasedSceneTextures(); }
+    void cleanupTestCase()
+    {
+        engine.reset();
+        ConfigState::setInstance(nullptr);
+        state.reset();
+        flushReleasedSceneTextures();
+    }
 
     void okClosesTheTopmostOnly()
     {

@@ -391,12 +391,12 @@ private slots:
         const auto record = [&answers](const QString &chosen) { answers << chosen; };
         dialogs.openFile(".zoz", record);
         QCOMPARE(opens.first().first().toString(), QStringLiteral("ZOZ files (*.zoz)"));
-        dialogs.answer(QUrl::fromLocalFile("/tmp/a b.zoz").toString());
-        dialogs.answer("file:///tmp/again.zoz"); // nobody is waiting any more
+        dialogs.answer(QUrl::fromLocalFile("/tmp/a b.zoz"));
+        dialogs.answer(QUrl("file:///tmp/again.zoz")); // nobody is waiting any more
         dialogs.saveFile("device_ESP32.zoz", record);
         QCOMPARE(saves.first().at(1).toUrl().fileName(), QStringLiteral("device_ESP32.zoz"));
         dialogs.pickFolder(record); // a new request cancels the open one
-        dialogs.answer("");
+        dialogs.answer(QUrl("https://example.invalid/x")); // only local files count
         QCOMPARE(answers, QStringList({"/tmp/a b.zoz", "", ""}));
     }
 

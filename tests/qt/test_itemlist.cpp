@@ -252,6 +252,15 @@ private slots:
         QCOMPARE(scene().entry(0), before.data());
         state().callback(request(kind::dht));
         QTRY_COMPARE(entryCount(), 2);
+        QCOMPARE(scene().entry(0), before.data());
+
+        // A change to one item redraws that entry only.
+        QPointer<QQuickItem> second = scene().entry(1);
+        state().setItemName(0, "Porch");
+        QTRY_COMPARE(MainScene::itemIn(MainScene::itemIn(scene().entry(0), "configcard"), "nameButton")
+                         ->property("text").toString(), QString("Porch"));
+        QCOMPARE(scene().entry(0), before.data());
+        QCOMPARE(scene().entry(1), second.data());
     }
 };
 

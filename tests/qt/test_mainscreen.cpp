@@ -228,7 +228,11 @@ private slots:
 
     void drawerShowsKeysAndFlasherText()
     {
+        QObject *portWatch = scene().object("portWatch");
+        QVERIFY(!portWatch->property("running").toBool());
         QVERIFY(openDrawer());
+        // The ports are looked at while the drawer is open.
+        QVERIFY(portWatch->property("running").toBool());
         Messages::instance().setText(QString(51, 'x'));
         QTRY_COMPARE(text("inStateValue"), QString(50, 'x') + "...");
         Messages::instance().setText("short line");

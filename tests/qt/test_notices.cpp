@@ -93,10 +93,11 @@ private slots:
         QCOMPARE(text->property("text").toString(), QString("Widget file saved"));
         QCOMPARE(bar->mapToScene(QPointF(0, bar->height())).y(), qreal(window->height()));
 
-        QPoint at = bar->mapToScene(QPointF(bar->width() / 2, bar->height() / 2)).toPoint();
+        // From the top edge of the bar down to the bottom of the window.
+        QPoint at = bar->mapToScene(QPointF(bar->width() / 2, 2)).toPoint();
         QTest::mousePress(window, Qt::LeftButton, {}, at);
-        for (int step = 0; step < 8; ++step) {
-            at.ry() += 10;
+        while (at.y() + 5 < window->height()) {
+            at.ry() += 5;
             QTest::mouseMove(window, at);
         }
         QTest::mouseRelease(window, Qt::LeftButton, {}, at);

@@ -1,4 +1,5 @@
 #include "configstate.h"
+#include "fakepreferencestore.h"
 #include "scenecleanup.h"
 #include "screenshot.h"
 #include "windowsetup.h"
@@ -41,6 +42,23 @@ private slots:
         QVERIFY(!(window->flags() & Qt::FramelessWindowHint));
         QVERIFY(window->flags() & Qt::WindowMinMaxButtonsHint);
         QVERIFY(window->flags() & Qt::WindowCloseButtonHint);
+    }
+
+    // The main screen reads the saved work while the window is still being prepared.
+    void startupWorkDoesNotWaitForTheWindow()
+    {
+        FakePreferenceStore preferences;
+        preferences.values.insert("server", "devices.example.test");
+        PlatformServices services;
+        services.preferences = &preferences;
+        ConfigState state(services);
+        ConfigState::setInstance(&state);
+        QQmlApplicationEngine engine;
+        engine.load(QUrl("qrc:/qt/qml/DazUvezer/qml/Main.qml"));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        QVERIFY(!window->isVisible());
+        QCOMPARE(state.server(), QString("devices.example.test"));
     }
 
     void leavesStartingState_data()

@@ -49,6 +49,7 @@ Drawer {
     // The ports are looked at every 2 s while the drawer is open and its drop-down closed,
     // so a device plugged in meanwhile shows up.
     Timer {
+        objectName: "portWatch"
         interval: 2000
         repeat: true
         running: drawer.opened && !portBox.popup.visible

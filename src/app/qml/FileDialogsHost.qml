@@ -12,23 +12,23 @@ Item {
         objectName: "saveFileDialog"
         fileMode: FileDialog.SaveFile
         nameFilters: ["All files (*)"]
-        onAccepted: FileDialogRequests.answer(selectedFile.toString())
-        onRejected: FileDialogRequests.answer("")
+        onAccepted: FileDialogRequests.answer(selectedFile)
+        onRejected: FileDialogRequests.cancel()
     }
 
     FileDialog {
         id: openDialog
         objectName: "openFileDialog"
         fileMode: FileDialog.OpenFile
-        onAccepted: FileDialogRequests.answer(selectedFile.toString())
-        onRejected: FileDialogRequests.answer("")
+        onAccepted: FileDialogRequests.answer(selectedFile)
+        onRejected: FileDialogRequests.cancel()
     }
 
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
-        onAccepted: FileDialogRequests.answer(selectedFolder.toString())
-        onRejected: FileDialogRequests.answer("")
+        onAccepted: FileDialogRequests.answer(selectedFolder)
+        onRejected: FileDialogRequests.cancel()
     }
 
     Connections {

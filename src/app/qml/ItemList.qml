@@ -5,26 +5,13 @@ import DazUvezer
 // The item list (`timers`): an empty strip 5 units high, then one entry per item of the list
 // (`timersbox`), in order. A tap on an entry opens the pin editor for its item, a long press
 // offers its removal, and the card's name button and icon open the presentation settings.
-// Every entry is bound to the index its item had when the list was last built.
+// Every entry acts on the item at its own index, which follows the list at every redraw.
 Column {
     id: itemList
     objectName: "itemList"
 
-    // The items as last drawn. A redraw for another field (port list, flasher progress)
-    // leaves the entries alone, so a press in progress is not cut short.
-    property var shownItems: []
-
-    function follow() {
-        const next = ConfigState.items
-        if (!CardView.sameItems(next, shownItems))
-            shownItems = next
-    }
-
-    // `onmenu` of the card at `index`.
-    function showImageMenu(index: int, choice: string) {
-        const item = shownItems[index]
-        if (!item)
-            return
+    // `onmenu` of the card of `item` at `index`.
+    function showImageMenu(index: int, item: var, choice: string) {
         switch (CardView.presentationEditor(item, choice)) {
         case "icon":
             iconMenu.openFor(index)
@@ -41,13 +28,6 @@ Column {
         }
     }
 
-    Component.onCompleted: follow()
-
-    Connections {
-        target: ConfigState
-        function onChanged() { itemList.follow() }
-    }
-
     Item {
         objectName: "itemListStrip"
         width: itemList.width
@@ -56,11 +36,13 @@ Column {
 
     Repeater {
         objectName: "itemEntries"
-        model: itemList.shownItems
+        model: ItemListModel {
+            items: ConfigState.items
+        }
 
         delegate: Rectangle {
             id: entry
-            required property var modelData
+            required property var item
             required property int index
 
             objectName: "itemEntry_" + index
@@ -72,17 +54,17 @@ Column {
             MouseArea {
                 objectName: "itemEntryArea"
                 anchors.fill: parent
-                onClicked: pinEditor.editpin(entry.index, entry.modelData.data ?? "", ConfigState.ctype)
+                onClicked: pinEditor.editpin(entry.index, entry.item.data ?? "", ConfigState.ctype)
                 onPressAndHold: removePrompt.openFor(entry.index)
             }
 
             Configcard {
                 id: card
                 objectName: "configcard"
-                item: entry.modelData
+                item: entry.item
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, entry.width - 8)
-                onMenu: choice => itemList.showImageMenu(entry.index, choice)
+                onMenu: choice => itemList.showImageMenu(entry.index, entry.item, choice)
             }
         }
     }
