@@ -102,8 +102,8 @@ void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView vi
         } else {
             popup = findObject(window, "pinEditor");
             const QString data = QString::fromStdString(state.data().at(1).value("data"));
-            QMetaObject::invokeMethod(popup, "editpin", Q_ARG(QVariant, 1), Q_ARG(QVariant, data),
-                                      Q_ARG(QVariant, state.ctype()));
+            QMetaObject::invokeMethod(popup, "editpin", Q_ARG(int, 1), Q_ARG(QString, data),
+                                      Q_ARG(QString, state.ctype()));
         }
         if (popup)
             new OnceOpened(ready, popup);

@@ -62,6 +62,7 @@ struct RigOptions {
     int timeoutSeconds = 30;
     bool serverInKeysFile = true; // false: "server" is "", the default endpoint
     QString items = QStringLiteral("upload/items.json");
+    QString registrationHost; // "" = the test server
 };
 
 // A device simulator on a pseudo-terminal, a local HTTPS server with a certificate
@@ -104,7 +105,8 @@ class TestUpload : public QObject
         if (!rig->server->listen())
             return nullptr;
         const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(rig->server->port());
-        rig->preferences.values.insert("settings/registrationHost", hostPort);
+        rig->preferences.values.insert("settings/registrationHost",
+                                       options.registrationHost.isEmpty() ? hostPort : options.registrationHost);
         rig->preferences.values.insert("settings/caFile", m_certs->caFile);
         rig->preferences.values.insert("settings/requestTimeoutSeconds", QString::number(options.timeoutSeconds));
 
@@ -311,6 +313,25 @@ private slots:
         rig->state->upload();
         QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
         checkRequest(*rig, "/devices/winsert");
+        rig->state->closePort();
+    }
+
+    // An address that is not a plain host and port is never asked.
+    void unusableAddressIsAFailedRegistration()
+    {
+        RigOptions options;
+        options.serverInKeysFile = false;
+        options.registrationHost = "user@127.0.0.1/path";
+        auto rig = makeRig(options);
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->errors->size(), 1, 20000);
+        QCOMPARE(rig->errors->first().first().toString(), QStringLiteral("Error Register Device On Server!"));
+        QVERIFY(!rig->state->loadingShown());
+        QVERIFY(rig->state->fullwidget().empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!uploadMessage(*rig).isEmpty(), 20000); // the device got it all the same
+        QCOMPARE(rig->server->requests.size(), 0);
         rig->state->closePort();
     }
 

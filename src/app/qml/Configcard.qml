@@ -32,6 +32,8 @@ Item {
         objectName: "nameButton"
         width: 150
         text: card.model.buttonName ?? ""
+        // The item's name exactly as the user wrote it.
+        font.capitalization: Font.MixedCase
         Material.background: ColorManager.ZozSplashColor
         onClicked: card.menu("name")
     }

@@ -18,7 +18,9 @@ Drawer {
     component DrawerButton: Button {
         property color colour
         Material.background: colour
-        font: ZOZFont.black12.font
+        font.family: ZOZFont.black12.font.family
+        font.pixelSize: ZOZFont.black12.font.pixelSize
+        font.capitalization: Font.MixedCase
         Material.foreground: ZOZFont.black12.color
         Layout.minimumWidth: 60
     }
