@@ -1,9 +1,11 @@
 #include "screenshot.h"
 
+#include "atomicfile.h"
+
+#include <QBuffer>
 #include <QImage>
 #include <QPointer>
 #include <QQuickWindow>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -21,10 +23,10 @@ bool writePng(const QImage &image, const QString &path)
 {
     if (image.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return image.save(&file, "PNG") && file.commit();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, "PNG") && writeFileAtomically(path, png);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "windowsetup.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("DAZ Uvezer"));
     QGuiApplication::setOrganizationName(QStringLiteral("DAZ"));
+    // Ties the window to the installed menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("daz-uvezer"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("daz-uvezer")));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
     loadBundledFonts();

@@ -1,8 +1,15 @@
 #include "platformadapters.h"
 
-PlatformAdapters::PlatformAdapters() = default;
+PlatformAdapters::PlatformAdapters()
+{
+    // The QML singleton FileDialogRequests must be this instance: set it before QML loads.
+    QmlFileDialogs::setInstance(m_fileDialogs.get());
+}
 
-PlatformAdapters::~PlatformAdapters() = default;
+PlatformAdapters::~PlatformAdapters()
+{
+    QmlFileDialogs::setInstance(nullptr);
+}
 
 PlatformServices PlatformAdapters::services() const
 {
@@ -13,5 +20,7 @@ PlatformServices PlatformAdapters::services() const
     services.credentials = m_credentials.get();
     services.serial = m_serial.get();
     services.processes = m_processes.get();
+    services.fileDialogs = m_fileDialogs.get();
+    services.http = m_http.get();
     return services;
 }

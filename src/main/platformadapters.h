@@ -1,6 +1,8 @@
 #pragma once
 #include "keychaincredentialstore.h"
+#include "networkhttpclient.h"
 #include "platformservices.h"
+#include "qmlfiledialogs.h"
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
@@ -27,4 +29,7 @@ private:
     // The serial ports (QSerialPort) and the launcher of the firmware flasher (QProcess).
     std::unique_ptr<QtSerialPortProvider> m_serial = std::make_unique<QtSerialPortProvider>();
     std::unique_ptr<QtProcessLauncher> m_processes = std::make_unique<QtProcessLauncher>();
+    // The native file dialogs the main window hosts, and the HTTPS client of the registration.
+    std::unique_ptr<QmlFileDialogs> m_fileDialogs = std::make_unique<QmlFileDialogs>(nullptr);
+    std::unique_ptr<NetworkHttpClient> m_http = std::make_unique<NetworkHttpClient>();
 };

@@ -33,11 +33,26 @@ void answerLater(QObject *context, HttpClient::Done done, HttpClient::Result res
     QTimer::singleShot(0, context, [done = std::move(done), result = std::move(result)] { done(result); });
 }
 
+// The errors of the connection and the proxy, as opposed to those Qt derives from an HTTP
+// status the server did send.
+bool connectionFailed(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
 } // namespace
 
 NetworkHttpClient::NetworkHttpClient(QStringList extraCaFiles, QObject *parent)
     : QObject(parent), m_extraCaFiles(std::move(extraCaFiles))
 {
+}
+
+NetworkHttpClient::~NetworkHttpClient()
+{
+    // A kept-alive TLS connection lives in the network thread and is freed there only if the
+    // thread still runs when the cache lets it go: clear the cache before the thread stops,
+    // or a program that ends right after an answer leaks the connection.
+    m_network.clearConnectionCache();
 }
 
 void NetworkHttpClient::post(const Request &request, Done done)
@@ -69,8 +84,10 @@ void NetworkHttpClient::post(const Request &request, Done done)
         reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Any status the server sent is an answer, 4xx and 5xx included: its body is the
-        // server's own explanation.
-        if (status.isValid() && status.toInt() > 0)
+        // server's own explanation. An answer cut off by the connection (its head read, its
+        // body not) is no answer: showing half a body would pass a broken line off as the
+        // server's words.
+        if (status.isValid() && status.toInt() > 0 && !connectionFailed(reply->error()))
             done({HttpClient::Answer{status.toInt(), reply->readAll()}, QString()});
         else
             done({std::nullopt, reply->errorString()});

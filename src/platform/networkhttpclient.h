@@ -14,6 +14,7 @@ class NetworkHttpClient : public QObject, public HttpClient
     Q_OBJECT
 public:
     explicit NetworkHttpClient(QStringList extraCaFiles = {}, QObject *parent = nullptr);
+    ~NetworkHttpClient() override;
 
     void post(const Request &request, Done done) override;
 

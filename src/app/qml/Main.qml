@@ -23,6 +23,10 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    FileDialogsHost {
+        objectName: "fileDialogsHost"
+    }
+
     DialogStack {
         id: dialogs
         objectName: "dialogStack"
