@@ -5,6 +5,7 @@
 #include "bytelayout.h"
 #include "commands.h"
 #include "devicesimulator.h"
+#include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
 #include "hex.h"
 #include "mainscene.h"
@@ -24,6 +25,7 @@ class TestMainScreen : public QObject
     Q_OBJECT
 
     FakePreferenceStore m_prefs;
+    FakeFileDialogs m_dialogs;
     QtSerialPortProvider m_ports;
     std::unique_ptr<DeviceSimulator> m_device;
     std::unique_ptr<MainScene> m_scene;
@@ -73,12 +75,14 @@ private slots:
     void init()
     {
         m_prefs = FakePreferenceStore{};
+        m_dialogs = FakeFileDialogs{};
         m_device = std::make_unique<DeviceSimulator>();
         QString error;
         QVERIFY2(m_device->start(&error), qPrintable(error));
         PlatformServices services;
         services.preferences = &m_prefs;
         services.serial = &m_ports;
+        services.fileDialogs = &m_dialogs;
         m_scene = std::make_unique<MainScene>(services);
         QVERIFY(scene().ready());
     }
@@ -303,6 +307,23 @@ private slots:
         scene().key(Qt::Key_K, Qt::ControlModifier);
         QVERIFY(state().portOpen());
         QTRY_VERIFY(state().deviceConnected());
+    }
+
+    // Ctrl+S saves the list to a configuration file, Ctrl+O loads one back.
+    void fileShortcuts()
+    {
+        addRelay();
+        const QString zoz = m_workingDirectory.filePath("shortcut.zoz");
+        m_dialogs.answers << zoz;
+        scene().key(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(QFile::exists(zoz));
+        QVERIFY(m_dialogs.asked.first().startsWith("save:"));
+
+        state().replaceItems({});
+        m_dialogs.answers << zoz;
+        scene().key(Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(m_dialogs.asked.last(), QString("open:.zoz"));
+        QTRY_COMPARE(state().data().size(), std::size_t(1));
     }
 };
 

@@ -141,6 +141,15 @@ Drawer {
                 onActivated: index => ConfigState.choosePort(textAt(index))
                 // A typed path (a port the list does not know) is taken as it is.
                 onAccepted: ConfigState.choosePort(editText)
+
+                background: Rectangle {
+                    implicitWidth: 120
+                    implicitHeight: 48
+                    radius: 12
+                    color: "white"
+                    border.width: portBox.activeFocus ? 2 : 1
+                    border.color: portBox.activeFocus ? portBox.Material.accentColor : portBox.Material.hintTextColor
+                }
             }
 
             ToolButton {
