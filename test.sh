@@ -21,3 +21,7 @@ dbus-run-session -- sh -c '
   echo -n daz-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   ctest --output-on-failure --timeout 300 "$@"
 ' sh "$@"
+
+# Every fuzz target for a few seconds over its seed corpus: they keep building and a
+# regression shows at once. Longer runs: scripts/fuzz.sh SECONDS.
+"$here/scripts/fuzz.sh" 3

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-qmllint-plugins qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
@@ -15,6 +15,7 @@ PACKAGES=(
   qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev openssl libgtest-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libglx-mesa0 fontconfig fonts-dejavu-core
   socat dbus dbus-x11 gnome-keyring libsecret-tools woff2 librsvg2-bin
+  dpkg-dev desktop-file-utils
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include "filedialogs.h"
 #include "filenames.h"
 #include "itemsjson.h"
+#include "jsonparse.h"
 #include "smallfile.h"
 #include "uploadtexts.h"
 #include "widget.h"
@@ -36,10 +37,12 @@ QString fromStd(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// Saving stays quiet towards the user, but a failed write should at least leave a trace.
-void reportWriteFailure(const QString &path, const QString &error)
+// A file the user asked for that was not written must not pass for saved: the log gets
+// the path, the user a notice.
+QString reportWriteFailure(const QString &path, const QString &error)
 {
     qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    return writeFailedNotice(path, error);
 }
 
 } // namespace
@@ -62,7 +65,7 @@ bool ConfigState::writeZozFile(const QString &path)
     QString error = QStringLiteral("the item list could not be encrypted");
     if (sealed && writeFileAtomically(path, QByteArray::fromStdString(*sealed), &error))
         return true;
-    reportWriteFailure(path, error);
+    emit notice(reportWriteFailure(path, error));
     return false;
 }
 
@@ -86,7 +89,7 @@ void ConfigState::loadZozFile(const QString &path)
     const auto plain = decryptString(bytesOf(*bytes), bytesOf(m_settings.zozKey), bytesOf(m_settings.zozIv));
     if (!plain)
         return;
-    const auto json = nlohmann::ordered_json::parse(*plain, nullptr, false);
+    const auto json = parseJsonText(*plain).value;
     auto items = itemsFromJson(json);
     if (!items)
         return;
@@ -122,7 +125,7 @@ bool ConfigState::writeWidgetFile(const QString &path, const QString &name)
     QString error;
     if (writeFileAtomically(path, QByteArray::fromStdString(fileText), &error))
         return true;
-    reportWriteFailure(path, error);
+    emit notice(reportWriteFailure(path, error));
     return false;
 }
 
@@ -191,7 +194,7 @@ void ConfigState::saveBothInto(const QString &folder)
     const QString folderName = fromStd(nameOrNoName(m_name.toStdString()));
     const QString target = folder + QLatin1Char('/') + fromStd(safeFileNamePart(folderName.toStdString()));
     if (!QDir().mkpath(target)) {
-        reportWriteFailure(target, QStringLiteral("cannot create the folder"));
+        emit notice(reportWriteFailure(target, QStringLiteral("cannot create the folder")));
         return;
     }
     if (!writeZozFile(target + QLatin1Char('/') + fromStd(zozFileName(m_ctype.toStdString()))))

@@ -5,6 +5,7 @@
 #include "digest.h"
 #include "errorhandle.h"
 #include "itemsjson.h"
+#include "jsonparse.h"
 #include "widget.h"
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::optional<ItemList> loadItems(const std::string &command, const std::string 
         failure(command, "cannot read " + path);
         return std::nullopt;
     }
-    const json parsed = json::parse(*text, nullptr, false);
+    const json parsed = parseJsonText(*text).value;
     if (parsed.is_discarded()) {
         failure(command, path + " is not JSON");
         return std::nullopt;
@@ -219,34 +220,48 @@ int runHash(const std::vector<std::string> &args)
 const bool registeredNewItem = registerCliCommand({
     "new-item", "new-item KIND [--chip CHIP]",
     "Prints the item a tap on catalogue kind KIND (its decimal code) creates, as compact JSON.\n"
-    "--chip gives the device's chip type (default ESP8266; \"\" for no device known).\n"
-    "A KIND the catalogue does not offer is a usage error.",
+    "  KIND         the kind's code in the catalogue (a code the catalogue does not offer is a\n"
+    "               usage error)\n"
+    "  --chip CHIP  the device's chip type: ESP8266 (default), ESP32, ESP32C3, ESP32S3, or \"\"\n"
+    "               for no device known",
+    "",
     runNewItem});
 
 const bool registeredCheck = registerCliCommand({
     "check", "check ITEMS",
-    "Runs the upload check over ITEMS (a file holding the JSON array of items) and prints its\n"
-    "answer. Exit status 0 when the answer is \"ok\", 1 otherwise.",
+    "Runs the upload check over ITEMS and prints its answer: \"ok\" or the message Upload shows.\n"
+    "  ITEMS  a file holding the JSON array of items, each an object of texts (\"data\", \"name\",\n"
+    "         \"Icon\", \"Min\", \"Max\", \"Unit\", ...)",
+    "the answer is not \"ok\", or ITEMS cannot be read or is not an item list",
     runCheck});
 
 const bool registeredDeviceConfig = registerCliCommand({
     "device-config", "device-config ITEMS",
     "Prints, as a JSON array, the item texts an upload of ITEMS sends to the device, in list\n"
-    "order, each \"data\" exactly as stored. Items the device does not take are left out.",
+    "order, each \"data\" exactly as stored. Items the device does not take are left out.\n"
+    "  ITEMS  a file holding the JSON array of items (see check --help)",
+    "ITEMS cannot be read, is not an item list, or an item cannot be turned into the\n"
+    "configuration",
     runDeviceConfig});
 
 const bool registeredWidget = registerCliCommand({
     "widget", "widget ITEMS [--file-variant] [--name NAME] [--icon N] [--items-out FILE]",
-    "Prints the compact app widget description of ITEMS: the one an upload registers, or with\n"
-    "--file-variant the one a widget file holds. --name is the device name (default empty: the\n"
-    "device type), --icon the device icon (default 5). --items-out writes the items, with the\n"
-    "\"idc\" ids the description gave them, to FILE as a JSON array.",
+    "Prints the compact app widget description of ITEMS, the one an upload registers.\n"
+    "  ITEMS            a file holding the JSON array of items (see check --help)\n"
+    "  --file-variant   print the description a widget file holds instead\n"
+    "  --name NAME      the device name (default empty: the device type)\n"
+    "  --icon N         the device icon's number (default 5)\n"
+    "  --items-out FILE also write the items, with the \"idc\" ids the description gave them,\n"
+    "                   to FILE as a JSON array",
+    "ITEMS cannot be read or is not an item list, an item cannot be described, or FILE\n"
+    "cannot be written",
     runWidget});
 
 const bool registeredHash = registerCliCommand({
     "hash", "hash FILE",
     "Prints the SHA-256 of FILE's bytes as 64 lowercase hex digits (the hash of a widget\n"
-    "description is taken over its compact JSON text).",
+    "description is taken over its compact JSON text, as widget prints it).",
+    "FILE cannot be read",
     runHash});
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "devicecli.h"
 #include "filedialogs.h"
 #include "itemsjson.h"
+#include "jsonparse.h"
 #include "keychaincredentialstore.h"
 #include "networkhttpclient.h"
 #include "qtserialport.h"
@@ -93,14 +94,14 @@ std::optional<ItemList> readItems(const QString &path, const AppSettings &settin
         error = readError.toStdString();
         return std::nullopt;
     }
-    auto json = nlohmann::ordered_json::parse(bytesOf(*bytes), nullptr, false);
+    auto json = parseJsonText(bytesOf(*bytes)).value;
     if (json.is_discarded()) {
         const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
         if (!plain) {
             error = "neither a JSON item list nor a configuration file (" + error + ")";
             return std::nullopt;
         }
-        json = nlohmann::ordered_json::parse(*plain, nullptr, false);
+        json = parseJsonText(*plain).value;
     }
     error = "the configuration file does not hold JSON";
     return json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
@@ -193,7 +194,8 @@ int run(const std::vector<std::string> &args)
         };
         state._loadPreferences();
         if (reads < 2 && waitFor(loop, 30, cliexit::failure) != cliexit::ok)
-            return fail("the credential store did not answer");
+            return fail("the credential store did not answer; start a Secret Service (such as "
+                        "gnome-keyring) or give the keys file with --keys");
     }
     state.replaceItems(*items);
     state.setNameText(QString::fromStdString(options->value("--name").value_or("")));
@@ -203,7 +205,7 @@ int run(const std::vector<std::string> &args)
     state.choosePort(QString::fromStdString(*port));
     state.connectPort();
     if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort())
-        return fail("cannot open " + *port);
+        return fail(devicecli::cannotOpenPort(*port));
     {
         // Connect asks three times a second apart; without an answer by then the upload
         // itself says "Device Not Connected!".
@@ -244,20 +246,29 @@ int run(const std::vector<std::string> &args)
     if (!errorText.isEmpty())
         return fail(errorText.toStdString());
     return fail("no \"configdone\" from the device within " + std::to_string(static_cast<int>(std::ceil(*timeout + 2)))
-                + " s");
+                + " s; check that the device runs its firmware, or give a longer --timeout");
 }
 
 const bool registered = registerCliCommand({
     "upload",
     usageLine,
-    "Uploads ITEMS (a JSON array of items or a configuration file) as the Upload button does:\n"
-    "connects to PORT, checks the list, sends the configuration to the device and, unless\n"
-    "--offline, registers the device on the server with the keys file's token and password\n"
-    "(without --keys: those the program stored). Waits for the device's \"configdone\" and\n"
-    "records the device in data.json in the working directory. Prints the completion text;\n"
-    "exit status 0 only when the device confirmed and, online, the server accepted.\n"
-    "--ca-file trusts one more certificate authority; --timeout S (default 30) is the time\n"
-    "given to the server, the device gets 2 s more. Nothing the program stores is changed.",
+    "Uploads ITEMS as the Upload button does: connects to PORT, checks the list, sends the\n"
+    "configuration to the device and, unless --offline, registers the device on the server.\n"
+    "Waits for the device's \"configdone\", records the device in data.json in the working\n"
+    "directory and prints the completion text. Nothing the program stores is changed.\n"
+    "  --port PORT        the device's serial port (daz-uvezer-cli ports lists them)\n"
+    "  ITEMS              a JSON array of items (see check --help) or a configuration file (.zoz)\n"
+    "  --offline          send to the device only; its answer alone completes the upload\n"
+    "  --name NAME        the device name (default empty: the device type)\n"
+    "  --icon N           the device icon's number (default 5)\n"
+    "  --keys KEYS.json   take the server token and password from this keys file (default:\n"
+    "                     those the program stored in the credential store)\n"
+    "  --ca-file CA.pem   trust one more certificate authority for the server\n"
+    "  --timeout S        seconds given to the server (default 30); the device gets 2 s more",
+    "the upload did not complete: ITEMS cannot be read, PORT cannot be opened, the device\n"
+    "is not connected or did not confirm with \"configdone\", the list fails the check,\n"
+    "there are no usable credentials, or (online) the server refused the device or could\n"
+    "not be reached; the reason is on stderr",
     run,
 });
 

@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "command.h"
 #include "itemsjson.h"
+#include "jsonparse.h"
 #include "settingspreferencestore.h"
 #include "smallfile.h"
 #include "zozfile.h"
@@ -28,7 +29,7 @@ int encrypt(const AppSettings &settings, const QString &itemsPath, const QString
     const auto bytes = readSmallFile(itemsPath, &readError);
     if (!bytes)
         return fail(itemsPath.toStdString() + ": " + readError.toStdString());
-    const auto json = nlohmann::ordered_json::parse(bytesOf(*bytes), nullptr, false);
+    const auto json = parseJsonText(bytesOf(*bytes)).value;
     std::string error = "the file is not valid JSON";
     const auto items = json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
     if (!items)
@@ -54,7 +55,7 @@ int decrypt(const AppSettings &settings, const QString &path)
     const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
     if (!plain)
         return fail(path.toStdString() + ": " + error);
-    const auto json = nlohmann::ordered_json::parse(*plain, nullptr, false);
+    const auto json = parseJsonText(*plain).value;
     error = "the content is not valid JSON";
     const auto items = json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
     if (!items)
@@ -72,15 +73,21 @@ int run(const std::vector<std::string> &args)
         return encrypt(settings, QString::fromStdString(args[1]), QString::fromStdString(args[2]));
     if (args.size() == 2 && args[0] == "decrypt")
         return decrypt(settings, QString::fromStdString(args[1]));
-    std::cerr << "usage: daz-uvezer-cli zoz encrypt ITEMS.json OUT.zoz | zoz decrypt FILE.zoz\n";
+    std::cerr << "usage: daz-uvezer-cli zoz encrypt ITEMS.json OUT.zoz | zoz decrypt FILE.zoz\n"
+                 "Run daz-uvezer-cli zoz --help for more.\n";
     return cliexit::usage;
 }
 
 const bool registered = registerCliCommand({
     "zoz",
     "zoz encrypt ITEMS.json OUT.zoz | zoz decrypt FILE.zoz",
-    "Writes a configuration file (.zoz) from a JSON array of items, or prints the item list\n"
-    "of a configuration file as one line of JSON. Uses the installation's file key.",
+    "Configuration files (.zoz) from the command line, with the installation's file key and IV\n"
+    "(settings/zozKeyHex, settings/zozIvHex), as Save Zoz File and Load Zoz File use them.\n"
+    "  encrypt ITEMS.json OUT.zoz  write OUT.zoz from a file holding the JSON array of items\n"
+    "                              (OUT.zoz is replaced whole or not at all)\n"
+    "  decrypt FILE.zoz            print the item list of FILE.zoz as one line of JSON",
+    "a file cannot be read or written, FILE.zoz cannot be decrypted with the installation's\n"
+    "key, or the content is not an item list",
     run,
 });
 

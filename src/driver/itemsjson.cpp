@@ -1,5 +1,7 @@
 #include "itemsjson.h"
 
+#include "jsonparse.h"
+
 namespace {
 
 std::optional<ItemList> refuse(std::string *error, std::string reason)
@@ -44,6 +46,14 @@ std::optional<ItemList> itemsFromJson(const nlohmann::ordered_json &json, std::s
         items.push_back(std::move(item));
     }
     return items;
+}
+
+std::optional<ItemList> itemsFromJsonText(std::string_view text, std::string *error)
+{
+    const ParsedJson parsed = parseJsonText(text);
+    if (parsed.value.is_discarded())
+        return refuse(error, "the text is not JSON (" + parsed.error + ")");
+    return itemsFromJson(parsed.value, error);
 }
 
 std::string compactJson(const nlohmann::ordered_json &json)

@@ -1,5 +1,7 @@
 #include "keysfile.h"
 
+#include "jsonparse.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -153,12 +155,7 @@ bool isValidServerText(std::string_view server)
 
 std::optional<KeysFileRead> readKeysFile(std::string_view text)
 {
-    Json file;
-    try {
-        file = Json::parse(text.begin(), text.end());
-    } catch (const Json::exception &) {
-        return std::nullopt;
-    }
+    const Json file = std::move(parseJsonText(text).value);
     if (!file.is_object())
         return std::nullopt;
 

@@ -1,6 +1,7 @@
 #include "save.h"
 
 #include "itemsjson.h"
+#include "jsonparse.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +12,7 @@ RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view i
     RegistryUpdate update;
     Json list = Json::array();
     if (!oldText.empty()) {
-        Json old = Json::parse(oldText, nullptr, false);
+        Json old = std::move(parseJsonText(oldText).value);
         if (!old.is_discarded() && old.is_array())
             list = std::move(old);
         else

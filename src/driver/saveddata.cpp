@@ -1,6 +1,7 @@
 #include "saveddata.h"
 
 #include "itemsjson.h"
+#include "jsonparse.h"
 
 #include <nlohmann/json.hpp>
 
@@ -75,15 +76,12 @@ constexpr std::size_t startupMemberCount = 4;
 // Parses without letting an exception out; `error` gets the parser's reason.
 std::optional<Json> parseJson(std::string_view text, std::string &error)
 {
-    try {
-        return Json::parse(text.begin(), text.end());
-    } catch (const Json::exception &e) {
-        // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
-        std::string what = e.what();
-        const auto close = what.find("] ");
-        error = close == std::string::npos ? what : what.substr(close + 2);
+    ParsedJson parsed = parseJsonText(text);
+    if (parsed.value.is_discarded()) {
+        error = std::move(parsed.error);
         return std::nullopt;
     }
+    return std::move(parsed.value);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "digest.h"
 #include "filenames.h"
 #include "itemsjson.h"
+#include "jsonparse.h"
 
 namespace {
 
@@ -49,9 +50,11 @@ std::string widgetFileText(const Json &widget, std::string_view hash, std::strin
 WidgetFileRead readWidgetFile(std::string_view text)
 {
     WidgetFileRead read;
-    const Json json = Json::parse(text, nullptr, false);
+    const ParsedJson parsed = parseJsonText(text);
+    const Json &json = parsed.value;
     if (json.is_discarded()) {
-        read.error = "the file is not valid JSON";
+        read.error = parsed.tooDeep ? "the file nests deeper than " + std::to_string(maxJsonNesting) + " levels"
+                                    : "the file is not valid JSON";
         return read;
     }
     if (!json.is_object()) {

@@ -44,6 +44,30 @@ TEST(ItemsJson, RefusesAnythingButAnArrayOfTextObjects)
     }
 }
 
+TEST(ItemsJson, ReadsItemListsFromText)
+{
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    const struct {
+        const char *what;
+        std::string text;
+        bool reads;
+        std::string reason;
+    } rows[] = {
+        {"a list", R"([{"data":"0201050d00c800","name":"Switch"}])", true, ""},
+        {"not JSON", "[{", false, "the text is not JSON (parse error"},
+        {"not a list", "{}", false, "the item list is not a JSON array"},
+        // A deep member followed by others used to overflow the stack while it was parsed.
+        {"deep member", R"([{"data":)" + deep + R"(,"name":"a","Icon":"1","Min":"0"}])", false,
+         "the text is not JSON (nested deeper than 64 levels)"},
+    };
+    for (const auto &row : rows) {
+        std::string error;
+        const auto items = itemsFromJsonText(row.text, &error);
+        EXPECT_EQ(items.has_value(), row.reads) << row.what;
+        EXPECT_EQ(error.substr(0, row.reason.size()), row.reason) << row.what;
+    }
+}
+
 TEST(ItemsJson, CompactTextEscapesAndUtf8)
 {
     const json value = {{"q", "a\"b\\c/d\n\t\x01"}, {"ar", "جهد"}, {"n", nullptr}, {"t", true}};

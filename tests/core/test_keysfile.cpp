@@ -50,6 +50,13 @@ TEST(KeysFile, RefusesFilesThatAreNotAnObjectOrCarryUnsafeTexts)
     }
 }
 
+// A deep member followed by others overflowed the stack while the file was parsed.
+TEST(KeysFile, DeeplyNestedFileIsRefused)
+{
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    EXPECT_FALSE(readKeysFile(R"({"x":)" + deep + R"(,"token":"t","password":"p","server":""})"));
+}
+
 TEST(KeysFile, ServerTextIsAPlainHostWithOptionalPort)
 {
     for (const char *good : {"", "api.example.com", "localhost", "my-host", "h:1", "h.example:65535",

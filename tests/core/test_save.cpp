@@ -44,4 +44,16 @@ TEST(DeviceRegistry, ElementThatIsNotAnObjectLeavesTheFileAlone)
     EXPECT_FALSE(update.oldTextUnreadable);
 }
 
+// A registry nested a million levels deep used to overflow the stack when the list was
+// written out again; it now counts as unreadable, so the caller keeps it aside.
+TEST(DeviceRegistry, DeeplyNestedFileIsUnreadable)
+{
+    const std::size_t depth = 1'000'000;
+    const std::string old = R"([{"id":"7","x":)" + std::string(depth, '[') + std::string(depth, ']') + "}]";
+    const RegistryUpdate update = updateDeviceRegistry(old, "7", "h", "m");
+    ASSERT_TRUE(update.text);
+    EXPECT_EQ(*update.text, R"([{"id":"7","hash":"h","mac":"m"}])");
+    EXPECT_TRUE(update.oldTextUnreadable);
+}
+
 } // namespace

@@ -146,3 +146,15 @@ TEST(SavedData, SurvivesDeepNesting)
     EXPECT_FALSE(checkBackup(deep).values);
     EXPECT_FALSE(restoreAtStart("{\"icon\":" + deep + "}").values.icon);
 }
+
+// Members after a deep one made the parser copy it while the record grew, and that copy
+// overflowed the stack; such a file is now refused before anything is built from it.
+TEST(SavedData, DeepMemberFollowedByOthersIsRefused)
+{
+    const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+    const std::string text = R"({"hash":)" + deep + R"(,"icon":"1","name":"n","companyname":"c","ctype":"E"})";
+    const BackupCheck check = checkBackup(text);
+    EXPECT_FALSE(check.values);
+    EXPECT_EQ(check.error, "the file is not JSON (nested deeper than 64 levels)");
+    EXPECT_FALSE(restoreAtStart(text).values.icon);
+}

@@ -80,4 +80,16 @@ TEST(WidgetFile, MissingAndWrongMembers)
     }
 }
 
+// A hostile file nested a million levels deep used to overflow the stack while its
+// description was copied and hashed; now it is refused like any unreadable file.
+TEST(WidgetFile, DeeplyNestedDescriptionIsRefused)
+{
+    const std::size_t depth = 1'000'000;
+    const std::string text = R"({"widget":{"a":)" + std::string(depth, '[') + std::string(depth, ']') + R"(},"hash":""})";
+    const WidgetFileRead read = readWidgetFile(text);
+    EXPECT_FALSE(read.file);
+    EXPECT_FALSE(read.hashMismatch);
+    EXPECT_EQ(read.error, "the file nests deeper than 64 levels");
+}
+
 } // namespace

@@ -1,0 +1,48 @@
+// An item list as files and the command line give it: read, checked before an upload,
+// described by both generation variants and drawn as cards.
+#include "card.h"
+#include "errorhandle.h"
+#include "itemsjson.h"
+#include "widget.h"
+#include "widgetfile.h"
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void generate(const ItemList &items, WidgetVariant variant, const std::string &deviceName)
+{
+    ItemList working = items;
+    const Generation generation = variant == WidgetVariant::Online ? createwidget(working, deviceName, "5")
+                                                                   : createwidgetx(working, deviceName, "5");
+    if (generation.error) {
+        // A pass that fails leaves the items as they were and produces nothing.
+        if (working != items || !generation.deviceConfig.empty() || !generation.fullwidget.empty())
+            std::abort();
+        return;
+    }
+    if (working.size() != items.size() || generation.deviceConfig.size() > items.size())
+        std::abort();
+    // The description is hashed and saved; its file opens again without a warning.
+    const std::string hash = widgetHash(generation.fullwidget);
+    const WidgetFileRead read = readWidgetFile(widgetFileText(generation.fullwidget, hash, deviceName, ""));
+    if (!read.file || read.hashMismatch)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const auto items = itemsFromJsonText(std::string_view(reinterpret_cast<const char *>(data), size));
+    if (!items)
+        return 0;
+    errorchck(*items);
+    generate(*items, WidgetVariant::Online, "");
+    generate(*items, WidgetVariant::File, "Kitchen");
+    for (const ConfigItem &item : *items)
+        cardModel(item);
+    return 0;
+}

@@ -1,0 +1,28 @@
+// Serial blocks into the reply reassembly. The input is a run of blocks, each ended by a
+// backslash and one more character ("\\" stands for a backslash inside a block), so the
+// seeds read like the blocks the serial link delivers.
+#include "protocol.h"
+#include "zozfile.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    RxAssembler rx;
+    while (input.remaining_bytes() > 0) {
+        const std::string block = input.ConsumeRandomLengthString();
+        const RxEvent event = rx.receiveChunk(block);
+        // An unfinished reply never outgrows its block count, and a finished one leaves
+        // nothing behind for the next.
+        if (rx.rxChunks >= RxAssembler::maxChunks || (!rx.rxAssembling && !rx.rxBuffer.empty()))
+            std::abort();
+        if ((event.keyReply || event.configDone) && rx.rxAssembling)
+            std::abort();
+        if (!isValidUtf8(latin1ToUtf8(block)))
+            std::abort();
+    }
+    return 0;
+}
