@@ -53,7 +53,7 @@ int run(const std::vector<std::string> &args)
         if (line == flasher::resetLine && !reset) {
             reset = true;
             QTimer::singleShot(state.settings().flasherResetWaitMs + answerTimeoutMs, &loop,
-                               [&] { fail("the device did not answer after the restart"); });
+                               [&] { fail("the device did not answer after the restart; check the flasher's output"); });
         }
         reconnecting = reconnecting || (reset && line == flasher::readyText);
     });
@@ -69,7 +69,9 @@ int run(const std::vector<std::string> &args)
     });
     QObject::connect(&state, &ConfigState::flasherFinished, &loop, [&](bool started) {
         if (!started)
-            fail("no flasher \"" + flasher::executableName.toStdString() + "\" could be started");
+            fail("no flasher \"" + flasher::executableName.toStdString()
+                 + "\" could be started; put it in the working directory or beside daz-uvezer-cli,"
+                   " or name its place in the settings/flasherPath setting");
         else if (!reset)
             fail("the flasher ended without restarting the device");
     });
@@ -83,10 +85,16 @@ int run(const std::vector<std::string> &args)
 const bool registered = registerCliCommand({
     "flash",
     "flash --port PORT [--baud RATE] [--erase]",
-    "Runs the flasher \"ved.oza\" (looked for in the working directory, beside this program, then\n"
-    "at the flasherPath setting) with -port PORT -baudrate RATE [-erase true], prints each output\n"
-    "line, and after \"Hard resetting via RTS pin...\" waits, reconnects and prints the device's\n"
-    "identity as identify does. Exit status 0 only when the device answered after the restart.",
+    "Runs the firmware flasher \"ved.oza\" as Upload Firmware does, with -port PORT -baudrate RATE\n"
+    "[-erase true], and prints each line it writes. The flasher is looked for in the working\n"
+    "directory, beside this program, then at the settings/flasherPath setting. After \"Hard\n"
+    "resetting via RTS pin...\" it waits for the device to restart, reconnects and prints the\n"
+    "device's identity as identify does.\n"
+    "  --port PORT  the device's serial port (daz-uvezer-cli ports lists them)\n"
+    "  --baud RATE  the flasher's speed: 115200 (default), 9600, 57600, 230400 or 921600\n"
+    "  --erase      erase the whole flash before writing the firmware",
+    "no flasher could be started, the flasher ended without restarting the device, or the\n"
+    "device did not answer after the restart",
     run,
 });
 

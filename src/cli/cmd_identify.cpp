@@ -32,7 +32,7 @@ int run(const std::vector<std::string> &args)
     state.choosePort(QString::fromStdString(*port));
     state.connectPort();
     if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
-        std::cerr << "identify: cannot open " << *port << "\n";
+        std::cerr << "identify: " << devicecli::cannotOpenPort(*port) << "\n";
         return cliexit::failure;
     }
 
@@ -42,7 +42,8 @@ int run(const std::vector<std::string> &args)
         loop.exit(cliexit::ok);
     });
     QTimer::singleShot(static_cast<int>(std::ceil(*timeout * 1000)), &loop, [&] {
-        std::cerr << "identify: no answer from the device on " << *port << " within " << *timeout << " s\n";
+        std::cerr << "identify: no answer from the device on " << *port << " within " << *timeout
+                  << " s; check that it is powered and runs its firmware, or give a longer --timeout\n";
         loop.exit(cliexit::failure);
     });
     const int code = loop.exec();
@@ -55,7 +56,10 @@ const bool registered = registerCliCommand({
     "identify --port PORT [--timeout SECONDS]",
     "Opens PORT as Connect does (74880 baud, 8N1, DTR and RTS low), asks the device for its key\n"
     "up to three times a second apart and prints {\"ct\",\"deviceid\",\"macaddress\",\"devicekey\"}\n"
-    "as soon as it answers. No answer within SECONDS (default 5): exit status 1.",
+    "as one line of JSON as soon as it answers.\n"
+    "  --port PORT        the device's serial port (daz-uvezer-cli ports lists them)\n"
+    "  --timeout SECONDS  how long to wait for the answer (default 5; fractions such as 0.5 too)",
+    "PORT cannot be opened, or the device does not answer within SECONDS",
     run,
 });
 

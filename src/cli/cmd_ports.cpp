@@ -9,7 +9,7 @@ namespace {
 int run(const std::vector<std::string> &args)
 {
     if (!args.empty()) {
-        std::cerr << "usage: daz-uvezer-cli ports\n";
+        std::cerr << "ports: takes no arguments\nusage: daz-uvezer-cli ports\n";
         return cliexit::usage;
     }
     const std::optional<QStringList> names = QtSerialPortProvider().portNames();
@@ -25,7 +25,9 @@ int run(const std::vector<std::string> &args)
 const bool registered = registerCliCommand({
     "ports",
     "ports",
-    "Lists the serial ports of the computer, one name per line (on Linux the device paths).",
+    "Lists the serial ports of the computer, one name per line (on Linux the device paths), as\n"
+    "the port drop-down offers them. No ports: no lines, exit status 0. Takes no options.",
+    "the list of serial ports cannot be read",
     run,
 });
 

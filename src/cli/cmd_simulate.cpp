@@ -81,7 +81,8 @@ int run(const std::vector<std::string> &args)
     }
     const QString link = text("--link", QString());
     if (!link.isEmpty() && !makeLink(link, simulator.portPath())) {
-        std::cerr << "simulate: cannot make the link " << link.toStdString() << "\n";
+        std::cerr << "simulate: cannot make the link " << link.toStdString()
+                  << "; give a PATH in a writable folder that is not an existing file\n";
         return cliexit::failure;
     }
     if (!quitOnSignals()) {
@@ -98,12 +99,19 @@ int run(const std::vector<std::string> &args)
 const bool registered = registerCliCommand({
     "simulate",
     "simulate [--link PATH] [--chip CHIP] [--id ID] [--mac MAC] [--chunk N] [--silent] [--record FILE]",
-    "Runs a virtual device on a pseudo-terminal until SIGTERM or SIGINT. Prints the terminal's path\n"
-    "on the first line (PATH, when given, becomes a symbolic link to it). Answers {\"type\":\"getkey\"}\n"
+    "Runs a virtual device on a pseudo-terminal until SIGTERM or SIGINT, for trying the program\n"
+    "without hardware. Prints the terminal's path on the first line. Answers {\"type\":\"getkey\"}\n"
     "with {\"event\":\"getkey\",\"ct\":CHIP,\"key\":HEX} (HEX: lowercase hex of the UTF-8 of ID-MAC) and\n"
-    "{\"type\":\"debug\",...} with {\"event\":\"configdone\"}. --chunk N sends each answer in blocks of N\n"
-    "bytes a few ms apart, --silent never answers, --record appends every message received as a\n"
-    "line to FILE. Defaults: ESP32, id 1937840, MAC 24:0A:C4:1D:7E:50.",
+    "{\"type\":\"debug\",...} with {\"event\":\"configdone\"}.\n"
+    "  --link PATH    make PATH a symbolic link to the terminal (an existing link is replaced,\n"
+    "                 any other file is left alone and is an error)\n"
+    "  --chip CHIP    the chip type reported (default ESP32)\n"
+    "  --id ID        the device id (default 1937840)\n"
+    "  --mac MAC      the MAC address (default 24:0A:C4:1D:7E:50)\n"
+    "  --chunk N      send each answer in blocks of N bytes a few ms apart (default 0: whole)\n"
+    "  --silent       never answer\n"
+    "  --record FILE  append every message received to FILE, one per line",
+    "the pseudo-terminal, the link or the signal handling cannot be set up",
     run,
 });
 

@@ -7,7 +7,8 @@
 struct CliCommand {
     std::string name;
     std::string usage;    // one line: "name ARGS..."
-    std::string help;     // what it does, shown by "daz-uvezer-cli help NAME" and NAME --help
+    std::string help;     // what it does and its options, shown by "help NAME" and "NAME --help"
+    std::string failure;  // what makes it end with exit status 1; "" when only usage errors fail
     std::function<int(const std::vector<std::string> &args)> run;
 };
 

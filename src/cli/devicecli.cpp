@@ -32,7 +32,7 @@ std::optional<Options> parseOptions(const std::string &command, const std::vecto
             options.values[arg] = args[++i];
         } else {
             std::cerr << command << ": " << (valueNames.count(arg) ? "missing value for " : "unknown argument ")
-                      << arg << "\n";
+                      << arg << "\nRun daz-uvezer-cli " << command << " --help for its usage.\n";
             return std::nullopt;
         }
     }
@@ -52,6 +52,13 @@ std::optional<double> parseSeconds(const std::string &text)
 void quietDiagnostics()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("daz.*=false"));
+}
+
+std::string cannotOpenPort(const std::string &port)
+{
+    return "cannot open " + port
+           + "; check the cable, the port name (daz-uvezer-cli ports lists them), that no other program"
+             " uses the port and that you may use it (on Debian: a member of the dialout group)";
 }
 
 void printIdentity(const ConfigState &state)

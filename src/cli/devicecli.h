@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the device commands (simulate, ports, identify, flash).
+// Shared pieces of the device commands (simulate, ports, identify, flash, upload).
 #include <map>
 #include <optional>
 #include <set>
@@ -28,6 +28,9 @@ std::optional<double> parseSeconds(const std::string &text);
 // The program's diagnostic log stays off stderr, which carries the command's own errors;
 // QT_LOGGING_RULES still turns it on.
 void quietDiagnostics();
+
+// Why a port may not open and what to do about it, for the commands' error lines.
+std::string cannotOpenPort(const std::string &port);
 
 // {"ct":...,"deviceid":...,"macaddress":...,"devicekey":...} on one line of stdout.
 void printIdentity(const ConfigState &state);

@@ -33,7 +33,8 @@ void printUsage(std::ostream &out)
     std::sort(sorted.begin(), sorted.end(), [](auto &a, auto &b) { return a.name < b.name; });
     for (const CliCommand &c : sorted)
         out << "  " << c.usage << "\n";
-    out << "\nExit status: 0 success, 1 failure, 2 usage error.\n";
+    out << "\nRun daz-uvezer-cli help COMMAND (or COMMAND --help) for its options and what its\n"
+           "exit statuses mean. Exit status: 0 success, 1 failure, 2 usage error.\n";
 }
 
 const CliCommand *findCommand(const std::string &name)
@@ -46,7 +47,14 @@ const CliCommand *findCommand(const std::string &name)
 
 void printCommandHelp(const CliCommand &c)
 {
-    std::cout << "Usage: daz-uvezer-cli " << c.usage << "\n\n" << c.help << "\n";
+    std::cout << "Usage: daz-uvezer-cli " << c.usage << "\n\n" << c.help << "\n\nExit status:\n  0  success\n";
+    if (!c.failure.empty()) {
+        std::string failure = c.failure;
+        for (std::size_t at = failure.find('\n'); at != std::string::npos; at = failure.find('\n', at + 1))
+            failure.insert(at + 1, "     ");
+        std::cout << "  1  " << failure << "\n";
+    }
+    std::cout << "  2  usage error: an unknown option, a missing or malformed argument\n";
 }
 
 } // namespace
@@ -73,10 +81,15 @@ int main(int argc, char *argv[])
         return cliexit::ok;
     }
     if (first == "help") {
-        const CliCommand *c = args.size() > 1 ? findCommand(args[1]) : nullptr;
+        if (args.size() == 1) {
+            printUsage(std::cout);
+            return cliexit::ok;
+        }
+        const CliCommand *c = findCommand(args[1]);
         if (!c) {
-            printUsage(args.size() > 1 ? std::cerr : std::cout);
-            return args.size() > 1 ? cliexit::usage : cliexit::ok;
+            std::cerr << "daz-uvezer-cli: unknown command \"" << args[1] << "\"\n\n";
+            printUsage(std::cerr);
+            return cliexit::usage;
         }
         printCommandHelp(*c);
         return cliexit::ok;
