@@ -1,8 +1,8 @@
 // How long the upload's check and the two generation passes take over a full list of 32
 // items. Prints the median of many runs in microseconds; never fails on time.
-#include "addpin.h"
+#include "benchitems.h"
+#include "benchruns.h"
 #include "errorhandle.h"
-#include "hex.h"
 #include "itemsjson.h"
 #include "widget.h"
 
@@ -30,36 +30,16 @@ double medianMicroseconds(int runs, Prepare prepare, Work work)
     return times[static_cast<std::size_t>(runs / 2)];
 }
 
-// 32 items that pass the check: one of each describable kind, then relays, each on its own pin.
-ItemList fullList()
-{
-    const int kinds[] = {0, 1, 3, 4, 7, 6, 9, 10, 11, 13, 16, 17, 19, 20, 21, 22, 23, 24, 25};
-    ItemList items;
-    int pin = 0;
-    for (int k : kinds) {
-        ConfigItem item = createItem(k, "ESP32");
-        ItemBytes bytes = *hexStringToList(item.value("data"));
-        bytes[2] = pin++;
-        item.set("data", byteListToHexString(bytes));
-        items.push_back(item);
-    }
-    while (items.size() < maxUploadItems)
-        items.push_back(ConfigItem{{"data", byteListToHexString({2, 1, pin++, 13, 0, 200, 0})},
-                                   {"name", "Switch"}, {"Icon", "71"}, {"Min", "0"}, {"Max", "100"},
-                                   {"Unit", "V"}});
-    return items;
-}
-
 } // namespace
 
 int main()
 {
-    const ItemList list = fullList();
+    const ItemList list = benchItems32();
     if (errorchck(list) != "ok") {
         std::fprintf(stderr, "the benchmark list does not pass the check: %s\n", errorchck(list).c_str());
         return 1;
     }
-    constexpr int runs = 2001;
+    const int runs = benchRuns(2001);
     ItemList items;
     std::size_t sink = 0;
     const double check = medianMicroseconds(runs, [] {}, [&] { sink += errorchck(list).size(); });

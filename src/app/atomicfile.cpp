@@ -1,5 +1,6 @@
 #include "atomicfile.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -21,4 +22,9 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
         file.cancelWriting();
     }
     return written;
+}
+
+QString writeFailedNotice(const QString &path, const QString &error)
+{
+    return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), error);
 }

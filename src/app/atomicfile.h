@@ -6,3 +6,6 @@
 // which is flushed to disk and then renamed over the old one. On any failure the old file
 // stays as it was and `error` (when given) says why.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error = nullptr);
+
+// The notice that tells the user a file was not written: "Cannot write NAME: REASON".
+QString writeFailedNotice(const QString &path, const QString &error);

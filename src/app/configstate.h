@@ -156,7 +156,8 @@ public:
     // --- saved work and credentials (configstate_saved.cpp) ---------------------------
     // Restores the credentials and the saved work; run once by initState.
     void _loadPreferences();
-    // Writes the saved work under "dataseved"; a failed write is ignored.
+    // Writes the saved work under "dataseved"; a failed write leaves the previous record
+    // and raises a notice.
     void saveincahe();
     // Backup of the saved work (configstate_backup.cpp).
     Q_INVOKABLE void _exportCache();
@@ -254,6 +255,8 @@ private:
     // --- private members by area; each area adds its own below its marker -------------
     // serial:
     void dropLink();
+    // The device went away while its port was open (cable pulled, adapter removed).
+    void linkLost(const QString &reason);
     void sendKeyRequest();
     void applyKeyReply(const KeyReply &reply);
     void setFlasherProgress(int progress);
@@ -267,6 +270,8 @@ private:
     QMetaObject::Connection m_messagesObserver;
     int m_flasherProgress = -1;
     // saved:
+    // Stores the saved-work record; tells the user when the store cannot be written.
+    void storeSavedData(const QString &record);
     void restoreCredentials();
     void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
     void storeCredentials();
@@ -277,6 +282,9 @@ private:
     // replace them.
     bool m_credentialsFromKeysFile = false;
     bool m_credentialNoticeShown = false;
+    // The last save of the work failed: the user has been told and is told again only
+    // after a save got through.
+    bool m_saveFailing = false;
     // items:
     ConfigItem *itemAt(int index);
     void itemChanged();

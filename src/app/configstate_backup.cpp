@@ -40,9 +40,11 @@ void ConfigState::_exportCache()
     m_services.fileDialogs->saveFile(baseName + backupSuffix, [self, stored](const QString &path) {
         if (!self || path.isEmpty())
             return;
-        // A file that cannot be written is not reported.
-        if (writeFileAtomically(path, stored.toUtf8()))
+        QString error;
+        if (writeFileAtomically(path, stored.toUtf8(), &error))
             emit self->notice(exportedNotice);
+        else
+            emit self->notice(writeFailedNotice(path, error));
     });
 }
 
@@ -73,8 +75,7 @@ void ConfigState::importBackupFile(const QString &path)
         return;
     }
     // Stored exactly as the file has it: the next export gives the same file back.
-    if (m_services.preferences)
-        m_services.preferences->setValue(preferencekeys::dataseved, QString::fromUtf8(*bytes));
+    storeSavedData(QString::fromUtf8(*bytes));
 
     const SavedValues &v = *check.values;
     const auto restoreText = [](const std::optional<std::string> &value, QString &field) {

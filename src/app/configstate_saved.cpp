@@ -14,6 +14,8 @@ namespace {
 
 const QString credentialsNotRememberedNotice =
         QStringLiteral("Credential store unavailable: keys will not be remembered after closing");
+const QString workNotSavedNotice =
+        QStringLiteral("Cannot save the work: the settings file cannot be written");
 
 QString fromUtf8(const std::string &text)
 {
@@ -74,8 +76,20 @@ void ConfigState::saveincahe()
     work.onlinemode = m_onlinemode;
     work.selectedBaudRate = m_selectedBaudRate.toStdString();
     work.hash = m_hash.toStdString();
-    // A failed write keeps the previous record; nothing to tell the user.
-    prefs->setValue(preferencekeys::dataseved, fromUtf8(savedDataJson(work)));
+    storeSavedData(fromUtf8(savedDataJson(work)));
+}
+
+// A failed write keeps the previous record, so the work on screen would be gone at the next
+// start without a word: the user is told, once until a save gets through again.
+void ConfigState::storeSavedData(const QString &record)
+{
+    PreferenceStore *prefs = m_services.preferences;
+    if (!prefs)
+        return;
+    const bool stored = prefs->setValue(preferencekeys::dataseved, record);
+    if (!stored && !m_saveFailing)
+        emit notice(workNotSavedNotice);
+    m_saveFailing = !stored;
 }
 
 // Old clear-text values are moved first, so the reads below already find them in the

@@ -3,6 +3,7 @@
 #include "configstate.h"
 
 #include "commands.h"
+#include "uploadtexts.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -13,6 +14,7 @@ Q_LOGGING_CATEGORY(lcSerial, "daz.serial")
 
 const QString failedToOpen = QStringLiteral("Failed to open port");
 const QString connectedTo = QStringLiteral("Connected to ");
+const QString deviceDisconnected = QStringLiteral("Device disconnected");
 
 // Connect asks three times: a device that was still booting misses the first request.
 constexpr int keyRequestCount = 3;
@@ -75,8 +77,7 @@ void ConfigState::connectPort()
     emit changed();
 
     QObject::connect(m_link, &SerialLink::dataReceived, this, &ConfigState::receiveChunk);
-    QObject::connect(m_link, &SerialLink::closed, this,
-                     [](const QString &reason) { qCInfo(lcSerial) << "port closed:" << reason; });
+    QObject::connect(m_link, &SerialLink::closed, this, &ConfigState::linkLost);
 
     sendKeyRequest();
     m_keyRequests = new QObject(this);
@@ -102,6 +103,21 @@ void ConfigState::dropLink()
     m_link->close();
     m_link->deleteLater();
     m_link = nullptr;
+}
+
+// The Connect button comes back and the user is told; an upload still waiting for the
+// device's answer will never get it, so its overlay goes. The item list is not touched.
+void ConfigState::linkLost(const QString &reason)
+{
+    qCInfo(lcSerial) << "port closed:" << reason;
+    dropLink();
+    m_portOpen = false;
+    emit notice(deviceDisconnected);
+    if (m_loadingShown) {
+        closeLoadingOverlay();
+        emit errorDialog(uploadtext::deviceNotConnected);
+    }
+    emit changed();
 }
 
 void ConfigState::send(const QString &text)

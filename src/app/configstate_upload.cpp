@@ -186,27 +186,31 @@ void ConfigState::deviceConfigDone()
 }
 
 // A registry that cannot be read or written is left as it is; the upload does not depend
-// on it. One that is not a JSON array is moved aside before the new list is written.
+// on it, but the user is told the device was not recorded. One that is not a JSON array is
+// moved aside before the new list is written.
 void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
 {
     const QString path = QDir::current().filePath(QString::fromUtf8(deviceRegistryFileName.data(),
                                                                      static_cast<qsizetype>(deviceRegistryFileName.size())));
+    const auto notRecorded = [this, &path](const QString &error) {
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+        emit notice(writeFailedNotice(path, error));
+    };
     QByteArray oldText;
     if (QFile::exists(path)) {
-        const auto read = readSmallFile(path);
+        QString error;
+        const auto read = readSmallFile(path, &error);
         if (!read)
-            return;
+            return notRecorded(error);
         oldText = *read;
     }
     const RegistryUpdate update = updateDeviceRegistry(std::string_view(oldText.constData(), oldText.size()),
                                                        id.toStdString(), hash.toStdString(), key.toStdString());
     if (!update.text)
         return;
-    if (update.oldTextUnreadable && !moveAside(path)) {
-        qWarning("cannot move the unreadable %s aside; left as it is", qPrintable(path));
-        return;
-    }
+    if (update.oldTextUnreadable && !moveAside(path))
+        return notRecorded(QStringLiteral("the unreadable file cannot be moved aside"));
     QString error;
     if (!writeFileAtomically(path, QByteArray::fromStdString(*update.text), &error))
-        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+        notRecorded(error);
 }

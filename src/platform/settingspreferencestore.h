@@ -3,6 +3,8 @@
 
 #include <QSettings>
 
+#include <memory>
+
 // The program's preference store: QSettings in the user's configuration folder
 // (~/.config/DAZ/DAZ Uvezer.conf on Linux), or a given file for tests and tools.
 class SettingsPreferenceStore : public PreferenceStore
@@ -16,5 +18,9 @@ public:
     void remove(const QString &key) override;
 
 private:
-    mutable QSettings m_settings;
+    std::unique_ptr<QSettings> makeSettings() const;
+
+    QString m_iniFile; // "" = the user's configuration folder
+    std::unique_ptr<QSettings> m_settings;
+    bool m_lastWriteFailed = false;
 };

@@ -201,12 +201,13 @@ private slots:
         QVERIFY(m_prefs.values.isEmpty());
     }
 
-    void unwritableExportIsNotReported()
+    void unwritableExportIsReported()
     {
         m_prefs.values.insert(preferencekeys::dataseved, "{}");
         m_dialogs.answers << m_dir.filePath("no/such/folder/x.json");
         state()._exportCache();
-        QCOMPARE(m_notices->size(), 0);
+        QCOMPARE(m_notices->size(), 1);
+        QVERIFY(lastNotice().startsWith("Cannot write x.json: "));
     }
 };
 

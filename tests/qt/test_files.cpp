@@ -1,6 +1,7 @@
 #include "configstate.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
+#include "filesizelimit.h"
 #include "itemsjson.h"
 #include "qmlfiledialogs.h"
 #include "testpaths.h"
@@ -15,9 +16,6 @@
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
@@ -39,25 +37,6 @@ std::string_view view(const QByteArray &bytes)
 {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
-
-// Files bigger than `bytes` cannot be written while it lives; root ignores file modes, so
-// this is how a write is made to fail for everybody.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 
 } // namespace
 
@@ -351,7 +330,8 @@ private slots:
         QCOMPARE(currentItems(), m_itemsText);
     }
 
-    // A write that fails leaves the old file whole and no temporary file behind.
+    // A write that fails leaves the old file whole and no temporary file behind, and the
+    // user is told.
     void failedWriteKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("action");
@@ -378,7 +358,9 @@ private slots:
         }
         QCOMPARE(readAll(target), QByteArray("OLD CONTENT"));
         QCOMPARE(QDir(QFileInfo(target).path()).entryList(QDir::Files).size(), action == "both" ? 1 : 2);
-        QCOMPARE(m_notices->size(), 0);
+        QCOMPARE(m_notices->size(), 1);
+        const QString notice = m_notices->first().first().toString();
+        QVERIFY2(notice.startsWith("Cannot write " + QFileInfo(target).fileName() + ": "), qPrintable(notice));
     }
 
     // The program's dialogs: a request goes to the QML host, its answer comes back once.

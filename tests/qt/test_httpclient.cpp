@@ -101,6 +101,8 @@ private slots:
         QTest::newRow("server never answers") << "timeout";
         QTest::newRow("plain http address") << "http";
         QTest::newRow("certificate authority file missing") << "missing-ca";
+        QTest::newRow("hangs up inside the status line") << "cut-head";
+        QTest::newRow("hangs up inside a refusal's text") << "cut-body";
     }
     void failsWithoutAnswer()
     {
@@ -121,13 +123,24 @@ private slots:
             r.url.setScheme("http");
         if (what == "missing-ca")
             r.extraCaFile = m_dir.filePath("nothing.pem");
+        // Half an answer is no answer: a cut-off text must not pass for the server's words.
+        if (what == "cut-head")
+            server.cutAnswerAt = 7; // "HTTP/1."
+        if (what == "cut-body") {
+            server.status = 400;
+            server.body = "Device key unknown: the whole explanation";
+            server.cutAnswerAt = 120; // past the 108 bytes of the head, into the text
+        }
         NetworkHttpClient client;
         auto outcome = post(client, r);
         QVERIFY2(!outcome->done, "answered from inside post()");
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 30000);
         QVERIFY(!outcome->result.answer);
         QVERIFY(!outcome->result.error.isEmpty());
-        if (what != "timeout")
+        // A line cut before any answer makes Qt send the request again, a few times.
+        if (what.startsWith("cut"))
+            QVERIFY(server.requests.size() >= 1);
+        else if (what != "timeout")
             QCOMPARE(server.requests.size(), 0);
     }
 };

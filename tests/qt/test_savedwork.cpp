@@ -177,16 +177,31 @@ private slots:
         QCOMPARE(prefs.writes, saves ? writes + 1 : writes);
     }
 
+    // The previous record stays and the user is told, once until a save gets through.
     void aFailedSaveKeepsThePreviousRecord()
     {
         FakePreferenceStore prefs;
         auto state = startedState(&prefs);
+        QSignalSpy notices(state.get(), &ConfigState::notice);
+        state->callback(relayRequest);
         state->callback(relayRequest);
         const QString saved = prefs.values.value(preferencekeys::dataseved);
         prefs.failWrites = true;
         state->removeItem(0);
+        state->removeItem(0);
         QVERIFY(state->data().empty());
         QCOMPARE(prefs.values.value(preferencekeys::dataseved), saved);
+        const QString notSaved("Cannot save the work: the settings file cannot be written");
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), notSaved);
+
+        prefs.failWrites = false;
+        state->callback(relayRequest);
+        QCOMPARE(notices.size(), 1);
+        prefs.failWrites = true;
+        state->removeItem(0);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.last().first().toString(), notSaved);
     }
 };
 

@@ -80,10 +80,11 @@ private slots:
         QVERIFY(bench.state.portOpen());
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3, 15000);
         QCOMPARE(bench.device.receivedBytes(), keyRequestOnWire.repeated(3));
-        // About a second apart; generous bounds so a loaded machine does not fail it.
+        // About a second apart, not back to back. The bounds are wide: on a loaded machine an
+        // arrival is seen late, which shortens the next gap as much as it lengthens this one.
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = arrivals[i] - arrivals[i - 1];
-            QVERIFY2(gap >= 900 && gap <= 5000, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 500 && gap <= 5000, qPrintable(QString::number(gap)));
         }
     }
 

@@ -6,6 +6,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
 #include <QtDebug>
 
 #include <utility>
@@ -146,13 +147,26 @@ void TestHttpsServer::serve(QSslSocket *socket)
 
 void TestHttpsServer::answer(QSslSocket *socket)
 {
+    if (answerDelayMs <= 0) {
+        sendAnswer(socket);
+        return;
+    }
+    QPointer<QSslSocket> guarded(socket);
+    QTimer::singleShot(answerDelayMs, this, [this, guarded] {
+        if (guarded)
+            sendAnswer(guarded);
+    });
+}
+
+void TestHttpsServer::sendAnswer(QSslSocket *socket)
+{
     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " " + statusText(status) + "\r\n";
     if (status != 204)
         reply += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n";
     reply += "Connection: close\r\n\r\n";
     if (status != 204)
         reply += body;
-    socket->write(reply);
+    socket->write(cutAnswerAt >= 0 ? reply.left(cutAnswerAt) : reply);
     socket->disconnectFromHost();
 }
 

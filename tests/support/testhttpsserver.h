@@ -34,7 +34,9 @@ struct ReceivedRequest {
 };
 
 // A small HTTPS server on 127.0.0.1 for the tests: answers every request with the set
-// status and body, or keeps the answers back while `hold` is on until releaseHeld().
+// status and body, or keeps the answers back while `hold` is on until releaseHeld(). A
+// faulty server answers late (`answerDelayMs`) or hangs up after the first `cutAnswerAt`
+// bytes of its answer.
 class TestHttpsServer : public QObject
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
     int status = 204;
     QByteArray body;
     bool hold = false;
+    int answerDelayMs = 0;
+    qsizetype cutAnswerAt = -1; // < 0: the whole answer
     QList<ReceivedRequest> requests;
 
     // Answers the requests held so far with the status and body set now.
@@ -59,6 +63,7 @@ signals:
 private:
     void serve(QSslSocket *socket);
     void answer(QSslSocket *socket);
+    void sendAnswer(QSslSocket *socket);
     QSslServer m_server;
     QList<QPointer<QSslSocket>> m_held;
 };
