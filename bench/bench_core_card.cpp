@@ -1,5 +1,6 @@
 // How long the screen's per-redraw work takes: a card for every item of a long list, and the
 // pin editor rows of the item being edited. Prints figures; never fails on time.
+#include "benchruns.h"
 #include "card.h"
 #include "pineditor.h"
 
@@ -7,20 +8,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace {
-
-template <typename Work>
-double microsecondsPer(int rounds, Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / rounds;
-}
-
-} // namespace
 
 int main()
 {

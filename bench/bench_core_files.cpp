@@ -11,20 +11,6 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-template <typename Work>
-double microsecondsPer(int rounds, Work work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-        work();
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-    return spent.count() / rounds;
-}
-
-} // namespace
-
 int main()
 {
     const std::string key(32, 'k');
