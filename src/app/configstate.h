@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+struct SavedValues;
 class QQmlEngine;
 class QJSEngine;
 
@@ -272,6 +273,8 @@ private:
     // saved:
     // Stores the saved-work record; tells the user when the store cannot be written.
     void storeSavedData(const QString &record);
+    // Puts a saved record's icon, names and item list (what a restart brings back) on screen.
+    void restoreWork(const SavedValues &values);
     void restoreCredentials();
     void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
     void storeCredentials();

@@ -82,11 +82,8 @@ void ConfigState::importBackupFile(const QString &path)
         if (value)
             field = QString::fromStdString(*value);
     };
-    restoreText(v.icon, m_icon);
-    restoreText(v.name, m_name);
-    restoreText(v.companyname, m_companyname);
-    if (v.data)
-        m_data = *v.data;
+    restoreWork(v);
+    // A backup also brings back the device it was made with.
     restoreText(v.ctype, m_ctype);
     restoreText(v.macaddress, m_macaddress);
     restoreText(v.deviceid, m_deviceid);

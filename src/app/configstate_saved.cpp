@@ -41,7 +41,18 @@ void ConfigState::_loadPreferences()
         return;
     const QString stored = prefs->value(preferencekeys::dataseved).value_or(QString());
     const StartupRestore restored = restoreAtStart(stored.toStdString());
-    const SavedValues &values = restored.values;
+    restoreWork(restored.values);
+    // The drawer's two text fields take the names only from a record that was whole.
+    if (restored.complete) {
+        m_nameEditor = m_name;
+        m_companyEditor = m_companyname;
+        emit editorsChanged();
+    }
+    emit changed();
+}
+
+void ConfigState::restoreWork(const SavedValues &values)
+{
     if (values.icon)
         m_icon = fromUtf8(*values.icon);
     if (values.name)
@@ -50,13 +61,6 @@ void ConfigState::_loadPreferences()
         m_companyname = fromUtf8(*values.companyname);
     if (values.data)
         m_data = *values.data;
-    // The drawer's two text fields take the names only from a record that was whole.
-    if (restored.complete) {
-        m_nameEditor = m_name;
-        m_companyEditor = m_companyname;
-        emit editorsChanged();
-    }
-    emit changed();
 }
 
 void ConfigState::saveincahe()
