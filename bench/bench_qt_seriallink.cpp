@@ -76,6 +76,21 @@ int main(int argc, char *argv[])
     std::printf("key reply (%lld bytes) to identity set: median %.0f us, p95 %.0f us, max %.0f us over %d replies\n",
                 static_cast<long long>(reply.size()), micros[rounds / 2], micros[rounds * 95 / 100], micros.back(),
                 rounds);
+
+    // A slow adapter: the reply arrives in pieces; the clock runs from its last 7 bytes.
+    const QByteArray head = reply.left(reply.size() - 7);
+    micros.clear();
+    for (int i = 0; i < rounds; ++i) {
+        device.sendRaw(head);
+        while (state.rxState().rxBuffer.size() < static_cast<std::size_t>(head.size()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        clock.start();
+        device.sendRaw(reply.right(7));
+        loop.exec();
+    }
+    std::sort(micros.begin(), micros.end());
+    std::printf("key reply's last 7 bytes to identity set: median %.0f us, p95 %.0f us, max %.0f us over %d replies\n",
+                micros[rounds / 2], micros[rounds * 95 / 100], micros.back(), rounds);
     state.closePort();
     return 0;
 }

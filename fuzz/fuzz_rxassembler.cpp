@@ -14,13 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     RxAssembler rx;
     while (input.remaining_bytes() > 0) {
         const std::string block = input.ConsumeRandomLengthString();
-        const RxEvent event = rx.receiveChunk(block);
-        // An unfinished reply never outgrows its block count, and a finished one leaves
-        // nothing behind for the next.
-        if (rx.rxChunks >= RxAssembler::maxChunks || (!rx.rxAssembling && !rx.rxBuffer.empty()))
+        const std::vector<RxEvent> events = rx.receiveChunk(block);
+        // An unfinished reply never outgrows its bound and always starts at a "{"; only
+        // replies come out.
+        if (rx.rxBuffer.size() > RxAssembler::maxReplyBytes)
             std::abort();
-        if ((event.keyReply || event.configDone) && rx.rxAssembling)
+        if (rx.rxAssembling != !rx.rxBuffer.empty() || (rx.rxAssembling && rx.rxBuffer.front() != '{'))
             std::abort();
+        for (const RxEvent &event : events)
+            if (!event.keyReply && !event.configDone)
+                std::abort();
         if (!isValidUtf8(latin1ToUtf8(block)))
             std::abort();
     }

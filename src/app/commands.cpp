@@ -53,13 +53,13 @@ QString findExecutable(const QString &workingDirectory, const QString &settingPa
 }
 
 void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
-                const QString &settingPath, QObject *context, std::function<void(bool started)> finished)
+                const QString &settingPath, QObject *context, std::function<void(RunEnd)> finished)
 {
     const QString program = findExecutable(workingDirectory, settingPath);
     if (!launcher || program.isEmpty()) {
         qCInfo(lcFlasher) << "no" << executableName << "found";
         if (finished)
-            finished(false);
+            finished(RunEnd::notFound);
         return;
     }
     qCInfo(lcFlasher) << "starting" << program;
@@ -71,12 +71,33 @@ void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const Q
     launcher->start(
         program, arguments, workingDirectory, context,
         [splitter, show](const QByteArray &chunk) { show(splitter->feed(std::string_view(chunk.constData(), chunk.size()))); },
-        [splitter, show, finished](bool started) {
+        [splitter, show, finished](bool started, bool succeeded) {
             show(splitter->finish());
-            qCInfo(lcFlasher) << (started ? "flasher ended" : "flasher could not start");
+            qCInfo(lcFlasher) << (!started ? "flasher could not start" : succeeded ? "flasher ended" : "flasher failed");
             if (finished)
-                finished(started);
+                finished(!started ? RunEnd::notStarted : succeeded ? RunEnd::done : RunEnd::failed);
         });
+}
+
+QString endMessage(RunEnd end, const QString &workingDirectory)
+{
+    switch (end) {
+    case RunEnd::notFound:
+        return QStringLiteral("No firmware flasher found. Put \"%1\" in %2 or beside the program, or name its "
+                              "place in the settings/flasherPath setting.")
+            .arg(executableName, QDir::toNativeSeparators(workingDirectory));
+    case RunEnd::notStarted:
+        return QStringLiteral("The firmware flasher \"%1\" could not be started. Check that it is a program for "
+                              "this computer and that you may run it.")
+            .arg(executableName);
+    case RunEnd::failed:
+        return QStringLiteral("The firmware flasher ended with an error: %1. Check the cable and the port, then "
+                              "try again; hold the board's BOOT button if it does not answer.")
+            .arg(Messages::instance().text().isEmpty() ? QStringLiteral("no output") : Messages::instance().text());
+    case RunEnd::done:
+        break;
+    }
+    return {};
 }
 
 } // namespace flasher

@@ -39,9 +39,15 @@ QStringList commandArguments(const QString &port, bool erase, const QString &bau
 // "" when there is no flasher.
 QString findExecutable(const QString &workingDirectory, const QString &settingPath);
 
-// Starts the flasher; each UTF-8 output line becomes the text of Messages. Nothing happens
-// when the flasher is missing. `finished(started)` runs once when it has ended.
+// How a flasher run ended.
+enum class RunEnd { notFound, notStarted, failed, done };
+
+// Starts the flasher; each UTF-8 output line becomes the text of Messages. Nothing runs
+// when the flasher is missing. `finished` runs once when it has ended.
 void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
-                const QString &settingPath, QObject *context, std::function<void(bool started)> finished);
+                const QString &settingPath, QObject *context, std::function<void(RunEnd)> finished);
+
+// What the user is told when a run did not end well, with what to do about it.
+QString endMessage(RunEnd end, const QString &workingDirectory);
 
 } // namespace flasher

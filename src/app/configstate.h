@@ -1,5 +1,6 @@
 #pragma once
 #include "appsettings.h"
+#include "commands.h"
 #include "configitem.h"
 #include "platformservices.h"
 #include "protocol.h"
@@ -46,6 +47,8 @@ class ConfigState : public QObject
     Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY changed)
     Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY changed)
     Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY changed)
+    // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
+    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY changed)
     Q_PROPERTY(bool portOpen READ portOpen NOTIFY changed)
     Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY changed)
     Q_PROPERTY(QString portStatus READ portStatus NOTIFY changed)
@@ -87,6 +90,9 @@ public:
     bool serverRegistered() const { return m_serverRegistered; }
     bool deviceConnected() const { return m_deviceConnected; }
     QStringList availablePorts() const { return m_availablePorts; }
+    QVariantList portChoices() const;
+    // Why the last Connect could not open its port (none after a good one).
+    PortOpenError portOpenError() const { return m_portOpenError; }
     bool portOpen() const { return m_portOpen; }
     QString selectedPort() const { return m_selectedPort; }
     QString portStatus() const { return m_portStatus; }
@@ -118,6 +124,8 @@ public:
     // The flasher's latest output line and its write progress (0 to 100, -1 = none).
     Q_PROPERTY(QString flasherText READ flasherText NOTIFY changed)
     Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY changed)
+    // A flasher is writing the board: stopping it now would leave the board unusable.
+    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY changed)
     // Start-up and clean-up of the device link (run by initState and dispose): observe the
     // flasher text and list the ports; close the port.
     void initSerial();
@@ -130,6 +138,8 @@ public:
     Q_INVOKABLE void connectPort();
     // Disconnect: closes the port; portStatus keeps its text.
     Q_INVOKABLE void closePort();
+    // The port of the last Connect is open (portOpen only picks the Connect button).
+    bool linkOpen() const;
     // Writes one framed message to the open port; nothing happens without one.
     Q_INVOKABLE void send(const QString &text);
     // One key request; refreshPressed (the Refresh button) first clears the MAC and id.
@@ -148,6 +158,7 @@ public:
     void newdata();
     QString flasherText() const;
     int flasherProgress() const;
+    bool flasherRunning() const;
     // A key reply was taken (after the fields were set).
     Q_SIGNAL void keyReplyTaken();
     // A flasher run ended; `started` is false when there was none to run.
@@ -187,6 +198,9 @@ public:
     Q_INVOKABLE void upload();
     // Takes the loading overlay off the screen (the view follows loadingShown).
     Q_INVOKABLE void closeLoadingOverlay();
+    // The user ended the wait (Cancel, Escape): the overlay goes and a notice names each
+    // answer that never came. Flags stay, so a late answer still completes the upload.
+    Q_INVOKABLE void cancelUploadWait();
     // Records the device in "data.json" in the working directory; reports nothing.
     void saveOrUpdateJson(const QString &id, const QString &hash, const QString &key);
     // The app widget description of the last generation or loaded widget file ({} = none).
@@ -259,9 +273,14 @@ private:
     // The device went away while its port was open (cable pulled, adapter removed).
     void linkLost(const QString &reason);
     void sendKeyRequest();
+    void sendKeyRequests(int count);
     void applyKeyReply(const KeyReply &reply);
     void setFlasherProgress(int progress);
+    // Takes a fresh port list (as read, no value = unreadable) with the adapters' names.
+    void setAvailablePorts(const std::optional<QStringList> &names);
     RxAssembler m_rx;
+    QHash<QString, QString> m_portDescriptions;
+    PortOpenError m_portOpenError = PortOpenError::none;
     // The port opened by the last Connect (a child of this object), null before.
     QPointer<SerialLink> m_link;
     // Owns the timers of the second and third key request after Connect; deleting it
@@ -270,6 +289,8 @@ private:
     std::function<void()> m_deviceCompletion;
     QMetaObject::Connection m_messagesObserver;
     int m_flasherProgress = -1;
+    int m_flasherRuns = 0;
+    void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
     // saved:
     // Stores the saved-work record; tells the user when the store cannot be written.
     void storeSavedData(const QString &record);
@@ -299,6 +320,8 @@ private:
     void serverFailed();
     QUrl registrationUrl() const;
     nlohmann::ordered_json m_fullwidget = nlohmann::ordered_json::object();
+    // The registration request of the current upload has not been answered yet.
+    bool m_requestPending = false;
     // files:
     bool writeZozFile(const QString &path);
     bool makeFileWidget();

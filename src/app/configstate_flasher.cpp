@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 Q_LOGGING_CATEGORY(lcFlasherState, "daz.flasher")
 }
@@ -21,6 +23,11 @@ QString ConfigState::flasherText() const
 int ConfigState::flasherProgress() const
 {
     return m_flasherProgress;
+}
+
+bool ConfigState::flasherRunning() const
+{
+    return m_flasherRuns > 0;
 }
 
 void ConfigState::setFlasherProgress(int progress)
@@ -44,8 +51,23 @@ void ConfigState::command(const QString &port, bool erase, const QString &baudRa
     qCInfo(lcFlasherState) << "flasher arguments" << arguments;
     setFlasherProgress(-1);
     emit changed();
-    flasher::runCommand(m_services.processes, arguments, QDir::currentPath(), m_settings.flasherPath, this,
-                        [this](bool started) { emit flasherFinished(started); });
+    ++m_flasherRuns;
+    const QString workingDirectory = QDir::currentPath();
+    flasher::runCommand(m_services.processes, arguments, workingDirectory, m_settings.flasherPath, this,
+                        [this, workingDirectory](flasher::RunEnd end) { flasherEnded(end, workingDirectory); });
+}
+
+void ConfigState::flasherEnded(flasher::RunEnd end, const QString &workingDirectory)
+{
+    m_flasherRuns = std::max(0, m_flasherRuns - 1);
+    // The bar goes with the run; a reset line that started the reconnect stays in charge.
+    if (m_flasherRuns == 0)
+        setFlasherProgress(-1);
+    const QString message = flasher::endMessage(end, workingDirectory);
+    if (!message.isEmpty())
+        emit errorDialog(message);
+    emit changed();
+    emit flasherFinished(end != flasher::RunEnd::notFound && end != flasher::RunEnd::notStarted);
 }
 
 void ConfigState::newdata()

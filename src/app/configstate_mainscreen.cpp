@@ -10,6 +10,6 @@ void ConfigState::recheckPorts()
         listed = names->isEmpty() ? QStringList{QString()} : *names;
     if (listed == m_availablePorts)
         return;
-    m_availablePorts = listed;
+    setAvailablePorts(names);
     emit changed();
 }

@@ -3,6 +3,7 @@
 #include "configstate.h"
 
 #include "commands.h"
+#include "porttexts.h"
 #include "uploadtexts.h"
 
 #include <QLoggingCategory>
@@ -38,14 +39,33 @@ void ConfigState::disposeSerial()
 
 void ConfigState::_getPortsAndOpen()
 {
-    const std::optional<QStringList> names = m_services.serial ? m_services.serial->portNames() : std::nullopt;
+    setAvailablePorts(m_services.serial ? m_services.serial->portNames() : std::nullopt);
+    emit changed();
+}
+
+void ConfigState::setAvailablePorts(const std::optional<QStringList> &names)
+{
     if (!names)
         m_availablePorts.clear();
     else if (names->isEmpty())
         m_availablePorts = QStringList{QString()};
     else
         m_availablePorts = *names;
-    emit changed();
+    m_portDescriptions = m_services.serial && names && !names->isEmpty() ? m_services.serial->portDescriptions()
+                                                                         : QHash<QString, QString>();
+}
+
+QVariantList ConfigState::portChoices() const
+{
+    QVariantList choices;
+    for (const QString &name : m_availablePorts) {
+        const QString description = m_portDescriptions.value(name);
+        choices.append(QVariantMap{
+            {QStringLiteral("path"), name},
+            {QStringLiteral("label"), description.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + description},
+        });
+    }
+    return choices;
 }
 
 void ConfigState::choosePort(const QString &name)
@@ -62,15 +82,27 @@ void ConfigState::connectPort()
     dropLink();
     // Whatever was half received on the old port can never be completed on this one.
     m_rx.reset();
+    // Until a device answers on this link, no device is known: an upload must not go to a
+    // device that never answered, nor register it under the previous device's key. The
+    // chip type stays, it only selects the pin tables.
+    m_deviceConnected = false;
+    m_deviceid.clear();
+    m_macaddress.clear();
+    m_devicekey.clear();
 
     std::unique_ptr<SerialLink> link = m_services.serial ? m_services.serial->open(m_selectedPort) : nullptr;
     m_portOpen = true;
     if (!link) {
+        m_portOpenError = m_services.serial ? m_services.serial->lastOpenError() : PortOpenError::other;
         qCInfo(lcSerial) << "cannot open" << m_selectedPort;
         m_portStatus = failedToOpen;
+        // The status row has no room for the reason; the one the user can mend is told.
+        if (m_portOpenError == PortOpenError::permission)
+            emit notice(porttext::permissionDenied(m_selectedPort));
         emit changed();
         return;
     }
+    m_portOpenError = PortOpenError::none;
     m_link = link.release();
     m_link->setParent(this);
     m_portStatus = connectedTo + m_selectedPort;
@@ -79,10 +111,24 @@ void ConfigState::connectPort()
     QObject::connect(m_link, &SerialLink::dataReceived, this, &ConfigState::receiveChunk);
     QObject::connect(m_link, &SerialLink::closed, this, &ConfigState::linkLost);
 
-    sendKeyRequest();
     m_keyRequests = new QObject(this);
-    for (int i = 1; i < keyRequestCount; ++i)
-        QTimer::singleShot(i * keyRequestSpacingMs, m_keyRequests, [this] { sendKeyRequest(); });
+    sendKeyRequests(keyRequestCount);
+}
+
+// Each request is timed from the one before, so a late one never crowds the next.
+void ConfigState::sendKeyRequests(int count)
+{
+    if (count <= 0)
+        return;
+    sendKeyRequest();
+    if (count > 1)
+        QTimer::singleShot(keyRequestSpacingMs, Qt::PreciseTimer, m_keyRequests,
+                           [this, count] { sendKeyRequests(count - 1); });
+}
+
+bool ConfigState::linkOpen() const
+{
+    return m_link && m_link->isOpen();
 }
 
 void ConfigState::closePort()
@@ -152,12 +198,15 @@ void ConfigState::refreshPressed()
 
 void ConfigState::receiveChunk(const QByteArray &block)
 {
-    const RxEvent event = m_rx.receiveChunk(std::string_view(block.constData(), static_cast<std::size_t>(block.size())));
-    if (event.keyReply)
-        applyKeyReply(*event.keyReply);
-    if (event.configDone && m_deviceCompletion) {
-        const std::function<void()> completion = m_deviceCompletion;  // it may install another
-        completion();
+    const std::vector<RxEvent> events =
+        m_rx.receiveChunk(std::string_view(block.constData(), static_cast<std::size_t>(block.size())));
+    for (const RxEvent &event : events) {
+        if (event.keyReply)
+            applyKeyReply(*event.keyReply);
+        if (event.configDone && m_deviceCompletion) {
+            const std::function<void()> completion = m_deviceCompletion;  // it may install another
+            completion();
+        }
     }
 }
 

@@ -84,6 +84,17 @@ void ConfigState::closeLoadingOverlay()
     emit changed();
 }
 
+void ConfigState::cancelUploadWait()
+{
+    if (!m_loadingShown)
+        return;
+    closeLoadingOverlay();
+    if (!m_configDone)
+        emit notice(uploadtext::deviceDidNotConfirm);
+    if (m_requestPending)
+        emit notice(uploadtext::serverDidNotAnswer);
+}
+
 void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
 {
     if (m_fullwidget.empty()) {
@@ -91,8 +102,9 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
         emit errorDialog(uploadtext::createWidgetFailed);
         return;
     }
-    // After Disconnect the message would go nowhere and the overlay would wait for ever.
-    if (!m_deviceConnected || !m_portOpen) {
+    // The device must have answered on the link that is open now: after Disconnect or a
+    // failed Connect the message would go nowhere and the overlay would wait for ever.
+    if (!m_deviceConnected || !linkOpen()) {
         closeLoadingOverlay();
         emit errorDialog(uploadtext::deviceNotConnected);
         return;
@@ -103,6 +115,7 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
     // one (a refused registration leaves the device's answer standing) must not complete it.
     m_configDone = false;
     m_serverRegistered = false;
+    m_requestPending = false;
     send(QString::fromStdString(uploadMessage(hash, deviceConfig)));
     emit changed();
     if (!m_onlinemode)
@@ -126,9 +139,11 @@ void ConfigState::registerOnServer()
     request.timeoutSeconds = m_settings.requestTimeoutSeconds;
     request.extraCaFile = m_settings.caFile;
     QPointer<ConfigState> self(this);
+    m_requestPending = true;
     m_services.http->post(request, [self](const HttpClient::Result &result) {
         if (!self)
             return;
+        self->m_requestPending = false;
         if (result.answer)
             self->serverAnswered(result.answer->status, result.answer->body);
         else

@@ -156,12 +156,25 @@ void DeviceSimulator::answer(const QByteArray &message)
         queueAnswer(configDoneReply());
 }
 
+QByteArray DeviceSimulator::bootChatterText()
+{
+    return QByteArrayLiteral("\r\n ets Jan  8 2013,rst cause:2, boot mode:(3,6)\r\n\r\n"
+                             "load 0x4010f000, len 3460, room 16 \r\ntail 4\r\nchksum 0xcc\r\n"
+                             "load 0x3fff20b8, len 40, room 4 \r\ntail 4\r\nchksum 0xc9\r\ncsum 0xc9\r\n"
+                             "{\"boot\" mode {3,6} rf_cal[0] !=0x05\r\n");
+}
+
 void DeviceSimulator::queueAnswer(const QByteArray &reply)
 {
+    QByteArray stream;
+    if (m_device.bootChatter && !m_answered)
+        stream = bootChatterText();
+    m_answered = true;
+    stream += m_device.twice ? reply + reply : reply;
     const bool idle = m_outgoing.isEmpty();
-    const int size = m_device.chunk > 0 ? m_device.chunk : static_cast<int>(reply.size());
-    for (qsizetype at = 0; at < reply.size(); at += size)
-        m_outgoing.append(reply.mid(at, size));
+    const int size = m_device.chunk > 0 ? m_device.chunk : static_cast<int>(stream.size());
+    for (qsizetype at = 0; at < stream.size(); at += size)
+        m_outgoing.append(stream.mid(at, size));
     if (idle)
         sendNextBlock();
 }

@@ -13,6 +13,8 @@ struct SimulatedDevice {
     QString id = QStringLiteral("1937840");
     QString mac = QStringLiteral("24:0A:C4:1D:7E:50");
     int chunk = 0;              // > 0: answers go out in blocks of this many bytes
+    bool bootChatter = false;   // the boot ROM's lines go out before the first answer
+    bool twice = false;         // every answer goes out twice in a row, in one write
     bool silent = false;        // never answers
     QString recordFile;         // every message received is appended here as one line
 };
@@ -43,6 +45,8 @@ public:
     // {"event":"getkey","ct":CHIP,"key":HEX}, HEX being the hex of the UTF-8 of "ID-MAC".
     static QByteArray keyReply(const SimulatedDevice &device);
     static QByteArray configDoneReply();
+    // What an ESP8266's boot ROM prints after a reset at 74880 baud; some lines hold braces.
+    static QByteArray bootChatterText();
 
 signals:
     void messageReceived(const QByteArray &message);
@@ -63,5 +67,6 @@ private:
     QList<QByteArray> m_received;
     QByteArray m_receivedBytes;
     QList<QByteArray> m_outgoing;
+    bool m_answered = false;
     QFile m_record;
 };

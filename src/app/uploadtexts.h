@@ -12,4 +12,7 @@ inline const QString uploadingDone = QStringLiteral("Uploading Done!");
 inline const QString configAndWidgetDone = QStringLiteral("Uploading config and widget Done!");
 // Offline, the device answered.
 inline const QString configDone = QStringLiteral("Uploading config Done !");
+// The user ended the wait of an upload before this answer came.
+inline const QString deviceDidNotConfirm = QStringLiteral("The device did not confirm the configuration");
+inline const QString serverDidNotAnswer = QStringLiteral("The server did not answer");
 }

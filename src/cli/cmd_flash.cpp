@@ -20,10 +20,12 @@ constexpr int answerTimeoutMs = 5000;
 int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics();
-    const auto options = devicecli::parseOptions("flash", args, {"--port", "--baud"}, {"--erase"});
+    const auto options = devicecli::parseOptions("flash", args, {"--port", "--baud"}, {"--erase", "--verbose"});
+    if (options)
+        devicecli::showDiagnostics(*options);
     const std::optional<std::string> port = options ? options->value("--port") : std::nullopt;
     if (!port) {
-        std::cerr << "usage: daz-uvezer-cli flash --port PORT [--baud RATE] [--erase]\n";
+        std::cerr << "usage: daz-uvezer-cli flash --port PORT [--baud RATE] [--erase] [--verbose]\n";
         return cliexit::usage;
     }
 
@@ -61,9 +63,11 @@ int run(const std::vector<std::string> &args)
         if (reconnecting && state.portStatus() == QStringLiteral("Failed to open port"))
             fail("cannot reopen " + *port + " after the restart");
     });
+    bool printed = false;  // two replies may come in one block
     QObject::connect(&state, &ConfigState::keyReplyTaken, &loop, [&] {
-        if (!reconnecting)
+        if (!reconnecting || printed)
             return;
+        printed = true;
         devicecli::printIdentity(state);
         loop.exit(cliexit::ok);
     });
@@ -84,7 +88,7 @@ int run(const std::vector<std::string> &args)
 
 const bool registered = registerCliCommand({
     "flash",
-    "flash --port PORT [--baud RATE] [--erase]",
+    "flash --port PORT [--baud RATE] [--erase] [--verbose]",
     "Runs the firmware flasher \"ved.oza\" as Upload Firmware does, with -port PORT -baudrate RATE\n"
     "[-erase true], and prints each line it writes. The flasher is looked for in the working\n"
     "directory, beside this program, then at the settings/flasherPath setting. After \"Hard\n"
@@ -92,7 +96,8 @@ const bool registered = registerCliCommand({
     "device's identity as identify does.\n"
     "  --port PORT  the device's serial port (daz-uvezer-cli ports lists them)\n"
     "  --baud RATE  the flasher's speed: 115200 (default), 9600, 57600, 230400 or 921600\n"
-    "  --erase      erase the whole flash before writing the firmware",
+    "  --erase      erase the whole flash before writing the firmware\n"
+    "  --verbose    write the diagnostic log (each message sent, each reply) to stderr",
     "no flasher could be started, the flasher ended without restarting the device, or the\n"
     "device did not answer after the restart",
     run,

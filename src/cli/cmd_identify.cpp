@@ -15,13 +15,14 @@ namespace {
 int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics();
-    const auto options = devicecli::parseOptions("identify", args, {"--port", "--timeout"}, {});
+    const auto options = devicecli::parseOptions("identify", args, {"--port", "--timeout"}, {"--verbose"});
     if (!options)
         return cliexit::usage;
+    devicecli::showDiagnostics(*options);
     const std::optional<std::string> port = options->value("--port");
     const std::optional<double> timeout = devicecli::parseSeconds(options->value("--timeout").value_or("5"));
     if (!port || !timeout) {
-        std::cerr << "usage: daz-uvezer-cli identify --port PORT [--timeout SECONDS]\n";
+        std::cerr << "usage: daz-uvezer-cli identify --port PORT [--timeout SECONDS] [--verbose]\n";
         return cliexit::usage;
     }
 
@@ -32,12 +33,17 @@ int run(const std::vector<std::string> &args)
     state.choosePort(QString::fromStdString(*port));
     state.connectPort();
     if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
-        std::cerr << "identify: " << devicecli::cannotOpenPort(*port) << "\n";
+        std::cerr << "identify: " << devicecli::cannotOpenPort(*port, state.portOpenError()) << "\n";
         return cliexit::failure;
     }
 
     QEventLoop loop;
+    // Two replies may come in one block: the identity is printed once.
+    bool printed = false;
     QObject::connect(&state, &ConfigState::keyReplyTaken, &loop, [&] {
+        if (printed)
+            return;
+        printed = true;
         devicecli::printIdentity(state);
         loop.exit(cliexit::ok);
     });
@@ -53,12 +59,13 @@ int run(const std::vector<std::string> &args)
 
 const bool registered = registerCliCommand({
     "identify",
-    "identify --port PORT [--timeout SECONDS]",
+    "identify --port PORT [--timeout SECONDS] [--verbose]",
     "Opens PORT as Connect does (74880 baud, 8N1, DTR and RTS low), asks the device for its key\n"
     "up to three times a second apart and prints {\"ct\",\"deviceid\",\"macaddress\",\"devicekey\"}\n"
     "as one line of JSON as soon as it answers.\n"
     "  --port PORT        the device's serial port (daz-uvezer-cli ports lists them)\n"
-    "  --timeout SECONDS  how long to wait for the answer (default 5; fractions such as 0.5 too)",
+    "  --timeout SECONDS  how long to wait for the answer (default 5; fractions such as 0.5 too)\n"
+    "  --verbose          write the diagnostic log (each message sent, each reply) to stderr",
     "PORT cannot be opened, or the device does not answer within SECONDS",
     run,
 });

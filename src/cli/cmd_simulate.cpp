@@ -53,7 +53,7 @@ int run(const std::vector<std::string> &args)
     devicecli::quietDiagnostics();
     const auto options = devicecli::parseOptions("simulate", args,
                                                  {"--link", "--chip", "--id", "--mac", "--chunk", "--record"},
-                                                 {"--silent"});
+                                                 {"--silent", "--boot-chatter", "--twice"});
     if (!options)
         return cliexit::usage;
     SimulatedDevice device;
@@ -66,6 +66,8 @@ int run(const std::vector<std::string> &args)
     device.mac = text("--mac", device.mac);
     device.recordFile = text("--record", QString());
     device.silent = options->flag("--silent");
+    device.bootChatter = options->flag("--boot-chatter");
+    device.twice = options->flag("--twice");
     bool chunkOk = true;
     device.chunk = text("--chunk", QStringLiteral("0")).toInt(&chunkOk);
     if (!chunkOk || device.chunk < 0) {
@@ -98,7 +100,7 @@ int run(const std::vector<std::string> &args)
 
 const bool registered = registerCliCommand({
     "simulate",
-    "simulate [--link PATH] [--chip CHIP] [--id ID] [--mac MAC] [--chunk N] [--silent] [--record FILE]",
+    "simulate [--link PATH] [--chip CHIP] [--id ID] [--mac MAC] [--chunk N] [--boot-chatter] [--twice] [--silent] [--record FILE]",
     "Runs a virtual device on a pseudo-terminal until SIGTERM or SIGINT, for trying the program\n"
     "without hardware. Prints the terminal's path on the first line. Answers {\"type\":\"getkey\"}\n"
     "with {\"event\":\"getkey\",\"ct\":CHIP,\"key\":HEX} (HEX: lowercase hex of the UTF-8 of ID-MAC) and\n"
@@ -109,6 +111,9 @@ const bool registered = registerCliCommand({
     "  --id ID        the device id (default 1937840)\n"
     "  --mac MAC      the MAC address (default 24:0A:C4:1D:7E:50)\n"
     "  --chunk N      send each answer in blocks of N bytes a few ms apart (default 0: whole)\n"
+    "  --boot-chatter before the first answer, print the boot ROM's lines as an ESP8266 does\n"
+    "                 after a reset (some hold braces)\n"
+    "  --twice        send every answer twice in a row, in one write (two replies in one block)\n"
     "  --silent       never answer\n"
     "  --record FILE  append every message received to FILE, one per line",
     "the pseudo-terminal, the link or the signal handling cannot be set up",

@@ -23,7 +23,7 @@
 namespace {
 
 const char *const usageLine = "upload --port PORT ITEMS [--offline] [--name NAME] [--icon N] [--keys KEYS.json] "
-                              "[--ca-file CA.pem] [--timeout S]";
+                              "[--ca-file CA.pem] [--timeout S] [--verbose]";
 
 // Reads the installation's settings and stored values, but keeps every change in memory:
 // the command never alters what the program has stored.
@@ -144,9 +144,11 @@ int run(const std::vector<std::string> &args)
             positional.push_back(args[i]);
         }
     }
-    const auto options = devicecli::parseOptions("upload", optionArgs, valueNames, {"--offline"});
+    const auto options = devicecli::parseOptions("upload", optionArgs, valueNames, {"--offline", "--verbose"});
     if (!options)
         return cliexit::usage;
+    devicecli::quietDiagnostics();
+    devicecli::showDiagnostics(*options);
     const auto port = options->value("--port");
     if (!port || positional.size() != 1)
         return usageError("give --port and one ITEMS file");
@@ -205,7 +207,7 @@ int run(const std::vector<std::string> &args)
     state.choosePort(QString::fromStdString(*port));
     state.connectPort();
     if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort())
-        return fail(devicecli::cannotOpenPort(*port));
+        return fail(devicecli::cannotOpenPort(*port, state.portOpenError()));
     {
         // Connect asks three times a second apart; without an answer by then the upload
         // itself says "Device Not Connected!".
@@ -264,7 +266,8 @@ const bool registered = registerCliCommand({
     "  --keys KEYS.json   take the server token and password from this keys file (default:\n"
     "                     those the program stored in the credential store)\n"
     "  --ca-file CA.pem   trust one more certificate authority for the server\n"
-    "  --timeout S        seconds given to the server (default 30); the device gets 2 s more",
+    "  --timeout S        seconds given to the server (default 30); the device gets 2 s more\n"
+    "  --verbose          write the diagnostic log (each message sent, each reply) to stderr",
     "the upload did not complete: ITEMS cannot be read, PORT cannot be opened, the device\n"
     "is not connected or did not confirm with \"configdone\", the list fails the check,\n"
     "there are no usable credentials, or (online) the server refused the device or could\n"

@@ -1,6 +1,7 @@
 #include "devicecli.h"
 
 #include "configstate.h"
+#include "porttexts.h"
 
 #include <QLoggingCategory>
 
@@ -54,11 +55,28 @@ void quietDiagnostics()
     QLoggingCategory::setFilterRules(QStringLiteral("daz.*=false"));
 }
 
-std::string cannotOpenPort(const std::string &port)
+void showDiagnostics(const Options &options)
 {
-    return "cannot open " + port
-           + "; check the cable, the port name (daz-uvezer-cli ports lists them), that no other program"
-             " uses the port and that you may use it (on Debian: a member of the dialout group)";
+    if (options.flag("--verbose"))
+        QLoggingCategory::setFilterRules(QStringLiteral("daz.*=true"));
+}
+
+std::string cannotOpenPort(const std::string &port, PortOpenError error)
+{
+    const std::string start = "cannot open " + port + ": ";
+    switch (error) {
+    case PortOpenError::notFound:
+        return start + "no such port; check the cable and the port name (daz-uvezer-cli ports lists them)";
+    case PortOpenError::permission:
+        return start + "permission denied; " + porttext::dialoutHint.toStdString();
+    case PortOpenError::busy:
+        return start + "the port is in use; close the other program that uses it";
+    case PortOpenError::none:
+    case PortOpenError::other:
+        break;
+    }
+    return start + "check the cable, the port name (daz-uvezer-cli ports lists them), that no other program"
+                   " uses the port and that you may use it (" + porttext::dialoutHint.toStdString() + ")";
 }
 
 void printIdentity(const ConfigState &state)

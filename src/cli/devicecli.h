@@ -7,6 +7,7 @@
 #include <vector>
 
 class ConfigState;
+enum class PortOpenError;
 
 namespace devicecli {
 
@@ -28,9 +29,11 @@ std::optional<double> parseSeconds(const std::string &text);
 // The program's diagnostic log stays off stderr, which carries the command's own errors;
 // QT_LOGGING_RULES still turns it on.
 void quietDiagnostics();
+// --verbose: the diagnostic log (each message sent, each reply taken) goes to stderr.
+void showDiagnostics(const Options &options);
 
-// Why a port may not open and what to do about it, for the commands' error lines.
-std::string cannotOpenPort(const std::string &port);
+// Why a port did not open and what to do about it, for the commands' error lines.
+std::string cannotOpenPort(const std::string &port, PortOpenError error);
 
 // {"ct":...,"deviceid":...,"macaddress":...,"devicekey":...} on one line of stdout.
 void printIdentity(const ConfigState &state);

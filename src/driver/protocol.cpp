@@ -95,33 +95,90 @@ RxEvent readReply(const json &reply)
 
 } // namespace
 
-RxEvent RxAssembler::receiveChunk(std::string_view block)
+std::vector<RxEvent> RxAssembler::receiveChunk(std::string_view block)
 {
-    const std::string text = latin1ToUtf8(block);
-    json reply = json::parse(text, nullptr, false);
-    // A block that is JSON by itself is taken alone, unless it is no object while a reply
-    // is being assembled: then it is a piece of that reply, such as a run of key digits.
-    const bool takenAlone = !reply.is_discarded() && (reply.is_object() || !rxAssembling);
-    if (!takenAlone) {
-        // Only a block whose very first byte is "{" starts a reply; anything else
-        // outside a reply (boot messages, noise) is dropped.
-        if (!rxAssembling && !block.empty() && block.front() == '{')
-            rxAssembling = true;
-        if (!rxAssembling)
-            return {};
-        rxBuffer += text;
+    std::vector<RxEvent> events;
+    if (rxAssembling) {
+        rxBuffer.append(block);
         ++rxChunks;
-        reply = json::parse(rxBuffer, nullptr, false);
-        if (reply.is_discarded()) {
-            if (rxChunks >= maxChunks)
+    } else {
+        // Outside a reply only a "{" can start one; what comes before it is dropped.
+        const std::size_t start = block.find('{');
+        if (start == std::string_view::npos)
+            return events;
+        rxBuffer.assign(block.substr(start));
+        rxChunks = 1;
+        rxAssembling = true;
+        restartScan();
+    }
+
+    while (rxAssembling) {
+        bool closed = false;
+        bool lineEnded = false;
+        for (; m_scanned < rxBuffer.size(); ++m_scanned) {
+            const char c = rxBuffer[m_scanned];
+            if (c == '\n' || c == '\r') {
+                lineEnded = true;
+                break;
+            }
+            if (m_inString) {
+                if (m_escaped)
+                    m_escaped = false;
+                else if (c == '\\')
+                    m_escaped = true;
+                else if (c == '"')
+                    m_inString = false;
+            } else if (c == '"') {
+                m_inString = true;
+            } else if (c == '{') {
+                ++m_depth;
+            } else if (c == '}' && --m_depth == 0) {
+                closed = true;
+                ++m_scanned;
+                break;
+            }
+        }
+        if (closed) {
+            const json reply = json::parse(latin1ToUtf8(std::string_view(rxBuffer).substr(0, m_scanned)), nullptr, false);
+            if (reply.is_discarded()) {
+                // Braces in a boot line, not a reply: a reply may still start further on.
+                dropUpToNextStart(1);
+                continue;
+            }
+            RxEvent event = readReply(reply);
+            if (event.keyReply || event.configDone)
+                events.push_back(std::move(event));
+            dropUpToNextStart(m_scanned);
+        } else if (lineEnded) {
+            // The device writes each reply on one line; an unfinished one cut by a line end
+            // was a boot line with a "{" in it.
+            dropUpToNextStart(m_scanned + 1);
+        } else {
+            if (rxBuffer.size() > maxReplyBytes)
                 reset();
-            return {};
+            break;
         }
     }
-    // Every reply that decodes ends the assembly, whatever it was: a reply left in the
-    // buffer would make the next one fail to decode until the buffer overflows.
-    reset();
-    return readReply(reply);
+    return events;
+}
+
+void RxAssembler::dropUpToNextStart(std::size_t count)
+{
+    const std::size_t start = rxBuffer.find('{', count);
+    if (start == std::string::npos) {
+        reset();
+        return;
+    }
+    rxBuffer.erase(0, start);
+    restartScan();
+}
+
+void RxAssembler::restartScan()
+{
+    m_scanned = 0;
+    m_depth = 0;
+    m_inString = false;
+    m_escaped = false;
 }
 
 void RxAssembler::reset()
@@ -129,4 +186,5 @@ void RxAssembler::reset()
     rxBuffer.clear();
     rxChunks = 0;
     rxAssembling = false;
+    restartScan();
 }

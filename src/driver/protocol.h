@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The JSON messages exchanged with the device over the serial line.
 
@@ -42,17 +43,30 @@ struct RxEvent {
 };
 
 // Reassembles device replies from the blocks the serial link delivers. The device does
-// not frame its replies, so a reply is taken when the text collected so far is JSON.
+// not frame its replies: a reply is a JSON object on one line, found in the byte stream
+// from a "{" to its matching "}", wherever blocks are cut. Anything around it (boot-ROM
+// lines after a reset, noise) is dropped; several replies in one block are all taken.
 struct RxAssembler {
-    std::string rxBuffer;  // UTF-8 text of the blocks appended so far
-    int rxChunks = 0;
+    std::string rxBuffer;  // bytes from the start of an unfinished reply
+    int rxChunks = 0;      // blocks that went into the unfinished reply
     bool rxAssembling = false;
 
-    // Blocks appended before an unfinished reply is thrown away.
-    static constexpr int maxChunks = 13;
+    // An unfinished reply longer than this is thrown away. Key replies are about a hundred
+    // bytes; slow adapters hand them over a few bytes per block.
+    static constexpr std::size_t maxReplyBytes = 4096;
 
-    // Takes one block (bytes 0 to 255); never throws.
-    RxEvent receiveChunk(std::string_view block);
+    // Takes one block (bytes 0 to 255); returns the replies it completed, in order. Never throws.
+    std::vector<RxEvent> receiveChunk(std::string_view block);
 
     void reset();
+
+private:
+    // Where the scan of the unfinished reply stands, so each byte is looked at once.
+    std::size_t m_scanned = 0;
+    int m_depth = 0;
+    bool m_inString = false;
+    bool m_escaped = false;
+    void restartScan();
+    // Drops the first `count` bytes and whatever precedes the next "{"; no "{", no reply.
+    void dropUpToNextStart(std::size_t count);
 };

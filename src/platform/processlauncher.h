@@ -13,8 +13,9 @@ class ProcessLauncher
 {
 public:
     using OutputHandler = std::function<void(const QByteArray &chunk)>;
-    // `started` is false when the program could not be started at all.
-    using FinishedHandler = std::function<void(bool started)>;
+    // `started` is false when the program could not be started at all; `succeeded` tells
+    // whether it exited normally with status 0.
+    using FinishedHandler = std::function<void(bool started, bool succeeded)>;
 
     virtual ~ProcessLauncher() = default;
     virtual void start(const QString &program, const QStringList &arguments, const QString &workingDirectory,

@@ -20,17 +20,18 @@ void QtProcessLauncher::start(const QString &program, const QStringList &argumen
         if (!chunk.isEmpty() && onOutput)
             onOutput(chunk);
     });
-    QObject::connect(process, &QProcess::finished, context, [process, onFinished] {
-        process->deleteLater();
-        if (onFinished)
-            onFinished(true);
-    });
+    QObject::connect(process, &QProcess::finished, context,
+                     [process, onFinished](int exitCode, QProcess::ExitStatus status) {
+                         process->deleteLater();
+                         if (onFinished)
+                             onFinished(true, status == QProcess::NormalExit && exitCode == 0);
+                     });
     QObject::connect(process, &QProcess::errorOccurred, context, [process, onFinished](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
         if (onFinished)
-            onFinished(false);
+            onFinished(false, false);
     });
     process->start();
 }

@@ -4,6 +4,12 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/ioctl.h>
+#endif
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcPort, "daz.serial.port")
@@ -21,6 +27,23 @@ public:
         connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialLink::onError);
     }
 
+    // Why the last open() failed.
+    PortOpenError openError() const
+    {
+        switch (m_port.error()) {
+        case QSerialPort::NoError:
+            return PortOpenError::none;
+        case QSerialPort::DeviceNotFoundError:
+            return PortOpenError::notFound;
+        case QSerialPort::PermissionError:
+            return PortOpenError::permission;
+        case QSerialPort::OpenError:
+            return PortOpenError::busy;
+        default:
+            return PortOpenError::other;
+        }
+    }
+
     bool open()
     {
         m_port.setBaudRate(deviceBaudRate);
@@ -34,10 +57,7 @@ public:
             qCInfo(lcPort) << "cannot open" << m_port.portName() << m_port.errorString();
             return false;
         }
-        // DTR and RTS drive the boot and reset pins of the board: both stay de-asserted.
-        // A pseudo-terminal has no modem lines; that is no reason to give up the port.
-        m_port.setDataTerminalReady(false);
-        m_port.setRequestToSend(false);
+        releaseModemLines();
         m_port.clear(QSerialPort::AllDirections);
         m_port.clearError();
         return true;
@@ -64,6 +84,22 @@ public:
     }
 
 private:
+    // The system raises DTR and RTS on open. On the usual auto-reset circuit RTS drives the
+    // chip's EN (reset) and DTR its GPIO0: RTS held alone resets the chip, so RTS must never
+    // outlast DTR. Both go down in one call where the system allows it, else RTS first.
+    // A pseudo-terminal has no modem lines; that is no reason to give up the port.
+    void releaseModemLines()
+    {
+#ifdef Q_OS_UNIX
+        const int lines = TIOCM_RTS | TIOCM_DTR;
+        if (::ioctl(static_cast<int>(m_port.handle()), TIOCMBIC, &lines) != 0)
+            qCDebug(lcPort) << m_port.portName() << "has no modem lines:" << std::strerror(errno);
+#else
+        m_port.setRequestToSend(false);
+        m_port.setDataTerminalReady(false);
+#endif
+    }
+
     void deliver()
     {
         if (!m_port.isOpen())
@@ -133,10 +169,39 @@ std::optional<QStringList> QtSerialPortProvider::portNames() const
 
 std::unique_ptr<SerialLink> QtSerialPortProvider::open(const QString &name)
 {
+    m_lastOpenError = PortOpenError::notFound;
     if (name.isEmpty())
         return nullptr;
     auto link = std::make_unique<QtSerialLink>(name);
-    if (!link->open())
+    if (!link->open()) {
+        m_lastOpenError = link->openError();
+        // A failed open is a failure even when Qt names no error.
+        if (m_lastOpenError == PortOpenError::none)
+            m_lastOpenError = PortOpenError::other;
         return nullptr;
+    }
+    m_lastOpenError = PortOpenError::none;
     return link;
+}
+
+QHash<QString, QString> QtSerialPortProvider::portDescriptions() const
+{
+    QHash<QString, QString> descriptions;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        QString text = info.description();
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+            const QString ids = QStringLiteral("(%1:%2)")
+                                    .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                                    .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+            text = text.isEmpty() ? ids : text + QLatin1Char(' ') + ids;
+        }
+        if (text.isEmpty())
+            continue;
+#ifdef Q_OS_WIN
+        descriptions.insert(info.portName(), text);
+#else
+        descriptions.insert(info.systemLocation(), text);
+#endif
+    }
+    return descriptions;
 }

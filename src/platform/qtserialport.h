@@ -8,4 +8,9 @@ class QtSerialPortProvider : public SerialPortProvider
 public:
     std::optional<QStringList> portNames() const override;
     std::unique_ptr<SerialLink> open(const QString &name) override;
+    PortOpenError lastOpenError() const override { return m_lastOpenError; }
+    QHash<QString, QString> portDescriptions() const override;
+
+private:
+    PortOpenError m_lastOpenError = PortOpenError::none;
 };

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ signals:
     void closed(const QString &reason);
 };
 
+// Why a port did not open.
+enum class PortOpenError { none, notFound, permission, busy, other };
+
 // Lists the computer's serial ports and opens them with the device's line settings.
 class SerialPortProvider
 {
@@ -39,4 +43,9 @@ public:
     virtual std::optional<QStringList> portNames() const = 0;
     // No link when the port cannot be opened (absent, busy, refused).
     virtual std::unique_ptr<SerialLink> open(const QString &name) = 0;
+    // Why the last open() gave no link.
+    virtual PortOpenError lastOpenError() const { return PortOpenError::other; }
+    // The adapter behind each listed port as the user knows it, by port name ("CP2102 USB
+    // to UART Bridge (10c4:ea60)"); a port missing here has nothing known about it.
+    virtual QHash<QString, QString> portDescriptions() const { return {}; }
 };

@@ -31,6 +31,22 @@ out=$("$cli" identify --port "$work/dev")
 [ "$out" = "$expected" ] || fail "identify printed $out"
 grep -qx '{"type":"getkey"}' "$work/record.txt" || fail "the simulator did not record the key request"
 
+# Slow adapters deliver a long key reply a few bytes at a time, after the boot ROM's lines;
+# two replies may come in one block. identify takes the reply every way and says nothing else.
+longkey=$(printf '%s' "19378401-24:0A:C4:1D:7E:50" | od -An -tx1 | tr -d ' \n')
+longexpected="{\"ct\":\"ESP8266\",\"deviceid\":\"19378401\",\"macaddress\":\"24:0A:C4:1D:7E:50\",\"devicekey\":\"$longkey\"}"
+n=0
+for way in "--chunk 1 --boot-chatter" "--chunk 3 --boot-chatter" "--chunk 5 --boot-chatter" \
+           "--chunk 7 --boot-chatter" "--twice" "--chunk 5 --boot-chatter --twice"; do
+  n=$((n + 1))
+  # shellcheck disable=SC2086
+  start_device "slow$n" --chip ESP8266 --id 19378401 $way
+  out=$("$cli" identify --port "$work/slow$n" --timeout 20 2>"$work/slow$n.identify.err") \
+    || fail "identify with $way: $(cat "$work/slow$n.identify.err")"
+  [ "$out" = "$longexpected" ] || fail "identify with $way printed $out"
+  [ ! -s "$work/slow$n.identify.err" ] || fail "identify with $way wrote to stderr: $(cat "$work/slow$n.identify.err")"
+done
+
 # A device that never answers, a port that does not exist, bad arguments.
 start_device quiet --silent
 set +e

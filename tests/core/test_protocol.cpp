@@ -18,14 +18,35 @@ std::string keyReply(const std::string &ct, const std::string &key)
     return R"({"event":"getkey","ct":")" + ct + R"(","key":")" + key + R"("})";
 }
 
-// Feeds the blocks in order and returns the event of the last one.
-RxEvent feed(RxAssembler &rx, const std::vector<std::string> &blocks)
+// Feeds the blocks in order and returns every reply they completed.
+std::vector<RxEvent> feed(RxAssembler &rx, const std::vector<std::string> &blocks)
 {
-    RxEvent last;
+    std::vector<RxEvent> events;
     for (const std::string &block : blocks)
-        last = rx.receiveChunk(block);
-    return last;
+        for (RxEvent &event : rx.receiveChunk(block))
+            events.push_back(std::move(event));
+    return events;
 }
+
+// The one reply the blocks completed; an empty event when there were none or several.
+RxEvent only(const std::vector<RxEvent> &events)
+{
+    return events.size() == 1 ? events.front() : RxEvent{};
+}
+
+// Cuts the text into blocks of `size` bytes.
+std::vector<std::string> blocksOf(const std::string &text, std::size_t size)
+{
+    std::vector<std::string> blocks;
+    for (std::size_t at = 0; at < text.size(); at += size)
+        blocks.push_back(text.substr(at, size));
+    return blocks;
+}
+
+// What an ESP8266's boot ROM prints at 74880 baud after a reset, braces included.
+const std::string bootChatter = "\r\n ets Jan  8 2013,rst cause:2, boot mode:(3,6)\r\n\r\n"
+                                "load 0x4010f000, len 3460, room 16 \r\ntail 4\r\nchksum 0xcc\r\n"
+                                "{\"boot\" state {3,6}\r\nwdt reset {\r\n";
 
 } // namespace
 
@@ -87,7 +108,7 @@ TEST(DeviceKey, RefusesBadKeys)
 TEST(Receive, KeyReplyInOneBlock)
 {
     RxAssembler rx;
-    const RxEvent e = rx.receiveChunk(keyReply("ESP32", keyHex("77-AA:BB")));
+    const RxEvent e = only(rx.receiveChunk(keyReply("ESP32", keyHex("77-AA:BB"))));
     ASSERT_TRUE(e.keyReply);
     EXPECT_EQ(e.keyReply->ct, "ESP32");
     EXPECT_EQ(e.keyReply->key, keyHex("77-AA:BB"));
@@ -99,11 +120,11 @@ TEST(Receive, ReplySplitInThreeBlocks)
 {
     RxAssembler rx;
     const std::string reply = keyReply("ESP32C3", keyHex("9-M"));
-    EXPECT_FALSE(rx.receiveChunk(reply.substr(0, 10)).keyReply);
+    EXPECT_TRUE(rx.receiveChunk(reply.substr(0, 10)).empty());
     EXPECT_TRUE(rx.rxAssembling);
-    EXPECT_FALSE(rx.receiveChunk(reply.substr(10, 15)).keyReply);
+    EXPECT_TRUE(rx.receiveChunk(reply.substr(10, 15)).empty());
     EXPECT_EQ(rx.rxChunks, 2);
-    const RxEvent e = rx.receiveChunk(reply.substr(25));
+    const RxEvent e = only(rx.receiveChunk(reply.substr(25)));
     ASSERT_TRUE(e.keyReply);
     EXPECT_EQ(e.keyReply->ct, "ESP32C3");
     EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"9", "M"}));
@@ -112,33 +133,67 @@ TEST(Receive, ReplySplitInThreeBlocks)
     EXPECT_FALSE(rx.rxAssembling);
 }
 
-TEST(Receive, OnlyARawBraceStartsAReply)
+// Slow adapters hand a reply over a few bytes at a time, after the boot ROM's lines; a key
+// reply of a long device id spans dozens of blocks.
+TEST(Receive, KeyReplyInSmallBlocksAfterBootChatter)
 {
-    const std::string reply = keyReply("ESP32", keyHex("1-2"));
-    for (const std::string &start : {" " + reply.substr(0, 20), "\n" + reply.substr(0, 20), std::string("ets Jan  8 2013")}) {
-        RxAssembler rx;
-        EXPECT_FALSE(feed(rx, {start, reply.substr(20)}).keyReply) << start;
-        EXPECT_FALSE(rx.rxAssembling);
-        EXPECT_EQ(rx.rxChunks, 0);
-        EXPECT_EQ(rx.rxBuffer, "");
+    const std::string key = keyHex("19378401-24:0A:C4:1D:7E:50");
+    const std::string reply = keyReply("ESP8266", key);
+    ASSERT_GE(reply.size(), 90u);
+    for (const std::size_t size : {1u, 3u, 5u, 7u, 64u, 1200u}) {
+        for (const std::string &before : {std::string(), bootChatter, std::string(" "), std::string("{\r\n")}) {
+            RxAssembler rx;
+            const RxEvent e = only(feed(rx, blocksOf(before + reply, size)));
+            ASSERT_TRUE(e.keyReply) << size << " " << before.size();
+            EXPECT_EQ(e.keyReply->key, key);
+            EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"19378401", "24:0A:C4:1D:7E:50"}));
+            EXPECT_FALSE(rx.rxAssembling);
+            EXPECT_EQ(rx.rxBuffer, "");
+        }
     }
 }
 
-TEST(Receive, ThirteenBadBlocksResetTheBuffer)
+TEST(Receive, SeveralRepliesAndChatterInOneBlock)
+{
+    const std::string first = keyReply("ESP32", keyHex("1-A"));
+    const std::string second = keyReply("ESP32C3", keyHex("2-B"));
+    const std::string done = R"({"event":"configdone"})";
+    struct Case {
+        std::string stream;
+        std::vector<std::string> ids;  // key replies in order, "done" for configdone
+    };
+    const Case cases[] = {
+        {first + second, {"1", "2"}},
+        {first + "\r\nwifi evt: 2 {\r\n" + second, {"1", "2"}},
+        {bootChatter + first + done, {"1", "done"}},
+        {first + "\r\nchksum 0xcc\r\n", {"1"}},
+        {done + "{garbage}" + first + "{\"half", {"done", "1"}},
+        {R"({"x":{"event":"configdone"}})" + first, {"1"}},  // a nested object is no reply
+    };
+    for (const Case &c : cases) {
+        for (const std::size_t size : {c.stream.size(), std::size_t(5)}) {
+            RxAssembler rx;
+            const std::vector<RxEvent> events = feed(rx, blocksOf(c.stream, size));
+            std::vector<std::string> ids;
+            for (const RxEvent &e : events)
+                ids.push_back(e.configDone ? "done" : e.keyReply && e.keyReply->identity ? e.keyReply->identity->deviceid : "?");
+            EXPECT_EQ(ids, c.ids) << c.stream << " in blocks of " << size;
+        }
+    }
+}
+
+TEST(Receive, UnfinishedReplyIsBoundedBySize)
 {
     RxAssembler rx;
-    rx.receiveChunk("{\"event\":");
-    for (int i = 2; i <= 12; ++i)
-        rx.receiveChunk("garbage");
-    EXPECT_EQ(rx.rxChunks, 12);
-    EXPECT_TRUE(rx.rxAssembling);
-    rx.receiveChunk("garbage");
-    EXPECT_EQ(rx.rxChunks, 0);
+    rx.receiveChunk("{\"event\":\"getkey\",\"key\":\"");
+    while (rx.rxAssembling && rx.rxBuffer.size() <= RxAssembler::maxReplyBytes)
+        rx.receiveChunk(std::string(7, '3'));
     EXPECT_FALSE(rx.rxAssembling);
     EXPECT_EQ(rx.rxBuffer, "");
+    EXPECT_EQ(rx.rxChunks, 0);
 
     const std::string reply = keyReply("ESP8266", keyHex("5-6"));
-    const RxEvent e = feed(rx, {reply.substr(0, 7), reply.substr(7)});
+    const RxEvent e = only(feed(rx, {reply.substr(0, 7), reply.substr(7)}));
     ASSERT_TRUE(e.keyReply);
     EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"5", "6"}));
 }
@@ -161,7 +216,7 @@ TEST(Receive, KeyReplyReadAsFarAsItGoes)
     };
     for (const Case &c : cases) {
         RxAssembler rx;
-        const RxEvent e = rx.receiveChunk(c.reply);
+        const RxEvent e = only(rx.receiveChunk(c.reply));
         ASSERT_TRUE(e.keyReply) << c.reply;
         EXPECT_EQ(e.keyReply->ct, c.ct) << c.reply;
         EXPECT_EQ(e.keyReply->key, c.key) << c.reply;
@@ -175,17 +230,15 @@ TEST(Receive, OtherRepliesChangeNothing)
                                      R"({"event":5})", R"({"ct":"ESP32"})", R"(["getkey"])", "42",
                                      R"("getkey")", "null", R"({"event":"GETKEY"})"}) {
         RxAssembler rx;
-        const RxEvent e = rx.receiveChunk(block);
-        EXPECT_FALSE(e.keyReply) << block;
-        EXPECT_FALSE(e.configDone) << block;
+        EXPECT_TRUE(rx.receiveChunk(block).empty()) << block;
     }
 }
 
 TEST(Receive, ConfigDone)
 {
     RxAssembler rx;
-    EXPECT_TRUE(rx.receiveChunk(R"({"event":"configdone"})").configDone);
-    EXPECT_TRUE(feed(rx, {R"({"event":)", R"("configdone","n":1})"}).configDone);
+    EXPECT_TRUE(only(rx.receiveChunk(R"({"event":"configdone"})")).configDone);
+    EXPECT_TRUE(only(feed(rx, {R"({"event":)", R"("configdone","n":1})"})).configDone);
 }
 
 // A reply assembled from several blocks that is not a key reply must not stay in the
@@ -193,20 +246,21 @@ TEST(Receive, ConfigDone)
 TEST(Receive, EveryDecodedReplyEndsTheAssembly)
 {
     RxAssembler rx;
-    EXPECT_TRUE(feed(rx, {R"({"event")", R"(:"configdone"})"}).configDone);
+    EXPECT_TRUE(only(feed(rx, {R"({"event")", R"(:"configdone"})"})).configDone);
     EXPECT_FALSE(rx.rxAssembling);
     EXPECT_EQ(rx.rxBuffer, "");
     const std::string reply = keyReply("ESP32S3", keyHex("a-b"));
-    const RxEvent e = feed(rx, {reply.substr(0, 12), reply.substr(12)});
+    const RxEvent e = only(feed(rx, {reply.substr(0, 12), reply.substr(12)}));
     ASSERT_TRUE(e.keyReply);
     EXPECT_EQ(e.keyReply->ct, "ESP32S3");
 
-    // A reply that decodes alone while another is unfinished also starts afresh.
+    // A reply cut off by the device's restart is dropped at the end of its line; the next
+    // reply is taken whole.
     rx.receiveChunk(R"({"event":"getkey",)");
-    EXPECT_TRUE(rx.receiveChunk(R"({"event":"configdone"})").configDone);
+    EXPECT_TRUE(only(rx.receiveChunk("\r\n" R"({"event":"configdone"})")).configDone);
     EXPECT_FALSE(rx.rxAssembling);
     EXPECT_EQ(rx.rxChunks, 0);
-    EXPECT_TRUE(feed(rx, {reply.substr(0, 30), reply.substr(30)}).keyReply);
+    EXPECT_TRUE(only(feed(rx, {reply.substr(0, 30), reply.substr(30)})).keyReply);
 }
 
 // Blocks cut anywhere: a piece of a reply can be JSON by itself (digits of the key).
@@ -215,21 +269,21 @@ TEST(Receive, PieceThatIsJsonByItselfStaysInTheReply)
     const std::string reply = keyReply("ESP32", "313933373834302d32");
     const std::size_t digits = reply.find("3139");
     RxAssembler rx;
-    EXPECT_FALSE(feed(rx, {reply.substr(0, digits), reply.substr(digits, 6)}).keyReply);
+    EXPECT_TRUE(feed(rx, {reply.substr(0, digits), reply.substr(digits, 6)}).empty());
     EXPECT_EQ(rx.rxChunks, 2);
-    const RxEvent e = rx.receiveChunk(reply.substr(digits + 6));
+    const RxEvent e = only(rx.receiveChunk(reply.substr(digits + 6)));
     ASSERT_TRUE(e.keyReply);
     EXPECT_EQ(e.keyReply->identity, (DeviceIdentity{"1937840", "2"}));
 
     // Outside a reply such a block is simply no reply.
-    EXPECT_FALSE(rx.receiveChunk("313933").keyReply);
+    EXPECT_TRUE(rx.receiveChunk("313933").empty());
     EXPECT_FALSE(rx.rxAssembling);
 }
 
 TEST(Receive, BytesAreLatin1Characters)
 {
     RxAssembler rx;
-    const RxEvent e = rx.receiveChunk(std::string("{\"event\":\"getkey\",\"ct\":\"\xe9\",\"key\":\"\xff\"}"));
+    const RxEvent e = only(rx.receiveChunk(std::string("{\"event\":\"getkey\",\"ct\":\"\xe9\",\"key\":\"\xff\"}")));
     ASSERT_TRUE(e.keyReply);
     EXPECT_EQ(e.keyReply->ct, "\xc3\xa9");
     EXPECT_EQ(e.keyReply->key, "\xc3\xbf");
@@ -243,7 +297,8 @@ TEST(Receive, HostileBlocksDoNotCrash)
         rx.receiveChunk(std::string(1200, '['));
     for (int i = 0; i < 20; ++i)
         rx.receiveChunk(std::string("{\0\xff\x80\"", 5));
+    for (int i = 0; i < 20; ++i)
+        rx.receiveChunk(std::string(1200, '{'));
     rx.receiveChunk("");
-    EXPECT_LE(rx.rxChunks, RxAssembler::maxChunks);
-    EXPECT_LE(rx.rxBuffer.size(), 13u * 2400u);
+    EXPECT_LE(rx.rxBuffer.size(), RxAssembler::maxReplyBytes);
 }

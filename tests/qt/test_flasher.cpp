@@ -171,18 +171,47 @@ private slots:
         QCOMPARE(bench.ports.opened, 2);  // the repeated reset line did not reconnect again
     }
 
-    void missingFlasherShowsNothing()
+    // A flasher that is missing, cannot start or fails is explained in the error dialog with
+    // what to do; the progress bar goes when the run ends.
+    void failedRunsAreExplained_data()
     {
+        QTest::addColumn<QByteArray>("script");  // empty: no flasher at all
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing") << QByteArray() << false << "No firmware flasher found. Put \"ved.oza\" in ";
+        QTest::newRow("cannot start") << QByteArray("not a program\n") << false << "could not be started";
+        QTest::newRow("ends with an error")
+            << QByteArray("#!/bin/sh\nprintf 'Writing at 0x00010000... (40 %%)\\nA fatal error occurred: timed out\\n'\nexit 2\n")
+            << true << "ended with an error: A fatal error occurred: timed out";
+    }
+    void failedRunsAreExplained()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, started);
+        QFETCH(QString, expected);
         Bench bench;
-        Messages::instance().setText("before");
+        if (!script.isEmpty()) {
+            QFile file(bench.path("ved.oza"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(script);
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
         QSignalSpy finished(bench.state.get(), &ConfigState::flasherFinished);
+        QSignalSpy errors(bench.state.get(), &ConfigState::errorDialog);
         bench.state->uploadFirmware();  // no port chosen: nothing at all
         QCOMPARE(finished.size(), 0);
         bench.state->choosePort("COM3");
         bench.state->uploadFirmware();
-        QCOMPARE(finished.size(), 1);
-        QCOMPARE(finished.first().first().toBool(), false);
-        QCOMPARE(bench.state->flasherText(), QString("before"));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toBool(), started);
+        QCOMPARE(errors.size(), 1);
+        const QString text = errors.first().first().toString();
+        QVERIFY2(text.contains(expected), qPrintable(text));
+        QCOMPARE(bench.state->flasherProgress(), -1);
+        QVERIFY(!bench.state->flasherRunning());
+        if (started)
+            QVERIFY(bench.progress.contains(40));
     }
 
     void flasherLookupOrder()

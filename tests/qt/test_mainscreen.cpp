@@ -179,17 +179,26 @@ private slots:
         QVERIFY(overlay->property("visible").toBool());
         QTRY_VERIFY(m_device->received().size() >= 2); // the key request and the upload
 
+        QSignalSpy notices(&state(), &ConfigState::notice);
         QTRY_VERIFY(scene().shown("cancelLoadingButton"));
         scene().click(scene().shown("cancelLoadingButton"));
         QVERIFY(MainScene::waitClosed(overlay));
         QVERIFY(!state().loadingShown());
         QVERIFY(!state().configDone());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QString("The device did not confirm the configuration"));
 
+        // Every wait shows its spinner, the second as the first.
         scene().click(scene().item("uploadButton"));
         QVERIFY(MainScene::waitOpened(overlay));
+        QQuickItem *indicator = nullptr;
+        QTRY_VERIFY((indicator = scene().shown("loadingIndicator")));
+        QVERIFY(indicator->property("running").toBool());
+        QTRY_COMPARE(indicator->property("contentItem").value<QQuickItem *>()->opacity(), 1.0);
         scene().key(Qt::Key_Escape);
         QVERIFY(MainScene::waitClosed(overlay));
         QVERIFY(!state().loadingShown());
+        QCOMPARE(notices.size(), 2);
     }
 
     // The device's completion closes the overlay by itself.
@@ -205,6 +214,29 @@ private slots:
         QVERIFY(MainScene::waitClosed(overlay));
         QTRY_COMPARE(scene().object("dialogStack")->property("topmost").value<QObject *>()->property("text").toString(),
                      QString("Uploading config Done !"));
+    }
+
+    // A typed path counts without Enter; Ctrl+K connects with the drawer open; the identity
+    // rows show the chip type.
+    void drawerTakesTheTypedPathAndCtrlK()
+    {
+        QVERIFY(openDrawer());
+        QQuickItem *port = scene().item("portBox");
+        scene().click(port, {20, port->height() / 2});
+        QMetaObject::invokeMethod(port->property("contentItem").value<QObject *>(), "selectAll");
+        scene().type(m_device->portPath());
+        scene().click(scene().shown("connectButton"));
+        QCOMPARE(state().selectedPort(), m_device->portPath());
+        QCOMPARE(state().portStatus(), "Connected to " + m_device->portPath());
+        QTRY_VERIFY(state().deviceConnected());
+        QTRY_COMPARE(text("chipRowValue"), m_device->device().chip);
+
+        const int opens = m_device->received().size();
+        QVERIFY(scene().object("deviceDrawer")->property("opened").toBool());
+        scene().key(Qt::Key_K, Qt::ControlModifier);
+        QVERIFY(!state().deviceConnected());  // a new Connect forgets the device until it answers
+        QTRY_VERIFY(m_device->received().size() > opens);
+        QTRY_VERIFY(state().deviceConnected());
     }
 
     void drawerConnectsAndRefreshes()

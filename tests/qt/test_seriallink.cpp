@@ -7,6 +7,39 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cstdarg>
+#include <dlfcn.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+// Modem-line requests made while a test watches, in order: the request and its line bits.
+struct ModemCall {
+    unsigned long request;
+    int lines;
+};
+bool watchingModemLines = false;
+QList<ModemCall> modemCalls;
+
+} // namespace
+
+// Stands in for the C library's ioctl so a test sees the serial adapter's modem-line calls,
+// which a pseudo-terminal refuses and so cannot show. (moc cannot read it.)
+#ifndef Q_MOC_RUN
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
+{
+    va_list args;
+    va_start(args, request);
+    void *arg = va_arg(args, void *);
+    va_end(args);
+    using Real = int (*)(int, unsigned long, ...);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "ioctl"));
+    if (watchingModemLines && arg && (request == TIOCMBIC || request == TIOCMBIS || request == TIOCMSET))
+        modemCalls.append({request, *static_cast<const int *>(arg)});
+    return real(fd, request, arg);
+}
+#endif
+
 namespace {
 
 const QByteArray keyRequestOnWire("{\"type\":\"getkey\"}\0", 18);
@@ -80,11 +113,11 @@ private slots:
         QVERIFY(bench.state.portOpen());
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3, 15000);
         QCOMPARE(bench.device.receivedBytes(), keyRequestOnWire.repeated(3));
-        // About a second apart, not back to back. The bounds are wide: on a loaded machine an
-        // arrival is seen late, which shortens the next gap as much as it lengthens this one.
+        // A second apart, each timed from the one before: a late request delays the next
+        // rather than crowding it. The upper bound is wide for a loaded machine.
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = arrivals[i] - arrivals[i - 1];
-            QVERIFY2(gap >= 500 && gap <= 5000, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 990 && gap <= 5000, qPrintable(QString::number(gap)));
         }
     }
 
@@ -142,29 +175,78 @@ private slots:
         QCOMPARE(bench.state.rxState().rxChunks, 0);
     }
 
-    void blockStartingWithASpaceIsDropped()
+    // Adapters hand replies over in blocks of a few bytes; an ESP8266 prints its boot ROM's
+    // lines first; a reply of a long id spans dozens of blocks.
+    void connectTakesTheKeyReplyInAnyBlocks_data()
     {
-        Bench bench(silentDevice());
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<bool>("bootChatter");
+        QTest::addColumn<bool>("twice");
+        for (const int chunk : {1, 3, 5, 7})
+            QTest::addRow("blocks of %d after boot chatter", chunk) << chunk << true << false;
+        QTest::newRow("two replies in one block") << 0 << false << true;
+        QTest::newRow("two replies in blocks of 5 after boot chatter") << 5 << true << true;
+    }
+    void connectTakesTheKeyReplyInAnyBlocks()
+    {
+        QFETCH(int, chunk);
+        QFETCH(bool, bootChatter);
+        QFETCH(bool, twice);
+        SimulatedDevice device;
+        device.chip = "ESP8266";
+        device.id = "19378401";
+        device.chunk = chunk;
+        device.bootChatter = bootChatter;
+        device.twice = twice;
+        QVERIFY(DeviceSimulator::keyReply(device).size() >= 90);
+        Bench bench(device);
+        QSignalSpy taken(&bench.state, &ConfigState::keyReplyTaken);
         QVERIFY(bench.connect());
-        const QByteArray reply = keyReply("ESP32", hexOf("1-2"));
-        QVERIFY(bench.deviceWrites(" " + reply.left(10)));
-        QVERIFY(!bench.state.rxState().rxAssembling);
-        QVERIFY(bench.deviceWrites(reply.mid(10)));
-        QVERIFY(!bench.state.deviceConnected());
-        QCOMPARE(bench.state.rxState().rxBuffer, std::string());
+        QTRY_VERIFY_WITH_TIMEOUT(taken.size() >= (twice ? 2 : 1), 20000);
+        QCOMPARE(bench.state.ctype(), QString("ESP8266"));
+        QCOMPARE(bench.state.deviceid(), QString("19378401"));
+        QCOMPARE(bench.state.macaddress(), device.mac);
+        QVERIFY(bench.state.deviceConnected());
+        bench.state.closePort();
     }
 
-    void thirteenBadBlocksResetTheAssembly()
+    void chatterAroundRepliesIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("block");
+        QTest::addColumn<QStringList>("ids");
+        const QByteArray first = keyReply("ESP32", hexOf("1-A"));
+        const QByteArray second = keyReply("ESP32", hexOf("2-B"));
+        QTest::newRow("space before") << " " + first << QStringList{"1"};
+        QTest::newRow("chatter after") << first + "\r\nchksum 0xcc {\r\n" << QStringList{"1"};
+        QTest::newRow("two in one block") << first + second << QStringList{"1", "2"};
+        QTest::newRow("boot lines between") << first + DeviceSimulator::bootChatterText() + second
+                                            << QStringList{"1", "2"};
+    }
+    void chatterAroundRepliesIsDropped()
+    {
+        QFETCH(QByteArray, block);
+        QFETCH(QStringList, ids);
+        Bench bench(silentDevice());
+        QStringList seen;
+        QObject::connect(&bench.state, &ConfigState::keyReplyTaken, [&] { seen << bench.state.deviceid(); });
+        QVERIFY(bench.connect());
+        QVERIFY(bench.deviceWrites(block));
+        QCOMPARE(seen, ids);
+        QVERIFY(!bench.state.rxState().rxAssembling);
+        // What follows is taken as usual.
+        QVERIFY(bench.deviceWrites(keyReply("ESP32", hexOf("3-C"))));
+        QCOMPARE(seen.size(), ids.size() + 1);
+    }
+
+    void unfinishedReplyIsDroppedBySize()
     {
         Bench bench(silentDevice());
         QVERIFY(bench.connect());
-        QVERIFY(bench.deviceWrites("{\"event\":"));
-        for (int i = 2; i <= 12; ++i)
-            QVERIFY(bench.deviceWrites("noise"));
-        QCOMPARE(bench.state.rxState().rxChunks, 12);
-        QVERIFY(bench.deviceWrites("noise"));
-        QCOMPARE(bench.state.rxState().rxChunks, 0);
+        QVERIFY(bench.deviceWrites(R"({"event":"getkey","key":")"));
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(bench.deviceWrites(QByteArray(600, '3')));
         QVERIFY(!bench.state.rxState().rxAssembling);
+        QCOMPARE(bench.state.rxState().rxBuffer, std::string());
         const QByteArray reply = keyReply("ESP8266", hexOf("5-6"));
         QVERIFY(bench.deviceWrites(reply.left(15)));
         QVERIFY(bench.deviceWrites(reply.mid(15)));
@@ -325,6 +407,39 @@ private slots:
         QCOMPARE(bench.device.receivedBytes(), keyRequestOnWire.repeated(4));
     }
 
+    // A Connect forgets the device of the last one until a device answers on the new link.
+    void connectForgetsThePreviousDevice()
+    {
+        SimulatedDevice answering;
+        answering.chip = "ESP32C3";
+        Bench bench(answering);
+        DeviceSimulator second(silentDevice());
+        QVERIFY(second.start());
+        QVERIFY(bench.connect());
+        QTRY_VERIFY(bench.state.deviceConnected());
+        QCOMPARE(bench.state.deviceid(), answering.id);
+
+        QSignalSpy redraws(&bench.state, &ConfigState::changed);
+        bench.state.choosePort(second.portPath());
+        bench.state.connectPort();
+        QVERIFY(!redraws.isEmpty());
+        QVERIFY(!bench.state.deviceConnected());
+        QCOMPARE(bench.state.deviceid(), QString());
+        QCOMPARE(bench.state.macaddress(), QString());
+        QCOMPARE(bench.state.devicekey(), QString());
+        QCOMPARE(bench.state.ctype(), QString("ESP32C3"));  // until a reply changes it
+        QVERIFY(bench.state.linkOpen());
+
+        // A reconnect to the answering device brings its identity back.
+        bench.state.choosePort(bench.device.portPath());
+        bench.state.connectPort();
+        QVERIFY(!bench.state.deviceConnected());
+        QTRY_VERIFY(bench.state.deviceConnected());
+        QCOMPARE(bench.state.deviceid(), answering.id);
+        bench.state.closePort();
+        QVERIFY(!bench.state.linkOpen());
+    }
+
     void portListing_data()
     {
         QTest::addColumn<std::optional<QStringList>>("names");
@@ -347,6 +462,75 @@ private slots:
         state._getPortsAndOpen();
         QCOMPARE(state.availablePorts(), available);
         QCOMPARE(redraws.size(), 1);
+    }
+
+    // The drop-down shows the adapter beside each path; the value chosen is the path.
+    void portChoicesNameTheAdapter()
+    {
+        TestSerialPorts ports;
+        ports.names = QStringList{"/dev/ttyUSB0", "/dev/ttyS0"};
+        ports.descriptions.insert("/dev/ttyUSB0", "CP2102 USB to UART Bridge (10c4:ea60)");
+        PlatformServices services;
+        services.serial = &ports;
+        ConfigState state(services);
+        state._getPortsAndOpen();
+        const QVariantList choices = state.portChoices();
+        QCOMPARE(choices.size(), 2);
+        QCOMPARE(choices[0].toMap().value("path").toString(), QString("/dev/ttyUSB0"));
+        QCOMPARE(choices[0].toMap().value("label").toString(),
+                 QString::fromUtf8("/dev/ttyUSB0 \u2014 CP2102 USB to UART Bridge (10c4:ea60)"));
+        QCOMPARE(choices[1].toMap().value("label").toString(), QString("/dev/ttyS0"));
+    }
+
+    // A port refused for lack of permission is explained; other failures keep the status only.
+    void refusedPortGivesTheDialoutHint()
+    {
+        struct RefusingPorts : SerialPortProvider {
+            PortOpenError error = PortOpenError::permission;
+            std::optional<QStringList> portNames() const override { return QStringList{"/dev/ttyUSB0"}; }
+            std::unique_ptr<SerialLink> open(const QString &) override { return nullptr; }
+            PortOpenError lastOpenError() const override { return error; }
+        } ports;
+        PlatformServices services;
+        services.serial = &ports;
+        ConfigState state(services);
+        QSignalSpy notices(&state, &ConfigState::notice);
+        state.choosePort("/dev/ttyUSB0");
+        state.connectPort();
+        QCOMPARE(state.portStatus(), QString("Failed to open port"));
+        QCOMPARE(state.portOpenError(), PortOpenError::permission);
+        QCOMPARE(notices.size(), 1);
+        const QString text = notices.first().first().toString();
+        QVERIFY2(text.contains("/dev/ttyUSB0") && text.contains("dialout"), qPrintable(text));
+
+        ports.error = PortOpenError::notFound;
+        state.connectPort();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(state.portOpenError(), PortOpenError::notFound);
+    }
+
+    // RTS drives the chip's reset and DTR its boot pin: RTS must not stay raised alone, so
+    // it goes down first (or with DTR), and nothing raises a line again.
+    void openingReleasesRtsFirst()
+    {
+        DeviceSimulator device(silentDevice());
+        QVERIFY(device.start());
+        QtSerialPortProvider ports;
+        modemCalls.clear();
+        watchingModemLines = true;
+        std::unique_ptr<SerialLink> link = ports.open(device.portPath());
+        watchingModemLines = false;
+        QVERIFY(link && link->isOpen());
+        QVERIFY(!modemCalls.isEmpty());
+        QCOMPARE(modemCalls.first().request, static_cast<unsigned long>(TIOCMBIC));
+        QVERIFY(modemCalls.first().lines & TIOCM_RTS);
+        bool dtrReleased = false;
+        for (const ModemCall &call : modemCalls) {
+            QCOMPARE(call.request, static_cast<unsigned long>(TIOCMBIC));
+            dtrReleased = dtrReleased || (call.lines & TIOCM_DTR);
+        }
+        QVERIFY(dtrReleased);
+        link->close();
     }
 
     void deviceGoingAwayClosesTheLink()

@@ -200,10 +200,18 @@ private slots:
     }
     void cleanup() { QDir::setCurrent(m_startDir); }
 
+    void offlineCompletesOnTheDeviceAnswer_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::newRow("whole answers") << 0;
+        QTest::newRow("answers in blocks of 5") << 5;
+    }
     void offlineCompletesOnTheDeviceAnswer()
     {
+        QFETCH(int, chunk);
         auto rig = makeRig();
         QVERIFY(rig);
+        rig->device.device().chunk = chunk;
         QVERIFY(connectDevice(*rig));
         rig->state->setOnlinemode(false);
         rig->state->upload();
@@ -387,6 +395,31 @@ private slots:
         QCOMPARE(uploadMessage(*rig), QByteArray());
         QCOMPARE(rig->server->requests.size(), 0);
         rig->state->closePort();
+    }
+
+    // Whether the device can be reached is a question of the link, not of the button shown.
+    void deviceNotConnectedFollowsTheLink()
+    {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        rig->state->setOnlinemode(false);
+        QVERIFY(connectDevice(*rig));
+        // The open port chosen again in the drop-down: the Connect button is back, the link
+        // is still there and the upload goes through.
+        rig->state->choosePort(rig->device.portPath());
+        QVERIFY(!rig->state->portOpen());
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
+        QCOMPARE(rig->errors->size(), 0);
+
+        // A failed Connect to another port: refused at once instead of waiting for ever.
+        rig->state->choosePort(QStringLiteral("/dev/daz-no-such-tty"));
+        rig->state->connectPort();
+        QVERIFY(rig->state->portOpen());
+        rig->state->upload();
+        QCOMPARE(rig->errors->size(), 1);
+        QCOMPARE(rig->errors->first().first().toString(), QStringLiteral("Device Not Connected!"));
+        QVERIFY(!rig->state->loadingShown());
     }
 
     void afterDisconnectNothingIsSent()

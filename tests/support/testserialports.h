@@ -11,6 +11,7 @@ class TestSerialPorts : public SerialPortProvider
 {
 public:
     std::optional<QStringList> names = QStringList{};
+    QHash<QString, QString> descriptions;
     QList<QByteArray> delivered;
     int opened = 0;
 
@@ -23,6 +24,8 @@ public:
     }
 
     std::optional<QStringList> portNames() const override { return names; }
+    QHash<QString, QString> portDescriptions() const override { return descriptions; }
+    PortOpenError lastOpenError() const override { return m_real.lastOpenError(); }
 
     std::unique_ptr<SerialLink> open(const QString &name) override
     {

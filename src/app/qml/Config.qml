@@ -83,6 +83,8 @@ Page {
     }
     Shortcut {
         sequence: "Ctrl+K"
+        // The drawer has its own while it is open.
+        enabled: !drawer.opened
         onActivated: ConfigState.connectPort()
     }
 }

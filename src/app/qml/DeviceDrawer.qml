@@ -119,28 +119,59 @@ Drawer {
                 id: portBox
                 objectName: "portBox"
                 editable: true
-                model: ConfigState.availablePorts
+                // Each entry shows the adapter beside the path; the choice is the path.
+                model: ConfigState.portChoices
+                textRole: "label"
+                valueRole: "path"
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
 
+                // The user typed into the field since the last choice.
+                property bool typed: false
+
                 // The caption is the chosen port, unless the user is typing a path.
                 function showChosen() {
-                    if (!activeFocus && editText !== ConfigState.selectedPort)
+                    if (!activeFocus && !typed && editText !== ConfigState.selectedPort)
                         editText = ConfigState.selectedPort
+                }
+                // A typed path (a port the list does not know) is taken as it is: on Enter,
+                // when the field is left, and by Connect.
+                function takeTyped() {
+                    if (!typed)
+                        return
+                    typed = false
+                    if (editText !== ConfigState.selectedPort)
+                        ConfigState.choosePort(editText)
                 }
                 Component.onCompleted: showChosen()
                 onModelChanged: showChosen()
-                onActiveFocusChanged: showChosen()
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        takeTyped()
+                    showChosen()
+                }
                 Connections {
                     target: ConfigState
                     function onChanged() { portBox.showChosen() }
                 }
+                Connections {
+                    target: portBox.contentItem
+                    ignoreUnknownSignals: true
+                    function onTextEdited() { portBox.typed = true }
+                }
 
                 popup.onAboutToShow: ConfigState._getPortsAndOpen()
-                onActivated: index => ConfigState.choosePort(textAt(index))
-                // A typed path (a port the list does not know) is taken as it is.
-                onAccepted: ConfigState.choosePort(editText)
+                onActivated: index => {
+                    typed = false
+                    const path = valueAt(index)
+                    ConfigState.choosePort(path)
+                    editText = path
+                }
+                onAccepted: {
+                    typed = true
+                    takeTyped()
+                }
 
                 background: Rectangle {
                     implicitWidth: 120
@@ -206,7 +237,7 @@ Drawer {
                     visible: !ConfigState.portOpen
                     text: "Connect"
                     colour: Material.color(Material.Green)
-                    onClicked: ConfigState.connectPort()
+                    onClicked: drawer.connectPort()
                 }
                 DrawerButton {
                     objectName: "disconnectButton"
@@ -298,8 +329,26 @@ Drawer {
                     label: "Device id:"
                     value: ConfigState.deviceid
                 }
+                StatusRow {
+                    objectName: "chipRow"
+                    label: "chip:"
+                    value: ConfigState.ctype
+                }
             }
         }
+    }
+
+    // Connect with the path in the port field, typed or chosen.
+    function connectPort() {
+        portBox.takeTyped()
+        ConfigState.connectPort()
+    }
+
+    // The window's Ctrl+K is blocked while the drawer is open; this one stands in for it.
+    Shortcut {
+        sequence: "Ctrl+K"
+        enabled: drawer.opened
+        onActivated: drawer.connectPort()
     }
 
     DeviceIconMenu {

@@ -32,8 +32,9 @@ Popup {
     background: Rectangle { color: "transparent" }
 
     onAboutToShow: offersCancel = false
-    // Whatever closed it, the flag follows.
-    onClosed: if (ConfigState.loadingShown) ConfigState.closeLoadingOverlay()
+    // Whatever closed it, the flag follows; closed by the user, the user is told which
+    // answer never came.
+    onClosed: if (ConfigState.loadingShown) ConfigState.cancelUploadWait()
 
     Component.onCompleted: follow()
 
@@ -50,11 +51,16 @@ Popup {
 
     contentItem: Column {
         spacing: 16
-        BusyIndicator {
-            objectName: "loadingIndicator"
+        // A fresh indicator for every wait: one stopped when the overlay closed could come
+        // back without its spinner.
+        Loader {
             anchors.horizontalCenter: parent.horizontalCenter
-            running: overlay.visible
-            Material.accent: ColorManager.ZozTextColor
+            active: overlay.visible
+            sourceComponent: BusyIndicator {
+                objectName: "loadingIndicator"
+                running: true
+                Material.accent: ColorManager.ZozTextColor
+            }
         }
         Button {
             objectName: "cancelLoadingButton"

@@ -38,6 +38,10 @@ ApplicationWindow {
         objectName: "noticeQueue"
     }
 
+    FlasherCloseGuard {
+        appWindow: window
+    }
+
     NoticeBar {
         queue: notices
         anchors.left: parent.left

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import DazUvezer
+
+// Closing the window while the flasher writes the board would end the flasher half way and
+// leave the board unusable. The window asks first; if the user still wants to close, it
+// closes by itself once the flasher has finished.
+Dialog {
+    id: guard
+    objectName: "flasherCloseGuard"
+
+    required property Window appWindow
+    // The user chose to close once the flasher is done.
+    property bool closeWhenDone: false
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    title: "Firmware upload running"
+    width: 420
+
+    Label {
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: "The flasher is still writing the board. Stopping it now would leave the board unusable. "
+              + "Close the window when it has finished?"
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "closeWhenDoneButton"
+            text: "Close when done"
+            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+        }
+        Button {
+            objectName: "keepOpenButton"
+            text: "Keep open"
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+    }
+
+    onAccepted: guard.closeWhenDone = true
+
+    Connections {
+        target: guard.appWindow
+        function onClosing(close) {
+            if (!ConfigState.flasherRunning)
+                return
+            close.accepted = false
+            if (!guard.closeWhenDone)
+                guard.open()
+        }
+    }
+    Connections {
+        target: ConfigState
+        function onChanged() {
+            if (guard.closeWhenDone && !ConfigState.flasherRunning)
+                guard.appWindow.close()
+        }
+    }
+}
