@@ -52,8 +52,11 @@ start_device quiet --silent
 set +e
 err=$("$cli" identify --port "$work/quiet" --timeout 0.5 2>&1 >/dev/null); rc=$?
 [ $rc -eq 1 ] && [[ "$err" == *"no answer"* ]] || fail "silent device: rc=$rc err=$err"
-"$cli" identify --port "$work/no-such-port" 2>/dev/null; rc=$?
-[ $rc -eq 1 ] || fail "missing port: rc=$rc"
+err=$("$cli" identify --port "$work/no-such-port" 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] && [[ "$err" == *"no such port"* ]] && [[ "$err" != *"No error"* ]] || fail "missing port: rc=$rc err=$err"
+# --verbose: the diagnostic log, each message sent among it, goes to stderr.
+err=$("$cli" identify --port "$work/dev" --verbose 2>&1 >/dev/null); rc=$?
+[ $rc -eq 0 ] && [[ "$err" == *'{"type":"getkey"}'* ]] || fail "verbose identify: rc=$rc err=$err"
 "$cli" identify 2>/dev/null; rc=$?
 [ $rc -eq 2 ] || fail "identify without --port: rc=$rc"
 "$cli" identify --port "$work/dev" --timeout soon 2>/dev/null; rc=$?

@@ -24,8 +24,7 @@ QList<ModemCall> modemCalls;
 } // namespace
 
 // Stands in for the C library's ioctl so a test sees the serial adapter's modem-line calls,
-// which a pseudo-terminal refuses and so cannot show. (moc cannot read it.)
-#ifndef Q_MOC_RUN
+// which a pseudo-terminal refuses and so cannot show.
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
 {
     va_list args;
@@ -38,7 +37,6 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept
         modemCalls.append({request, *static_cast<const int *>(arg)});
     return real(fd, request, arg);
 }
-#endif
 
 namespace {
 
@@ -242,7 +240,7 @@ private slots:
     {
         Bench bench(silentDevice());
         QVERIFY(bench.connect());
-        QVERIFY(bench.deviceWrites(R"({"event":"getkey","key":")"));
+        QVERIFY(bench.deviceWrites("{\"event\":\"getkey\",\"key\":\""));
         for (int i = 0; i < 8; ++i)
             QVERIFY(bench.deviceWrites(QByteArray(600, '3')));
         QVERIFY(!bench.state.rxState().rxAssembling);
