@@ -30,7 +30,7 @@ public:
     // Why the last open() failed.
     PortOpenError openError() const
     {
-        switch (m_port.error()) {
+        switch (m_openError) {
         case QSerialPort::NoError:
             return PortOpenError::none;
         case QSerialPort::DeviceNotFoundError:
@@ -54,7 +54,7 @@ public:
         // Qt reads no more than this from the driver until the program takes it.
         m_port.setReadBufferSize(maxBlockSize);
         if (!m_port.open(QIODevice::ReadWrite)) {
-            qCInfo(lcPort) << "cannot open" << m_port.portName() << m_port.errorString();
+            qCInfo(lcPort) << "cannot open" << m_port.portName();  // the reason was logged as it came
             return false;
         }
         releaseModemLines();
@@ -118,6 +118,14 @@ private:
         switch (error) {
         case QSerialPort::NoError:
             return;
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError:
+            // Kept for the user's message: the port's own error is cleared below.
+            m_openError = error;
+            qCInfo(lcPort) << m_port.portName() << m_port.errorString();
+            m_port.clearError();
+            return;
         case QSerialPort::UnsupportedOperationError:
             // Modem lines on a pseudo-terminal ("Inappropriate ioctl for device").
             qCDebug(lcPort) << m_port.portName() << m_port.errorString();
@@ -149,6 +157,7 @@ private:
     }
 
     QSerialPort m_port;
+    QSerialPort::SerialPortError m_openError = QSerialPort::NoError;
 };
 
 } // namespace

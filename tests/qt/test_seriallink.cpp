@@ -330,6 +330,7 @@ private slots:
             state.choosePort(name);
             state.connectPort();
             QCOMPARE(state.portStatus(), QString("Failed to open port"));
+            QCOMPARE(state.portOpenError(), PortOpenError::notFound);
             QVERIFY(state.portOpen());
         }
         state.send("{}");  // nothing open: nothing happens
