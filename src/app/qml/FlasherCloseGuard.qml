@@ -31,12 +31,14 @@ Dialog {
         Button {
             objectName: "closeWhenDoneButton"
             text: "Close when done"
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            flat: true
+            onClicked: guard.accept()
         }
         Button {
             objectName: "keepOpenButton"
             text: "Keep open"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            flat: true
+            onClicked: guard.reject()
         }
     }
 
