@@ -10,6 +10,7 @@
 #include "hex.h"
 #include "mainscene.h"
 #include "preferencekeys.h"
+#include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "saveddata.h"
 
@@ -27,6 +28,7 @@ class TestMainScreen : public QObject
     FakePreferenceStore m_prefs;
     FakeFileDialogs m_dialogs;
     QtSerialPortProvider m_ports;
+    QtProcessLauncher m_processes;
     std::unique_ptr<DeviceSimulator> m_device;
     std::unique_ptr<MainScene> m_scene;
 
@@ -82,6 +84,7 @@ private slots:
         PlatformServices services;
         services.preferences = &m_prefs;
         services.serial = &m_ports;
+        services.processes = &m_processes;
         services.fileDialogs = &m_dialogs;
         m_scene = std::make_unique<MainScene>(services);
         QVERIFY(scene().ready());
@@ -238,6 +241,30 @@ private slots:
         scene().key(Qt::Key_K, Qt::ControlModifier);
         QTRY_VERIFY(m_device->received().size() > 3);
         QTRY_VERIFY(state().deviceConnected());
+    }
+
+    // Closing the window while the flasher writes asks first, then waits for the flasher.
+    void closingDuringAFlashWaitsForTheFlasher()
+    {
+        QFile flasher(QDir::current().filePath("ved.oza"));
+        QVERIFY(flasher.open(QIODevice::WriteOnly));
+        flasher.write("#!/bin/sh\nsleep 1\n");
+        flasher.close();
+        QVERIFY(flasher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        state().choosePort("COM3");
+        state().uploadFirmware();
+        QVERIFY(state().flasherRunning());
+
+        QObject *guard = scene().object("flasherCloseGuard");
+        scene().window()->close();
+        QVERIFY(MainScene::waitOpened(guard));
+        QVERIFY(scene().window()->isVisible());
+        scene().click(scene().shown("closeWhenDoneButton"));
+        QVERIFY(MainScene::waitClosed(guard));
+        QVERIFY(scene().window()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!state().flasherRunning(), 10000);
+        QTRY_VERIFY(!scene().window()->isVisible());
+        QFile::remove(flasher.fileName());
     }
 
     void drawerConnectsAndRefreshes()
