@@ -3,7 +3,6 @@
 #include "configstate.h"
 
 #include "credentialstore.h"
-#include "keysfile.h"
 #include "preferencekeys.h"
 #include "preferencestore.h"
 #include "saveddata.h"
@@ -22,12 +21,11 @@ QString fromUtf8(const std::string &text)
     return QString::fromStdString(text);
 }
 
-// A host stored by an older version went into the registration address as it stood;
-// one that is not a plain host is dropped and the default endpoint is used.
+// Kept as stored, also when it is not a plain host: the registration then fails with a
+// notice instead of sending the credentials to the default host.
 QString storedServer(const PreferenceStore *prefs)
 {
-    const QString server = prefs ? prefs->value(preferencekeys::server).value_or(QString()) : QString();
-    return isValidServerText(server.toStdString()) ? server : QString();
+    return prefs ? prefs->value(preferencekeys::server).value_or(QString()) : QString();
 }
 
 } // namespace
