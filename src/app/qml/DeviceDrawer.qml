@@ -172,7 +172,7 @@ Drawer {
                 }
             }
 
-            TextField {
+            FloatingLabelField {
                 objectName: "deviceNameField"
                 placeholderText: "Device Name"
                 text: ConfigState.nameEditor
@@ -184,7 +184,7 @@ Drawer {
                 onTextEdited: ConfigState.setNameText(text)
             }
 
-            TextField {
+            FloatingLabelField {
                 objectName: "companyNameField"
                 placeholderText: "Company Name"
                 text: ConfigState.companyEditor
