@@ -53,6 +53,7 @@ set(DAZ_RUNTIME_PACKAGES
 )
 list(JOIN DAZ_RUNTIME_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Token and password are kept by a Secret Service; without one they last for the session only.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring")
+# The GTK platform theme gives the desktop's own file dialogs (Qt's drawn ones serve otherwise).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring, qt6-gtk-platformtheme")
 
 include(CPack)

@@ -15,7 +15,7 @@ PACKAGES=(
   qtkeychain-qt6-dev nlohmann-json3-dev libssl-dev openssl libgtest-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libglx-mesa0 fontconfig fonts-dejavu-core
   socat dbus dbus-x11 gnome-keyring libsecret-tools woff2 librsvg2-bin
-  dpkg-dev desktop-file-utils
+  dpkg-dev desktop-file-utils qt6-gtk-platformtheme
 )
 
 missing=()

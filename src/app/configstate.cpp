@@ -52,5 +52,6 @@ void ConfigState::initState()
 
 void ConfigState::dispose()
 {
+    flushDetailsSave();
     disposeSerial();
 }

@@ -24,6 +24,7 @@
 struct SavedValues;
 class QQmlEngine;
 class QJSEngine;
+class QTimer;
 
 // The state of the main screen: every field of the work and every operation on it.
 // The view binds to its properties and calls its operations; `changed` is the redraw.
@@ -296,6 +297,7 @@ private:
     void storeSavedData(const QString &record);
     // Puts a saved record's icon, names and item list (what a restart brings back) on screen.
     void restoreWork(const SavedValues &values);
+    void keepUnreadableRecord(const QString &record, std::size_t unreadableItems);
     void restoreCredentials();
     void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
     void storeCredentials();
@@ -309,6 +311,10 @@ private:
     // The last save of the work failed: the user has been told and is told again only
     // after a save got through.
     bool m_saveFailing = false;
+    // screen: device name, company and icon are saved a moment after their last change.
+    void saveDetailsSoon();
+    void flushDetailsSave();
+    QTimer *m_detailsSave = nullptr;
     // items:
     ConfigItem *itemAt(int index);
     void itemChanged();

@@ -12,6 +12,7 @@
 #include "zozfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QtDebug>
 
@@ -22,6 +23,11 @@ const QString hashMismatch = QStringLiteral("Warning: file hash mismatch, data m
 const QString loadWidgetFailed = QStringLiteral("Failed to load widget: ");
 QString loaded(const QString &name) { return QStringLiteral("Loaded \"%1\"").arg(name); }
 QString savedToFolder(const QString &folder) { return QStringLiteral("Saved to \"%1\" folder").arg(folder); }
+QString saved(const QString &path) { return QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()); }
+QString notAConfigurationFile(const QString &path)
+{
+    return QStringLiteral("%1 is not a configuration file, or was written with another key").arg(QFileInfo(path).fileName());
+}
 }
 
 const QString zozExtension = QStringLiteral(".zoz");
@@ -53,8 +59,8 @@ void ConfigState::saveZozFile()
         return;
     QPointer<ConfigState> self(this);
     m_services.fileDialogs->saveFile(fromStd(zozFileName(m_ctype.toStdString())), [self](const QString &path) {
-        if (self && !path.isEmpty())
-            self->writeZozFile(path);
+        if (self && !path.isEmpty() && self->writeZozFile(path))
+            emit self->notice(text::saved(path));
     });
 }
 
@@ -80,19 +86,22 @@ void ConfigState::_pickFile()
     });
 }
 
-// Anything short of a whole item list leaves the list as it is, without a word.
+// Anything short of a whole item list leaves the list as it is; the user is told the file
+// could not be used, since nothing on screen would show it.
 void ConfigState::loadZozFile(const QString &path)
 {
-    const auto bytes = readSmallFile(path);
-    if (!bytes)
+    QString readError;
+    const auto bytes = readSmallFile(path, &readError);
+    if (!bytes) {
+        emit notice(QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).fileName(), readError));
         return;
+    }
     const auto plain = decryptString(bytesOf(*bytes), bytesOf(m_settings.zozKey), bytesOf(m_settings.zozIv));
-    if (!plain)
+    auto items = plain ? itemsFromJson(parseJsonText(*plain).value) : std::nullopt;
+    if (!items) {
+        emit notice(text::notAConfigurationFile(path));
         return;
-    const auto json = parseJsonText(*plain).value;
-    auto items = itemsFromJson(json);
-    if (!items)
-        return;
+    }
     replaceItems(std::move(*items));
 }
 
@@ -136,8 +145,8 @@ void ConfigState::_savewidget()
         return;
     QPointer<ConfigState> self(this);
     m_services.fileDialogs->saveFile(fromStd(widgetFileName(m_name.toStdString())), [self](const QString &path) {
-        if (self && !path.isEmpty())
-            self->writeWidgetFile(path, self->m_name);
+        if (self && !path.isEmpty() && self->writeWidgetFile(path, self->m_name))
+            emit self->notice(text::saved(path));
     });
 }
 

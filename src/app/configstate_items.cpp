@@ -77,7 +77,9 @@ void ConfigState::setItemName(int index, const QString &name)
 }
 
 // The mode lives in the analog sensor's bytes; a "data" that cannot be read, or that is
-// not an analog sensor's, is left as it was.
+// not an analog sensor's, is left as it was. Bytes 1 and 4 are written only when the mode
+// changes: byte 1 also holds the resistor (or "Reverse") chosen in the pin editor, which a
+// rename or a new range must not reset.
 void ConfigState::applyAnalogSettings(int index, const QString &name, const QString &min,
                                       const QString &max, int mode)
 {
@@ -87,7 +89,7 @@ void ConfigState::applyAnalogSettings(int index, const QString &name, const QStr
     item->set(itemkey::name, name.toStdString());
     item->set(itemkey::min, min.toStdString());
     const auto bytes = itemBytes(*item);
-    if (bytes && byteAt(*bytes, pos::kind, -1) == kind::analogSensor)
+    if (bytes && byteAt(*bytes, pos::kind, -1) == kind::analogSensor && analogModeOf(*bytes) != mode)
         item->set(itemkey::data, byteListToHexString(applyAnalogMode(*bytes, mode)));
     item->set(itemkey::max, max.toStdString());
     itemChanged();

@@ -8,8 +8,15 @@
 
 #include <QPointer>
 
+#include <QFileInfo>
+
 namespace {
 const QString keysFileExtension = QStringLiteral(".json");
+
+QString unusableKeysFile(const QString &path, const QString &reason)
+{
+    return QStringLiteral("%1 cannot be used as a keys file: %2").arg(QFileInfo(path).fileName(), reason);
+}
 }
 
 void ConfigState::_pickFilekeys()
@@ -25,15 +32,26 @@ void ConfigState::_pickFilekeys()
 
 // Fields are set as they are read; a file that ends early keeps what it gave for this run
 // but stores nothing. Only a file with token, password and server is stored, and only
-// when token and password are both filled in.
+// when token and password are both filled in. A file refused whole is said, with why: the
+// user would otherwise register with the old keys, or not at all, without knowing.
 void ConfigState::loadKeysFile(const QString &path)
 {
-    const auto bytes = readSmallFile(path);
-    if (!bytes)
+    QString readError;
+    const auto bytes = readSmallFile(path, &readError);
+    if (!bytes) {
+        emit notice(unusableKeysFile(path, readError));
         return;
-    const auto read = readKeysFile(std::string_view(bytes->constData(), std::size_t(bytes->size())));
-    if (!read || !read->token)
+    }
+    std::string refusal;
+    const auto read = readKeysFile(std::string_view(bytes->constData(), std::size_t(bytes->size())), &refusal);
+    if (!read) {
+        emit notice(unusableKeysFile(path, QString::fromStdString(refusal)));
         return;
+    }
+    if (!read->token) {
+        emit notice(unusableKeysFile(path, QStringLiteral("it has no \"token\" text")));
+        return;
+    }
     m_credentialsFromKeysFile = true;
     m_serverKey = QString::fromStdString(*read->token);
     if (read->password)

@@ -3,7 +3,6 @@
 #include "configstate.h"
 
 #include "credentialstore.h"
-#include "keysfile.h"
 #include "preferencekeys.h"
 #include "preferencestore.h"
 #include "saveddata.h"
@@ -17,17 +16,24 @@ const QString credentialsNotRememberedNotice =
 const QString workNotSavedNotice =
         QStringLiteral("Cannot save the work: the settings file cannot be written");
 
+QString unreadableItemsNotice(std::size_t count, const QString &key)
+{
+    return QStringLiteral("%1 saved item(s) could not be read and were left out; the saved record is kept "
+                          "unchanged under the setting \"%2\"")
+            .arg(count)
+            .arg(key);
+}
+
 QString fromUtf8(const std::string &text)
 {
     return QString::fromStdString(text);
 }
 
-// A host stored by an older version went into the registration address as it stood;
-// one that is not a plain host is dropped and the default endpoint is used.
+// Kept as stored, also when it is not a plain host: the registration then fails with a
+// notice instead of sending the credentials to the default host.
 QString storedServer(const PreferenceStore *prefs)
 {
-    const QString server = prefs ? prefs->value(preferencekeys::server).value_or(QString()) : QString();
-    return isValidServerText(server.toStdString()) ? server : QString();
+    return prefs ? prefs->value(preferencekeys::server).value_or(QString()) : QString();
 }
 
 } // namespace
@@ -42,6 +48,8 @@ void ConfigState::_loadPreferences()
     const QString stored = prefs->value(preferencekeys::dataseved).value_or(QString());
     const StartupRestore restored = restoreAtStart(stored.toStdString());
     restoreWork(restored.values);
+    if (restored.unreadableItems > 0)
+        keepUnreadableRecord(stored, restored.unreadableItems);
     // The drawer's two text fields take the names only from a record that was whole.
     if (restored.complete) {
         m_nameEditor = m_name;
@@ -49,6 +57,27 @@ void ConfigState::_loadPreferences()
         emit editorsChanged();
     }
     emit changed();
+}
+
+// The next save writes the list without the unreadable items: their text is kept aside
+// first, under a key of its own that no save touches and no later find replaces.
+void ConfigState::keepUnreadableRecord(const QString &record, std::size_t unreadableItems)
+{
+    PreferenceStore *prefs = m_services.preferences;
+    for (int n = 1; n <= 100; ++n) {
+        const QString key = n == 1 ? preferencekeys::unreadableWork : preferencekeys::unreadableWork + QString::number(n);
+        const auto held = prefs->value(key);
+        if (held && *held != record)
+            continue;
+        if (held || prefs->setValue(key, record)) {
+            emit notice(unreadableItemsNotice(unreadableItems, key));
+            return;
+        }
+        break;
+    }
+    emit notice(QStringLiteral("%1 saved item(s) could not be read and were left out; the saved record could "
+                               "not be kept aside")
+                        .arg(unreadableItems));
 }
 
 void ConfigState::restoreWork(const SavedValues &values)

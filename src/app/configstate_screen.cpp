@@ -1,6 +1,13 @@
 // Small actions of the main screen that only set a field and redraw.
 #include "configstate.h"
 
+#include <QTimer>
+
+namespace {
+// Typing saves once the user pauses, not on every key.
+constexpr int detailsSaveDelayMs = 400;
+}
+
 void ConfigState::setOnlinemode(bool on)
 {
     m_onlinemode = on;
@@ -21,22 +28,47 @@ void ConfigState::toggleKindPanel()
     emit changed();
 }
 
+// The device's name, company and icon are saved too (shortly after the last change): what
+// the user typed must be there after a restart even when no item changes first.
+void ConfigState::saveDetailsSoon()
+{
+    if (!m_detailsSave) {
+        m_detailsSave = new QTimer(this);
+        m_detailsSave->setSingleShot(true);
+        m_detailsSave->setInterval(detailsSaveDelayMs);
+        connect(m_detailsSave, &QTimer::timeout, this, &ConfigState::saveincahe);
+    }
+    m_detailsSave->start();
+}
+
+// A save still waiting is done now (the window is closing).
+void ConfigState::flushDetailsSave()
+{
+    if (m_detailsSave && m_detailsSave->isActive()) {
+        m_detailsSave->stop();
+        saveincahe();
+    }
+}
+
 void ConfigState::setNameText(const QString &text)
 {
     m_nameEditor = text;
     m_name = text;
+    saveDetailsSoon();
 }
 
 void ConfigState::setCompanyText(const QString &text)
 {
     m_companyEditor = text;
     m_companyname = text;
+    saveDetailsSoon();
 }
 
 void ConfigState::setIcon(const QString &icon)
 {
     m_icon = icon;
     emit changed();
+    saveDetailsSoon();
 }
 
 void ConfigState::setSelectedBaudRate(const QString &rate)

@@ -6,6 +6,7 @@
 #include "errorhandle.h"
 #include "httpclient.h"
 #include "itemsjson.h"
+#include "keysfile.h"
 #include "registrationrequest.h"
 #include "save.h"
 #include "smallfile.h"
@@ -125,6 +126,15 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
 
 void ConfigState::registerOnServer()
 {
+    // Never the default host in place of the one the user chose: the token, password and
+    // device key go only where the user sent them.
+    if (!isValidServerText(m_server.toStdString())) {
+        emit notice(QStringLiteral("The server setting \"%1\" is not a host name or address: "
+                                   "load a keys file with a usable \"server\"")
+                            .arg(m_server));
+        serverFailed();
+        return;
+    }
     const auto url = registration::url(m_server, m_settings.registrationHost);
     const auto headers = registration::headers(m_serverKey, m_password);
     if (!m_services.http || !url || !headers) {

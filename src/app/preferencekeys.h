@@ -5,6 +5,9 @@
 namespace preferencekeys {
 // The saved work (the same text a backup file holds).
 inline const QString dataseved = QStringLiteral("dataseved");
+// A saved record in which some items could not be read, kept aside as it was at the start
+// that found it; a later save never writes here. Taken: the next free "…2", "…3", ….
+inline const QString unreadableWork = QStringLiteral("dataseved_unreadable");
 // The registration server host, "" for the default endpoint.
 inline const QString server = QStringLiteral("server");
 // Where older versions kept the server token and password in the clear; found values

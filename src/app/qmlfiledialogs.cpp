@@ -1,10 +1,12 @@
 #include "qmlfiledialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJSEngine>
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -51,7 +53,7 @@ void QmlFileDialogs::openFile(const QString &extension, Done done)
 void QmlFileDialogs::pickFolder(Done done)
 {
     start(std::move(done));
-    emit folderRequested();
+    emit folderRequested(QUrl::fromLocalFile(QDir::currentPath()));
 }
 
 void QmlFileDialogs::answer(const QUrl &chosen)
@@ -64,4 +66,26 @@ void QmlFileDialogs::answer(const QUrl &chosen)
 void QmlFileDialogs::cancel()
 {
     answer(QUrl());
+}
+
+// Qt's own dialogs come with a helper object of the dialog (QQuickPlatformFileDialog,
+// QQuickPlatformFolderDialog); a native one's helper belongs to the platform theme.
+bool QmlFileDialogs::drawnByQt(QObject *dialog) const
+{
+    if (!dialog)
+        return false;
+    const QList<QObject *> helpers = dialog->findChildren<QObject *>();
+    return std::any_of(helpers.begin(), helpers.end(), [](const QObject *child) {
+        return QLatin1String(child->metaObject()->className()).startsWith(QLatin1String("QQuickPlatform"));
+    });
+}
+
+bool QmlFileDialogs::fileExists(const QUrl &file) const
+{
+    return file.isLocalFile() && QFileInfo::exists(file.toLocalFile());
+}
+
+QString QmlFileDialogs::replaceQuestion(const QUrl &file) const
+{
+    return QStringLiteral("Replace %1?").arg(file.fileName());
 }

@@ -35,12 +35,20 @@ public:
     Q_INVOKABLE void answer(const QUrl &chosen);
     Q_INVOKABLE void cancel();
 
+    // True when Qt draws `dialog` itself (no platform theme or portal offers a native one).
+    // Qt's own save dialog replaces a file without asking, so the host asks first.
+    Q_INVOKABLE bool drawnByQt(QObject *dialog) const;
+    Q_INVOKABLE bool fileExists(const QUrl &file) const;
+    // "Replace FILE?", FILE being the file's name.
+    Q_INVOKABLE QString replaceQuestion(const QUrl &file) const;
+
 signals:
     // `proposedFile` is the proposed name in the working directory, as a file: URL.
     void saveRequested(const QString &proposedName, const QUrl &proposedFile);
+    // `startFolder` is the working directory, as a file: URL.
     // `nameFilter` is ready for a dialog's nameFilters, e.g. "Configuration file (*.zoz)".
     void openRequested(const QString &nameFilter);
-    void folderRequested();
+    void folderRequested(const QUrl &startFolder);
 
 private:
     void start(Done done);

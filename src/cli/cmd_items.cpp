@@ -182,7 +182,7 @@ int runDeviceConfig(const std::vector<std::string> &args)
 
 int runWidget(const std::vector<std::string> &args)
 {
-    const ParsedArgs parsed = parseArgs(args, {"--name", "--icon", "--items-out"}, {"--file-variant"});
+    const ParsedArgs parsed = parseArgs(args, {"--name", "--icon", "--items-out", "--out"}, {"--file-variant"});
     if (!parsed.error.empty())
         return usageError("widget", parsed.error);
     if (parsed.positional.size() != 1)
@@ -199,7 +199,15 @@ int runWidget(const std::vector<std::string> &args)
         if (!writeFileAtomically(*itemsOut, compactJson(itemsToJson(*items))))
             return failure("widget", "cannot write " + *itemsOut);
     }
-    std::cout << compactJson(generation.fullwidget) << "\n";
+    // The file gets exactly the text the upload hashes and sends, without the line break a
+    // terminal wants, so that hash FILE is the upload's hash.
+    const std::string description = compactJson(generation.fullwidget);
+    if (const auto out = parsed.option("--out")) {
+        if (!writeFileAtomically(*out, description))
+            return failure("widget", "cannot write " + *out);
+        return cliexit::ok;
+    }
+    std::cout << description << "\n";
     return cliexit::ok;
 }
 
@@ -245,22 +253,26 @@ const bool registeredDeviceConfig = registerCliCommand({
     runDeviceConfig});
 
 const bool registeredWidget = registerCliCommand({
-    "widget", "widget ITEMS [--file-variant] [--name NAME] [--icon N] [--items-out FILE]",
+    "widget", "widget ITEMS [--file-variant] [--name NAME] [--icon N] [--items-out FILE] [--out FILE]",
     "Prints the compact app widget description of ITEMS, the one an upload registers.\n"
     "  ITEMS            a file holding the JSON array of items (see check --help)\n"
     "  --file-variant   print the description a widget file holds instead\n"
     "  --name NAME      the device name (default empty: the device type)\n"
     "  --icon N         the device icon's number (default 5)\n"
     "  --items-out FILE also write the items, with the \"idc\" ids the description gave them,\n"
-    "                   to FILE as a JSON array",
-    "ITEMS cannot be read or is not an item list, an item cannot be described, or FILE\n"
+    "                   to FILE as a JSON array\n"
+    "  --out FILE       write the description to FILE instead of printing it: exactly the\n"
+    "                   text whose hash the upload sends, with no line break after it",
+    "ITEMS cannot be read or is not an item list, an item cannot be described, or a FILE\n"
     "cannot be written",
     runWidget});
 
 const bool registeredHash = registerCliCommand({
     "hash", "hash FILE",
-    "Prints the SHA-256 of FILE's bytes as 64 lowercase hex digits (the hash of a widget\n"
-    "description is taken over its compact JSON text, as widget prints it).",
+    "Prints the SHA-256 of FILE's bytes as 64 lowercase hex digits. The hash of a widget\n"
+    "description is taken over its compact JSON text: for a file written by widget --out it\n"
+    "is the hash the upload sends (the printed text has a line break after it that is not\n"
+    "part of the description).",
     "FILE cannot be read",
     runHash});
 

@@ -183,7 +183,16 @@ int run(const std::vector<std::string> &args)
 
     if (online && keysFile) {
         givenFile.path = QString::fromStdString(*keysFile);
+        // A refused file says why (its "server", say) as a notice.
+        QString refusal;
+        const auto taken = QObject::connect(&state, &ConfigState::notice, [&refusal](const QString &text) {
+            if (refusal.isEmpty())
+                refusal = text;
+        });
         state._pickFilekeys();
+        QObject::disconnect(taken);
+        if (!refusal.isEmpty())
+            return fail(refusal.toStdString());
         if (state.serverKey().isEmpty())
             return fail(*keysFile + ": no usable \"token\" in the keys file");
     } else if (online) {
@@ -225,6 +234,9 @@ int run(const std::vector<std::string> &args)
         outcome = code;
         loop.exit(code);
     };
+    // Notices (a server setting that cannot be used, say) explain an error that follows.
+    QObject::connect(&state, &ConfigState::notice, &loop,
+                     [](const QString &text) { std::cerr << "upload: " << text.toStdString() << "\n"; });
     QObject::connect(&state, &ConfigState::completionDialog, &loop, [&](const QString &text) {
         std::cout << text.toStdString() << std::endl;
         finish(cliexit::ok);

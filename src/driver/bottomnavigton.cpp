@@ -72,6 +72,11 @@ int analogModeNumber(std::string_view passedText)
     return mode;
 }
 
+int analogModeOf(const ItemBytes &bytes)
+{
+    return bytes.size() > modePosition ? bytes[modePosition] : 0;
+}
+
 ItemBytes applyAnalogMode(ItemBytes bytes, int mode)
 {
     // A record without a kind code is not an analog sensor's.

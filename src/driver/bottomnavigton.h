@@ -31,3 +31,6 @@ int analogModeNumber(std::string_view passedText);
 // byte 4 = the mode. A short record is lengthened with zeros; an empty record or a mode
 // outside 0 to 255 leaves the bytes unchanged.
 ItemBytes applyAnalogMode(ItemBytes bytes, int mode);
+
+// The mode an analog sensor's bytes hold (byte 4; 0 when the record is shorter).
+int analogModeOf(const ItemBytes &bytes);

@@ -153,19 +153,33 @@ bool isValidServerText(std::string_view server)
     return isHost(host) && (!hasPort || isPort(port));
 }
 
-std::optional<KeysFileRead> readKeysFile(std::string_view text)
+std::string unusableServerReason(std::string_view server)
 {
-    const Json file = std::move(parseJsonText(text).value);
-    if (!file.is_object())
+    return "its \"server\" \"" + std::string(server)
+           + "\" is not a host name, an IPv4 address or a bracketed IPv6 address (with an optional :port)";
+}
+
+std::optional<KeysFileRead> readKeysFile(std::string_view text, std::string *refusal)
+{
+    const auto refuse = [refusal](std::string reason) {
+        if (refusal)
+            *refusal = std::move(reason);
         return std::nullopt;
+    };
+    ParsedJson parsed = parseJsonText(text);
+    const Json file = std::move(parsed.value);
+    if (file.is_discarded())
+        return refuse("it is not JSON (" + parsed.error + ")");
+    if (!file.is_object())
+        return refuse(std::string("it holds a JSON ") + file.type_name() + ", not an object");
 
     const auto server = file.find(keysfilekey::server);
     if (server != file.end() && server->is_string() && !isValidServerText(server->get_ref<const std::string &>()))
-        return std::nullopt;
+        return refuse(unusableServerReason(server->get_ref<const std::string &>()));
     for (const std::string *key : {&keysfilekey::token, &keysfilekey::password}) {
         const auto member = file.find(*key);
         if (member != file.end() && !isHeaderSafe(*member))
-            return std::nullopt;
+            return refuse("its \"" + *key + "\" holds a line break or another control character");
     }
 
     KeysFileRead read;

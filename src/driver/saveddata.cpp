@@ -46,6 +46,25 @@ Outcome readItems(const Json &value, SavedValues &out, std::string &why)
     return Outcome::read;
 }
 
+// At start an item that cannot be read costs only itself: the others come back.
+Outcome readReadableItems(const Json &value, SavedValues &out, std::size_t &unreadable, std::string &why)
+{
+    if (!value.is_array()) {
+        why = "must be an array";
+        return Outcome::wrongType;
+    }
+    ItemList items;
+    for (const Json &element : value) {
+        auto one = itemsFromJson(Json::array({element}));
+        if (one)
+            items.push_back(std::move(one->front()));
+        else
+            ++unreadable;
+    }
+    out.data = std::move(items);
+    return Outcome::read;
+}
+
 Outcome readBool(const Json &value, SavedValues &out, std::string &why)
 {
     if (!value.is_boolean()) {
@@ -106,15 +125,27 @@ std::string savedDataJson(const SavedWork &work)
 StartupRestore restoreAtStart(std::string_view storedText)
 {
     StartupRestore result;
-    std::string ignored;
-    const auto record = parseJson(storedText, ignored);
-    if (!record || !record->is_object())
+    std::string reason;
+    const auto record = parseJson(storedText, reason);
+    if (!record || !record->is_object()) {
+        result.stoppedAt = record ? "the record is not a JSON object" : "the record is not JSON (" + reason + ")";
         return result;
+    }
     for (std::size_t i = 0; i < startupMemberCount; ++i) {
         const MemberRule &rule = restoredMembers[i];
         const auto it = record->find(*rule.key);
-        if (it == record->end() || rule.read(*it, result.values, ignored) != Outcome::read)
+        if (it == record->end()) {
+            result.stoppedAt = "\"" + *rule.key + "\" is missing";
             return result;
+        }
+        std::string why;
+        const Outcome outcome = rule.key == &savedkey::data
+                ? readReadableItems(*it, result.values, result.unreadableItems, why)
+                : rule.read(*it, result.values, why);
+        if (outcome != Outcome::read) {
+            result.stoppedAt = "\"" + *rule.key + "\" " + why;
+            return result;
+        }
     }
     result.complete = true;
     return result;
@@ -142,6 +173,12 @@ BackupCheck checkBackup(std::string_view fileText)
             check.error = "\"" + *rule.key + "\" " + reason;
             return check;
         }
+    }
+    // What the next start would bring back of it: all of it, or the file is refused.
+    const StartupRestore atStart = restoreAtStart(fileText);
+    if (!atStart.complete) {
+        check.error = "the saved work could not be restored from it: " + atStart.stoppedAt;
+        return check;
     }
     check.values = std::move(values);
     return check;

@@ -58,16 +58,22 @@ struct SavedValues {
 
 // Start-up restore: only icon, name, company name and the item list come back, read in
 // that order; the first member that is missing or of the wrong type stops the reading
-// and the members read before it are kept. All four read is `complete`.
+// and the members read before it are kept. All four read is `complete`; otherwise
+// `stoppedAt` says where and why. In the item list, an item that cannot be read is left
+// out and counted in `unreadableItems`; the others come back.
 struct StartupRestore {
     SavedValues values;
     bool complete = false;
+    std::size_t unreadableItems = 0;
+    std::string stoppedAt;
 };
 StartupRestore restoreAtStart(std::string_view storedText);
 
 // Backup import: the whole text is checked before anything is used, so a bad file can
 // never replace good work. Either `values` (the present members, null counting as
-// absent) or `error`, a short reason for the user.
+// absent) or `error`, a short reason for the user. A text the start-up restore would not
+// bring back whole (a member it needs missing, an unreadable item) is refused: stored, it
+// would lose the work at the next start.
 struct BackupCheck {
     std::optional<SavedValues> values;
     std::string error;

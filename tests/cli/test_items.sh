@@ -86,6 +86,10 @@ expect_error 2 widget
 expect 0 "$(cat "$data/golden_widget_online.sha256")" hash "$data/golden_widget_online.json"
 : > "$work/nothing"
 expect 0 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855' hash "$work/nothing"
+# widget --out writes exactly the hashed text: hash of the file is the upload's hash.
+expect 0 "" widget "$data/golden_items.json" --name "Salle à manger" --out "$work/widget.json"
+expect 0 "$(cat "$data/golden_widget_online.sha256")" hash "$work/widget.json"
+expect_error 1 widget "$data/golden_items.json" --out "$work/no/such/folder/widget.json"
 expect_error 1 hash "$work/missing"
 expect_error 2 hash
 

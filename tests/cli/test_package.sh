@@ -48,6 +48,7 @@ for package in qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtqu
     grep -qx "$package" <<<"$names" || fail "Depends lacks $package: $depends"
 done
 dpkg-deb -f "$deb" Recommends | grep -qw gnome-keyring || fail "gnome-keyring is not recommended"
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-gtk-platformtheme || fail "the GTK platform theme is not recommended"
 
 # Both programs from the unpacked root, away from the build tree and with a private home,
 # so the user's saved work is never read or written.

@@ -145,6 +145,11 @@ upload bad --offline
 [ "$code" = 2 ] || fail "no ITEMS: exited $code"
 upload bad "$items" --timeout soon
 [ "$code" = 2 ] || fail "bad --timeout: exited $code"
+# A keys file whose server is not a plain host: refused, saying why; nothing is sent.
+keys "evil.example/steal?x=" badserver.keys
+upload bad "$items" --keys "$work/badserver.keys"
+[ "$code" = 1 ] && [[ "$err" == *'"server" "evil.example/steal?x="'* ]] || fail "unusable server: $code '$err'"
+grep -q debug "$work/bad.wire" && fail "unusable server: the upload message was sent"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2

@@ -50,6 +50,22 @@ TEST(KeysFile, RefusesFilesThatAreNotAnObjectOrCarryUnsafeTexts)
     }
 }
 
+// A refused file says why, so that the user can mend it.
+TEST(KeysFile, RefusalSaysWhy)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"{\"token\":", "it is not JSON"},
+        {"[]", "it holds a JSON array, not an object"},
+        {R"({"token":"t","password":"p","server":"host/path"})", "its \"server\" \"host/path\" is not a host name"},
+        {R"({"token":"t\r\n","password":"p","server":""})", "its \"token\" holds a line break"},
+    };
+    for (const auto &[file, reason] : cases) {
+        std::string refusal;
+        EXPECT_FALSE(readKeysFile(file, &refusal)) << file;
+        EXPECT_NE(refusal.find(reason), std::string::npos) << refusal;
+    }
+}
+
 // A deep member followed by others overflowed the stack while the file was parsed.
 TEST(KeysFile, DeeplyNestedFileIsRefused)
 {

@@ -73,8 +73,8 @@ TEST(SavedData, StartupKeepsWhatPrecedesTheFirstBadMember)
         {R"({"icon":"9","name":"n","companyname":["c"],"data":[]})", 2},
         {R"({"icon":"9","name":"n","companyname":"c"})", 3},
         {R"({"icon":"9","name":"n","companyname":"c","data":{}})", 3},
-        {R"({"icon":"9","name":"n","companyname":"c","data":[{"data":1}]})", 3},
-        {R"({"icon":"9","name":"n","companyname":"c","data":["0201"]})", 3},
+        // An unreadable item costs only itself (below).
+        {R"({"icon":"9","name":"n","companyname":"c","data":[{"data":1}]})", 4},
         {R"({"data":[],"icon":"9","name":"n","companyname":"c","onlinemode":"x"})", 4},
         {"{\"icon\":\"9\",\"name\":\"\xff\",\"companyname\":\"c\",\"data\":[]}", 0},
     };
@@ -91,6 +91,18 @@ TEST(SavedData, StartupKeepsWhatPrecedesTheFirstBadMember)
     }
 }
 
+// Every readable item comes back; the others are counted so that the record can be kept.
+TEST(SavedData, StartupRestoresEveryReadableItem)
+{
+    const StartupRestore r = restoreAtStart(
+            R"({"icon":"9","name":"n","companyname":"c","data":[{"data":"0201050d00c800","name":"Switch","Icon":"71",)"
+            R"("Min":"0","Max":"100","Unit":"V"},{"data":1},"0201",{"data":"0201050d00c800","name":["x"]}]})");
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.unreadableItems, 3u);
+    EXPECT_EQ(r.values.data, ItemList{relay});
+    EXPECT_EQ(restoreAtStart(savedDataJson(sampleWork())).unreadableItems, 0u);
+}
+
 TEST(SavedData, BackupCheckRestoresPresentMembersOnly)
 {
     const BackupCheck full = checkBackup(savedDataJson(sampleWork()));
@@ -105,12 +117,12 @@ TEST(SavedData, BackupCheckRestoresPresentMembersOnly)
     EXPECT_EQ(full.values->data, ItemList{relay});
 
     // Absent and null members leave their fields alone.
-    const BackupCheck partial = checkBackup(R"({"name":"Lab","ctype":null,"hash":"aa"})");
+    const BackupCheck partial
+            = checkBackup(R"({"icon":"1","name":"Lab","companyname":"c","data":[],"ctype":null,"hash":"aa"})");
     ASSERT_TRUE(partial.values) << partial.error;
     EXPECT_EQ(partial.values->name, "Lab");
     EXPECT_EQ(partial.values->hash, "aa");
-    EXPECT_FALSE(partial.values->ctype || partial.values->data || partial.values->onlinemode ||
-                 partial.values->icon);
+    EXPECT_FALSE(partial.values->ctype || partial.values->onlinemode || partial.values->macaddress);
 }
 
 TEST(SavedData, BackupCheckRefusesAnyBadMemberWithAReason)
@@ -126,6 +138,9 @@ TEST(SavedData, BackupCheckRefusesAnyBadMemberWithAReason)
         {"[]", "JSON array, not an object"},
         {"42", "JSON number, not an object"},
         {R"({"icon":7})", "\"icon\" must be a text"},
+        // What the next start could not bring back is refused, though each member is good.
+        {R"({"ctype":"ESP32"})", "could not be restored from it: \"icon\" is missing"},
+        {R"({"icon":"1","name":"n","data":[]})", "\"companyname\" is missing"},
         {R"({"data":{}})", "\"data\" must be an array"},
         {R"({"data":[{"name":3}]})", "\"data\" is not a valid item list"},
         {R"({"onlinemode":"true"})", "\"onlinemode\" must be true or false"},

@@ -145,14 +145,17 @@ private slots:
         state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
         const QString path = m_dir.filePath("partial.json");
         // Pretty-printed text is stored as it stands, too.
-        writeFile(path, "{\n  \"name\": \"Only name\",\n  \"ctype\": null\n}\n");
+        const QByteArray text = "{\n  \"icon\": \"3\",\n  \"name\": \"Only name\",\n  \"companyname\": \"C\",\n"
+                                "  \"data\": [],\n  \"ctype\": null\n}\n";
+        writeFile(path, text);
         m_dialogs.answers << path;
         state()._importCache();
         QCOMPARE(lastNotice(), QString("Cache imported successfully"));
         QCOMPARE(state().name(), QString("Only name"));
         QCOMPARE(state().ctype(), QString("ESP8266"));
-        QCOMPARE(state().data().size(), std::size_t(1));
-        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved), QString("{\n  \"name\": \"Only name\",\n  \"ctype\": null\n}\n"));
+        QCOMPARE(state().macaddress(), QString());
+        QVERIFY(state().data().empty());
+        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved), QString::fromUtf8(text));
     }
 
     void badFileChangesNothing_data()
@@ -167,6 +170,9 @@ private slots:
                 << QByteArray(R"({"icon":"1","name":"N","companyname":"C","data":[],"ctype":"ESP32","onlinemode":"true"})")
                 << "\"onlinemode\"";
         QTest::newRow("item member not text") << QByteArray(R"({"data":[{"data":"0201","Max":100}]})") << "\"data\"";
+        // Stored, these would bring nothing back at the next start.
+        QTest::newRow("only a chip type") << QByteArray(R"({"ctype":"ESP32"})") << "could not be restored from it: \"icon\" is missing";
+        QTest::newRow("no item list") << QByteArray(R"({"icon":"1","name":"N","companyname":"C"})") << "\"data\" is missing";
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe", 3) << "not JSON";
         QTest::newRow("missing file") << QByteArray() << "cannot read";
     }

@@ -132,8 +132,9 @@ private slots:
         QCOMPARE(prefs.values.value(preferencekeys::oldServerKey), QString("OLD-K"));
     }
 
-    // A stored host that is not a plain host name is not used.
-    void storedServerIsCheckedAgain()
+    // A stored host that is not a plain host name is kept as stored (the registration then
+    // refuses it), never replaced by the default host.
+    void storedServerIsKeptAsStored()
     {
         FakePreferenceStore prefs;
         prefs.values = {{preferencekeys::server, "evil.example/steal?x="}};
@@ -141,7 +142,7 @@ private slots:
         PlatformServices services{.preferences = &prefs, .credentials = &credentials};
         ConfigState state(services);
         state.initState();
-        QCOMPARE(state.server(), QString());
+        QCOMPARE(state.server(), QString("evil.example/steal?x="));
     }
 
     void keychainAdapterStoresReadsAndRemoves()

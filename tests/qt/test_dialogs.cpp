@@ -164,6 +164,11 @@ private slots:
         QVERIFY(title->property("lineCount").toInt() > 1);
         QVERIFY(dialog->property("width").toReal() <= window->width());
         QCOMPARE(dialog->findChildren<QQuickItem *>("okButton").size(), 1);
+        // Shown as written, not in the capitals Material gives buttons.
+        auto *label = dialog->findChild<QQuickItem *>("okLabel");
+        QVERIFY(label);
+        QCOMPARE(label->property("text").toString(), QString("Ok"));
+        QCOMPARE(label->property("font").value<QFont>().capitalization(), QFont::MixedCase);
     }
 };
 

@@ -1,8 +1,11 @@
+#include "addpin.h"
+#include "bytelayout.h"
 #include "configstate.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
 #include "filesizelimit.h"
 #include "itemsjson.h"
+#include "mainscene.h"
 #include "qmlfiledialogs.h"
 #include "testpaths.h"
 #include "widgetfile.h"
@@ -12,6 +15,8 @@
 #include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
@@ -136,13 +141,14 @@ private slots:
         for (const char *readable : {"data", "Lampe", "idc", "0201120d00c800"})
             QVERIFY2(!text.contains(readable), readable);
 
+        QCOMPARE(noticeTexts(), QStringList({"Saved a.zoz", "Saved b.zoz"}));
         m_state->clean();
         m_state->_pickFile();
         QCOMPARE(currentItems(), m_itemsText); // "idc" and the non-ASCII name included
-        QCOMPARE(m_notices->size(), 0);
+        QCOMPARE(m_notices->size(), 3);
     }
 
-    // Anything short of a whole item list is ignored without a word.
+    // Anything short of a whole item list leaves the list as it is, with a notice.
     void damagedConfigurationFileIsIgnored_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -173,7 +179,13 @@ private slots:
         m_state->_pickFile();
         QCOMPARE(m_dialogs.asked, QStringList({"open:.zoz"}));
         QCOMPARE(redraws.size(), 0);
-        QCOMPARE(m_notices->size() + m_errors->size(), 0);
+        QCOMPARE(m_errors->size(), 0);
+        QCOMPARE(m_notices->size(), 1);
+        const QString said = noticeTexts().first();
+        if (content.isEmpty())
+            QVERIFY2(said.startsWith("Cannot read damaged.zoz: "), qPrintable(said));
+        else
+            QCOMPARE(said, QString("damaged.zoz is not a configuration file, or was written with another key"));
         QCOMPARE(currentItems(), m_itemsText);
     }
 
@@ -189,7 +201,8 @@ private slots:
         QCOMPARE(m_state->fullwidget().at("settings").back().at("name"), "Toggle Switch"); // the file variant
         const QByteArray text = readAll(path("Hall.json"));
         QCOMPARE(text, QByteArray::fromStdString(widgetFileText(m_state->fullwidget(), hash.toStdString(), "Hall", "ACME")));
-        QCOMPARE(m_notices->size(), 0);
+        QCOMPARE(noticeTexts(), QStringList({"Saved Hall.json"}));
+        m_notices->clear();
 
         // Loading gives back name, company and hash; the drawer's fields keep their text.
         m_state->setNameText("Typed");
@@ -380,6 +393,102 @@ private slots:
         dialogs.pickFolder(record); // a new request cancels the open one
         dialogs.answer(QUrl("https://example.invalid/x")); // only local files count
         QCOMPARE(answers, QStringList({"/tmp/a b.zoz", "", ""}));
+    }
+
+    // Saving over a file asks first, through the dialogs the program really uses (offscreen,
+    // the ones Qt draws itself); "Cancel" goes back to the save dialog.
+    void savingAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("Save Zoz File") << "zoz" << "device_ESP8266.zoz";
+        QTest::newRow("Save Widget") << "widget" << "Hall.json";
+        QTest::newRow("EXPORT DATA") << "export" << "Hall_backup.json";
+    }
+    void savingAsksBeforeReplacing()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, fileName);
+        const QString start = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(writeAll(path(fileName), "OLD CONTENT"));
+        QmlFileDialogs dialogs(nullptr);
+        QmlFileDialogs::setInstance(&dialogs);
+        FakePreferenceStore prefs;
+        {
+            MainScene scene({.preferences = &prefs, .fileDialogs = &dialogs});
+            QVERIFY(scene.ready());
+            ConfigState &state = scene.state();
+            state.setNameText("Hall");
+            state.callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+            QSignalSpy notices(&state, &ConfigState::notice);
+            if (action == "zoz")
+                state.saveZozFile();
+            else if (action == "widget")
+                state._savewidget();
+            else
+                state._exportCache();
+            QObject *save = scene.object("saveFileDialog");
+            QVERIFY(save);
+            QTRY_VERIFY(save->property("visible").toBool());
+            QCOMPARE(save->property("acceptLabel").toString(), QString("Save"));
+            QObject *question = scene.object("replaceQuestion");
+            QVERIFY(question);
+
+            QVERIFY(QMetaObject::invokeMethod(save, "accept"));
+            QVERIFY(MainScene::waitOpened(question));
+            QCOMPARE(question->property("title").toString(), "Replace " + fileName + "?");
+            scene.click(scene.item("keepFileButton"));
+            QVERIFY(MainScene::waitClosed(question));
+            QTRY_VERIFY(save->property("visible").toBool());
+            QCOMPARE(readAll(path(fileName)), QByteArray("OLD CONTENT"));
+            QCOMPARE(notices.size(), 0);
+
+            QVERIFY(QMetaObject::invokeMethod(save, "accept"));
+            QVERIFY(MainScene::waitOpened(question));
+            scene.click(scene.item("replaceFileButton"));
+            QVERIFY(MainScene::waitClosed(question));
+            QTRY_COMPARE(notices.size(), 1);
+            QVERIFY(readAll(path(fileName)) != "OLD CONTENT");
+
+            // A name not taken yet is saved without a question.
+            QFile::remove(path(fileName));
+            state.saveZozFile();
+            QTRY_VERIFY(save->property("visible").toBool());
+            QVERIFY(QMetaObject::invokeMethod(save, "accept"));
+            QTRY_VERIFY(QFile::exists(path("device_ESP8266.zoz")));
+            QVERIFY(!question->property("visible").toBool());
+        }
+        QmlFileDialogs::setInstance(nullptr);
+        QDir::setCurrent(start);
+    }
+
+    // Qt's own folder dialog preselects the first folder listed: Save Both Files takes the
+    // folder the dialog shows.
+    void folderPickerTakesTheFolderShown()
+    {
+        const QString start = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QVERIFY(QDir().mkpath(path("a first/inside")));
+        QmlFileDialogs dialogs(nullptr);
+        QmlFileDialogs::setInstance(&dialogs);
+        FakePreferenceStore prefs;
+        {
+            MainScene scene({.preferences = &prefs, .fileDialogs = &dialogs});
+            QVERIFY(scene.ready());
+            scene.state().setNameText("Hall");
+            scene.state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+            scene.state()._saveBoth();
+            QObject *folder = scene.object("folderDialog");
+            QVERIFY(folder);
+            QTRY_VERIFY(folder->property("visible").toBool());
+            QCOMPARE(folder->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_dir.path()));
+            QVERIFY(QMetaObject::invokeMethod(folder, "accept"));
+            QTRY_VERIFY(QFile::exists(path("Hall/Hall.json")));
+            QVERIFY(!QFile::exists(path("a first/Hall")));
+        }
+        QmlFileDialogs::setInstance(nullptr);
+        QDir::setCurrent(start);
     }
 
     void qmlDialogsHostLoads()

@@ -82,25 +82,30 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("notice"); // a part of the one notice, "" for none
         QTest::newRow("all three") << QByteArray(R"({"token":"T1","password":"P1","server":"reg.example:8443"})")
-                                   << "T1" << "P1" << "reg.example:8443" << true;
+                                   << "T1" << "P1" << "reg.example:8443" << true << QString("");
         QTest::newRow("empty server") << QByteArray(R"({"token":"T1","password":"P1","server":""})")
-                                      << "T1" << "P1" << "" << true;
+                                      << "T1" << "P1" << "" << true << QString("");
         QTest::newRow("empty token") << QByteArray(R"({"token":"","password":"P1","server":"s.example"})")
-                                     << "" << "P1" << "s.example" << false;
+                                     << "" << "P1" << "s.example" << false << QString("");
         QTest::newRow("missing password") << QByteArray(R"({"token":"T1","server":"s.example"})")
-                                          << "T1" << "P0" << "old.example" << false;
+                                          << "T1" << "P0" << "old.example" << false << QString("");
         QTest::newRow("server not text") << QByteArray(R"({"token":"T1","password":"P1","server":5})")
-                                         << "T1" << "P1" << "old.example" << false;
+                                         << "T1" << "P1" << "old.example" << false << QString("");
         QTest::newRow("array") << QByteArray(R"([{"token":"T1","password":"P1","server":""}])")
-                               << "K0" << "P0" << "old.example" << false;
-        QTest::newRow("not json") << QByteArray("token=T1") << "K0" << "P0" << "old.example" << false;
+                               << "K0" << "P0" << "old.example" << false << QString("keys.json cannot be used as a keys file: it holds a JSON array, not an object");
+        QTest::newRow("not json") << QByteArray("token=T1") << "K0" << "P0" << "old.example" << false << QString("keys.json cannot be used as a keys file: it is not JSON");
         QTest::newRow("server with scheme") << QByteArray("{\"token\":\"T1\",\"password\":\"P1\",\"server\":\"https://evil.example\"}")
-                                            << "K0" << "P0" << "old.example" << false;
+                                            << "K0" << "P0" << "old.example" << false << QString("its \"server\" \"https://evil.example\" is not a host name");
         QTest::newRow("server with path") << QByteArray(R"({"token":"T1","password":"P1","server":"evil.example/x?"})")
-                                          << "K0" << "P0" << "old.example" << false;
+                                          << "K0" << "P0" << "old.example" << false << QString("its \"server\" \"evil.example/x?\" is not a host name");
         QTest::newRow("server with user") << QByteArray(R"({"token":"T1","password":"P1","server":"me@evil.example"})")
-                                          << "K0" << "P0" << "old.example" << false;
+                                          << "K0" << "P0" << "old.example" << false << QString("its \"server\" \"me@evil.example\" is not a host name");
+        QTest::newRow("ipv4 with port") << QByteArray(R"({"token":"T1","password":"P1","server":"192.0.2.7:8443"})")
+                                        << "T1" << "P1" << "192.0.2.7:8443" << true << QString();
+        QTest::newRow("ipv6 with port") << QByteArray(R"({"token":"T1","password":"P1","server":"[2001:db8::7]:8443"})")
+                                        << "T1" << "P1" << "[2001:db8::7]:8443" << true << QString();
     }
     void fileRules()
     {
@@ -109,6 +114,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, server);
         QFETCH(bool, stored);
+        QFETCH(QString, notice);
         QSignalSpy redraws(&state(), &ConfigState::changed);
         QSignalSpy notices(&state(), &ConfigState::notice);
         loadKeysFile(file);
@@ -117,7 +123,9 @@ private slots:
         QCOMPARE(state().server(), server);
         QCOMPARE(state().serverKeyMasked().size(), key.size());
         QCOMPARE(redraws.size(), stored ? 1 : 0);
-        QCOMPARE(notices.size(), 0);
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QVERIFY2(notices.first().first().toString().contains(notice), qPrintable(notices.first().first().toString()));
         QCOMPARE(m_credentials.writes, stored ? 2 : 0);
         QCOMPARE(m_credentials.values.value(credentialkeys::serverKey), stored ? key : QString("K0"));
         QCOMPARE(m_credentials.values.value(credentialkeys::password), stored ? password : QString("P0"));

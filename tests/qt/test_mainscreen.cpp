@@ -318,13 +318,19 @@ private slots:
         scene().click(scene().item("companyNameField"));
         scene().type("ZOZ");
         QCOMPARE(state().companyname(), QString("ZOZ"));
-        // Typing alone does not save.
-        QVERIFY(!m_prefs.values.contains(preferencekeys::dataseved));
+        // Filled fields keep saying what they hold.
+        for (const auto &[field, label] : {std::pair{"deviceNameFieldLabel", "Device Name"},
+                                           std::pair{"companyNameFieldLabel", "Company Name"}}) {
+            QVERIFY2(scene().shown(field), field);
+            QCOMPARE(text(field), QString(label));
+        }
+        // Saved once the typing pauses: a restart brings the names back.
+        QTRY_VERIFY(m_prefs.values.value(preferencekeys::dataseved).contains(R"("companyname":"ZOZ")"));
     }
 
     // The device icon opens the icon menu where it was tapped; a choice changes the icon
-    // without saving.
-    void deviceIconMenuDoesNotSave()
+    // and is saved a moment later.
+    void deviceIconMenuSetsTheIcon()
     {
         QVERIFY(openDrawer());
         QQuickItem *icon = scene().item("deviceIcon");
@@ -340,7 +346,9 @@ private slots:
         scene().click(choice);
         QVERIFY(MainScene::waitClosed(menu));
         QCOMPARE(state().icon(), QString("2"));
-        QCOMPARE(m_prefs.writes, 0);
+        // Saved a moment later, with the rest of the work.
+        QTRY_COMPARE(m_prefs.writes, 1);
+        QVERIFY(m_prefs.values.value(preferencekeys::dataseved).contains(R"("icon":"2")"));
     }
 
     // A port chosen from the list brings Connect back while the old port is still open.

@@ -226,6 +226,70 @@ private slots:
         QCOMPARE(hexStringToList(value("data"))->at(4), 2);
     }
 
+    // Byte 1 also holds the resistor chosen in the pin editor (Voltage mode): a rename or a
+    // new range keeps it; only a change of mode rewrites bytes 1 and 4.
+    void analogOkKeepsThePinEditorSetting()
+    {
+        add(kind::analogSensor);
+        state().Callback("0b07110d001100", 0);
+        QObject *dialog = openDialog("analogRangeDialog");
+        QVERIFY(dialog);
+        clearAndType("nameField", "Tank");
+        clearAndType("minField", "5");
+        scene().click(scene().item("okButton"));
+        QVERIFY(MainScene::waitClosed(dialog));
+        QCOMPARE(value("name"), std::string("Tank"));
+        QCOMPARE(value("Min"), std::string("5"));
+        QCOMPARE(value("data"), std::string("0b07110d001100"));
+        QCOMPARE(stored().value("data"), std::string("0b07110d001100"));
+
+        dialog = openDialog("analogRangeDialog");
+        choose("modePicker", "Voltage"); // the mode it already has
+        QCOMPARE(value("data"), std::string("0b07110d001100"));
+        choose("modePicker", "percentage");
+        QCOMPARE(value("data"), std::string("0b00110d011100"));
+        scene().click(scene().item("okButton"));
+        QVERIFY(MainScene::waitClosed(dialog));
+        QCOMPARE(value("data"), std::string("0b00110d011100"));
+    }
+
+    // A Min or Max that is not a plain number (from a file) stays as stored unless that
+    // field is edited.
+    void rangeDialogsKeepStoredValuesNotEdited_data()
+    {
+        QTest::addColumn<int>("kindCode");
+        QTest::addColumn<QString>("dialogName");
+        QTest::newRow("analog") << kind::analogSensor << "analogRangeDialog";
+        QTest::newRow("serial sensor") << kind::serialSensor << "sensorRangeDialog";
+    }
+    void rangeDialogsKeepStoredValuesNotEdited()
+    {
+        QFETCH(int, kindCode);
+        QFETCH(QString, dialogName);
+        add(kindCode);
+        ItemList items = state().data();
+        items[0].set("Min", "-5");
+        items[0].set("Max", "1.5");
+        state().replaceItems(items);
+        QObject *dialog = openDialog(dialogName);
+        QVERIFY(dialog);
+        QCOMPARE(fieldText("minField"), QString());
+        QCOMPARE(field("minField")->property("placeholderText").toString(), QString("-5"));
+        clearAndType("nameField", "Probe");
+        scene().click(scene().item("okButton"));
+        QVERIFY(MainScene::waitClosed(dialog));
+        QCOMPARE(value("name"), std::string("Probe"));
+        QCOMPARE(value("Min"), std::string("-5"));
+        QCOMPARE(value("Max"), std::string("1.5"));
+
+        dialog = openDialog(dialogName);
+        clearAndType("maxField", "20");
+        scene().click(scene().item("okButton"));
+        QVERIFY(MainScene::waitClosed(dialog));
+        QCOMPARE(value("Min"), std::string("-5"));
+        QCOMPARE(value("Max"), std::string("20"));
+    }
+
     void sensorValueTypeAppliesAtOnceAndStepWaits()
     {
         add(kind::serialSensor);

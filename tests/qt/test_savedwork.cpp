@@ -82,20 +82,65 @@ private slots:
         QCOMPARE(state->selectedBaudRate(), QString("115200"));
     }
 
-    void aNameTypedButNeverSavedIsLost()
+    // Name, company and icon are saved a moment after the last change, and at once when the
+    // window closes: they come back without any change of the item list.
+    void typedDetailsAreBackAfterARestart_data()
     {
+        QTest::addColumn<bool>("closedAtOnce");
+        QTest::newRow("after a pause") << false;
+        QTest::newRow("closed at once") << true;
+    }
+    void typedDetailsAreBackAfterARestart()
+    {
+        QFETCH(bool, closedAtOnce);
         {
             SettingsPreferenceStore prefs(iniFile());
             auto state = startedState(&prefs);
-            state->setNameText("Old");
             state->callback(relayRequest);
             state->setNameText("New");
-            state->clean();
+            state->setCompanyText("Firma");
+            state->setIcon("12");
+            if (closedAtOnce)
+                state->dispose();
+            else
+                QTRY_VERIFY(prefs.value(preferencekeys::dataseved).value_or("").contains("\"Firma\""));
         }
         SettingsPreferenceStore prefs(iniFile());
         auto state = startedState(&prefs);
-        QCOMPARE(state->name(), QString("Old"));
+        QCOMPARE(state->name(), QString("New"));
+        QCOMPARE(state->companyname(), QString("Firma"));
+        QCOMPARE(state->icon(), QString("12"));
+        QCOMPARE(state->nameEditor(), QString("New"));
         QCOMPARE(state->data().size(), std::size_t(1));
+    }
+
+    // One item that cannot be read costs only itself; the record as it was is kept aside
+    // under a key of its own that later saves leave alone, and the user is told.
+    void oneUnreadableItemKeepsTheOthers()
+    {
+        const QString record = R"({"data":[{"data":"0201050d00c800","name":"A"},{"data":2,"name":"B"},)"
+                               R"({"data":"0201060d00c800","name":"C"}],"name":"N","icon":"8","companyname":"C"})";
+        FakePreferenceStore prefs;
+        prefs.values.insert(preferencekeys::dataseved, record);
+        prefs.values.insert("dataseved_unreadable", "an older find");
+        PlatformServices services;
+        services.preferences = &prefs;
+        ConfigState state(services);
+        QSignalSpy notices(&state, &ConfigState::notice);
+        state.initState();
+        QCOMPARE(state.data().size(), std::size_t(2));
+        QCOMPARE(state.data().at(0).value("name"), std::string("A"));
+        QCOMPARE(state.data().at(1).value("name"), std::string("C"));
+        QCOMPARE(state.nameEditor(), QString("N"));
+        QCOMPARE(prefs.values.value("dataseved_unreadable2"), record);
+        QCOMPARE(prefs.values.value("dataseved_unreadable"), QString("an older find"));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().contains("1 saved item(s) could not be read"));
+        QVERIFY(notices.first().first().toString().contains("\"dataseved_unreadable2\""));
+
+        state.setItemName(0, "A2");
+        QCOMPARE(prefs.values.value("dataseved_unreadable2"), record);
+        QVERIFY(!prefs.values.value(preferencekeys::dataseved).contains("\"B\""));
     }
 
     void damagedRecordRestoresWhatPrecedesTheFirstBadMember_data()
@@ -115,7 +160,6 @@ private slots:
         QTest::newRow("no name") << R"({"icon":"8","companyname":"C","data":[]})" << "8" << "" << "RIR Ivara" << 0 << false;
         QTest::newRow("company null") << R"({"icon":"8","name":"N","companyname":null,"data":[]})" << "8" << "N" << "RIR Ivara" << 0 << false;
         QTest::newRow("data not an array") << R"({"icon":"8","name":"N","companyname":"C","data":"x"})" << "8" << "N" << "C" << 0 << false;
-        QTest::newRow("item member not text") << R"({"icon":"8","name":"N","companyname":"C","data":[{"data":2}]})" << "8" << "N" << "C" << 0 << false;
         QTest::newRow("later members ignored") << R"({"icon":"8","name":"N","companyname":"C","data":[],"onlinemode":"x","ctype":1})"
                                                << "8" << "N" << "C" << 0 << true;
     }
@@ -146,7 +190,7 @@ private slots:
         QCOMPARE(prefs.writes, 0);
     }
 
-    void onlyItemChangesSave_data()
+    void whatSaves_data()
     {
         QTest::addColumn<Action>("action");
         QTest::addColumn<bool>("saves");
@@ -158,14 +202,18 @@ private slots:
         QTest::newRow("analog") << Action([](ConfigState &s) { s.applyAnalogSettings(0, "n", "0", "9", 1); }) << true;
         QTest::newRow("sensor") << Action([](ConfigState &s) { s.applySensorSettings(0, "n", "0", "9", "V", "1", "int"); }) << true;
         QTest::newRow("clean") << Action([](ConfigState &s) { s.clean(); }) << false;
-        QTest::newRow("device name") << Action([](ConfigState &s) { s.setNameText("x"); }) << false;
-        QTest::newRow("company") << Action([](ConfigState &s) { s.setCompanyText("x"); }) << false;
-        QTest::newRow("device icon") << Action([](ConfigState &s) { s.setIcon("1"); }) << false;
+        QTest::newRow("device name") << Action([](ConfigState &s) { s.setNameText("x"); }) << true;
+        QTest::newRow("company") << Action([](ConfigState &s) { s.setCompanyText("x"); }) << true;
+        QTest::newRow("device icon") << Action([](ConfigState &s) { s.setIcon("1"); }) << true;
+        QTest::newRow("typing, one save") << Action([](ConfigState &s) {
+            for (const char *typed : {"L", "La", "Lab"})
+                s.setNameText(typed);
+        }) << true;
         QTest::newRow("mode") << Action([](ConfigState &s) { s.setOnlinemode(false); }) << false;
         QTest::newRow("baud rate") << Action([](ConfigState &s) { s.setSelectedBaudRate("9600"); }) << false;
         QTest::newRow("remove without save") << Action([](ConfigState &s) { s.changetimerremove(0); }) << false;
     }
-    void onlyItemChangesSave()
+    void whatSaves()
     {
         QFETCH(Action, action);
         QFETCH(bool, saves);
@@ -174,6 +222,7 @@ private slots:
         state->callback(relayRequest);
         const int writes = prefs.writes;
         action(*state);
+        QTest::qWait(700); // past the short pause after which typed details are saved
         QCOMPARE(prefs.writes, saves ? writes + 1 : writes);
     }
 

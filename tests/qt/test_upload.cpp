@@ -343,6 +343,31 @@ private slots:
         rig->state->closePort();
     }
 
+    // A stored server that is not a plain host fails the registration: the credentials are
+    // not sent to the default host (here the test server) instead.
+    void unusableStoredServerNeverFallsBackToTheDefault()
+    {
+        RigOptions options;
+        options.serverInKeysFile = false;
+        auto rig = makeRig(options);
+        QVERIFY(rig);
+        rig->preferences.values.insert("server", "evil.example/steal?x=");
+        rig->state->_loadPreferences(); // as at the next start
+        QCOMPARE(rig->state->server(), QStringLiteral("evil.example/steal?x="));
+        QSignalSpy notices(rig->state.get(), &ConfigState::notice);
+        QVERIFY(connectDevice(*rig));
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->errors->size(), 1, 20000);
+        QCOMPARE(rig->errors->first().first().toString(), QStringLiteral("Error Register Device On Server!"));
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.first().first().toString().contains("server setting \"evil.example/steal?x=\""));
+        QVERIFY(!rig->state->loadingShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!uploadMessage(*rig).isEmpty(), 20000);
+        QTest::qWait(200);
+        QCOMPARE(rig->server->requests.size(), 0);
+        rig->state->closePort();
+    }
+
     // A second upload on the same connection waits for both answers again, also after a
     // refusal that left the device's answer of the first one standing.
     void secondUploadWaitsForBothAnswers_data()

@@ -13,17 +13,28 @@ PresentationDialog {
 
     property int mode: 0
 
+    // A stored Min or Max that is not a plain number ("-5", "1.5" from a file) cannot be
+    // shown in a digits-only field: it is kept unless the user edits that field.
+    property string storedMin
+    property string storedMax
+    function minText(): string { return minField.edited ? minField.text : storedMin }
+    function maxText(): string { return maxField.edited ? maxField.text : storedMax }
+
     function openFor(itemIndex: int, item: var) {
         index = itemIndex
         nameField.text = item.name ?? ""
-        minField.text = PresentationView.integerText(item.Min ?? "")
-        maxField.text = PresentationView.integerText(item.Max ?? "")
+        storedMin = item.Min ?? ""
+        storedMax = item.Max ?? ""
+        minField.text = PresentationView.integerText(storedMin)
+        maxField.text = PresentationView.integerText(storedMax)
+        minField.edited = false
+        maxField.edited = false
         mode = PresentationView.analogMode(item.data ?? "")
         open()
     }
 
     function apply() {
-        ConfigState.applyAnalogSettings(index, nameField.text, minField.text, maxField.text, mode)
+        ConfigState.applyAnalogSettings(index, nameField.text, minText(), maxText(), mode)
     }
 
     firstField: nameField.input
@@ -55,14 +66,14 @@ PresentationDialog {
             id: minField
             objectName: "minField"
             heading: "Min"
-            hint: "Min"
+            hint: text === "" && !edited && dialog.storedMin !== "" ? dialog.storedMin : "Min"
             digitsOnly: true
         }
         DialogField {
             id: maxField
             objectName: "maxField"
             heading: "MAX"
-            hint: "Max"
+            hint: text === "" && !edited && dialog.storedMax !== "" ? dialog.storedMax : "Max"
             digitsOnly: true
         }
     }

@@ -203,7 +203,7 @@ Drawer {
                 }
             }
 
-            TextField {
+            FloatingLabelField {
                 objectName: "deviceNameField"
                 placeholderText: "Device Name"
                 text: ConfigState.nameEditor
@@ -215,7 +215,7 @@ Drawer {
                 onTextEdited: ConfigState.setNameText(text)
             }
 
-            TextField {
+            FloatingLabelField {
                 objectName: "companyNameField"
                 placeholderText: "Company Name"
                 text: ConfigState.companyEditor

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // A centred heading over a text field with a hint, as the presentation dialogs show each
-// value. `digitsOnly` refuses everything but 0 to 9.
+// value. `digitsOnly` refuses everything but 0 to 9. `edited` turns true when the user
+// changes the text (not when the dialog fills it in); the dialog clears it on opening.
 ColumnLayout {
     id: field
 
@@ -11,6 +12,7 @@ ColumnLayout {
     property alias text: textInput.text
     property alias hint: textInput.placeholderText
     property bool digitsOnly: false
+    property bool edited: false
     readonly property TextField input: textInput
 
     spacing: 2
@@ -26,6 +28,7 @@ ColumnLayout {
         objectName: field.objectName + "Input"
         selectByMouse: true
         validator: field.digitsOnly ? digits : null
+        onTextEdited: field.edited = true
         Layout.fillWidth: true
 
         RegularExpressionValidator {

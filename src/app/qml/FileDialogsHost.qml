@@ -1,19 +1,74 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Dialogs
 import DazUvezer
 
 // The native dialogs behind FileDialogRequests: each request opens one of them, and its
-// answer (a file, a folder or nothing) goes back to the program.
+// answer (a file, a folder or nothing) goes back to the program. Without a platform theme
+// or portal Qt draws the dialogs itself; its save dialog would then replace a file without
+// asking, and its folder dialog would pick the first folder listed instead of the one shown.
 Item {
     id: host
+
+    function saveChosen(file: url) {
+        if (FileDialogRequests.drawnByQt(saveDialog) && FileDialogRequests.fileExists(file)) {
+            replaceQuestion.file = file
+            replaceQuestion.open()
+        } else {
+            FileDialogRequests.answer(file)
+        }
+    }
 
     FileDialog {
         id: saveDialog
         objectName: "saveFileDialog"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "Save"
         nameFilters: ["All files (*)"]
-        onAccepted: FileDialogRequests.answer(selectedFile)
+        onAccepted: host.saveChosen(selectedFile)
         onRejected: FileDialogRequests.cancel()
+    }
+
+    // The question a native save dialog asks by itself. "Cancel" goes back to the save
+    // dialog, to choose another name.
+    Dialog {
+        id: replaceQuestion
+        objectName: "replaceQuestion"
+
+        property url file
+
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        title: FileDialogRequests.replaceQuestion(file)
+
+        Label {
+            text: "A file of this name already exists. Replacing it overwrites its content."
+            wrapMode: Text.Wrap
+            width: Math.min(implicitWidth, 420)
+        }
+
+        footer: Row {
+            layoutDirection: Qt.RightToLeft
+            spacing: 8
+            padding: 8
+            Button {
+                objectName: "replaceFileButton"
+                text: "Replace"
+                flat: true
+                onClicked: replaceQuestion.accept()
+            }
+            Button {
+                objectName: "keepFileButton"
+                text: "Cancel"
+                flat: true
+                onClicked: replaceQuestion.reject()
+            }
+        }
+
+        onAccepted: FileDialogRequests.answer(file)
+        onRejected: saveDialog.open()
     }
 
     FileDialog {
@@ -27,7 +82,11 @@ Item {
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
-        onAccepted: FileDialogRequests.answer(selectedFolder)
+        acceptLabel: "Choose"
+        // Qt's own dialog preselects the first folder listed; the folder the user went to is
+        // the one meant.
+        onAccepted: FileDialogRequests.answer(FileDialogRequests.drawnByQt(folderDialog) ? currentFolder
+                                                                                          : selectedFolder)
         onRejected: FileDialogRequests.cancel()
     }
 
@@ -41,7 +100,8 @@ Item {
             openDialog.nameFilters = [nameFilter]
             openDialog.open()
         }
-        function onFolderRequested() {
+        function onFolderRequested(startFolder: url) {
+            folderDialog.currentFolder = startFolder
             folderDialog.open()
         }
     }

@@ -14,12 +14,23 @@ PresentationDialog {
     property string vari
     property string step
 
+    // A stored Min or Max that is not a plain number ("-5", "1.5" from a file) cannot be
+    // shown in a digits-only field: it is kept unless the user edits that field.
+    property string storedMin
+    property string storedMax
+    function minText(): string { return minField.edited ? minField.text : storedMin }
+    function maxText(): string { return maxField.edited ? maxField.text : storedMax }
+
     function openFor(itemIndex: int, item: var) {
         index = itemIndex
         nameField.text = item.name ?? ""
         unitField.text = item.Unit ?? ""
-        minField.text = PresentationView.integerText(item.Min ?? "")
-        maxField.text = PresentationView.integerText(item.Max ?? "")
+        storedMin = item.Min ?? ""
+        storedMax = item.Max ?? ""
+        minField.text = PresentationView.integerText(storedMin)
+        maxField.text = PresentationView.integerText(storedMax)
+        minField.edited = false
+        maxField.edited = false
         vari = item.vari ?? ""
         step = item.step ?? ""
         stepSlider.value = PresentationView.stepValue(step)
@@ -27,7 +38,7 @@ PresentationDialog {
     }
 
     function apply() {
-        ConfigState.applySensorSettings(index, nameField.text, minField.text, maxField.text,
+        ConfigState.applySensorSettings(index, nameField.text, minText(), maxText(),
                                         unitField.text, step, vari)
     }
 
@@ -93,14 +104,14 @@ PresentationDialog {
             id: minField
             objectName: "minField"
             heading: "Min"
-            hint: "Min"
+            hint: text === "" && !edited && dialog.storedMin !== "" ? dialog.storedMin : "Min"
             digitsOnly: true
         }
         DialogField {
             id: maxField
             objectName: "maxField"
             heading: "MAX"
-            hint: "Max"
+            hint: text === "" && !edited && dialog.storedMax !== "" ? dialog.storedMax : "Max"
             digitsOnly: true
         }
     }

@@ -60,6 +60,15 @@ Dialog {
                 font: ZOZFont.black14.font
                 Material.foreground: ZOZFont.black14.color
                 onClicked: dialog.close()
+                // Material writes button texts in capitals; this one reads "Ok" as written.
+                contentItem: Label {
+                    objectName: "okLabel"
+                    text: okButton.text
+                    font: ZOZFont.black14.font
+                    color: ZOZFont.black14.color
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
         }
     }
