@@ -15,6 +15,7 @@ namespace {
 // One chip pin one item uses.
 struct PinUse {
     int pin;
+    int kind;
     std::uint32_t item; // 0-based place in the list
     const ChipPinPosition *where;
     std::optional<bool> idleHigh;
@@ -47,7 +48,7 @@ void collectUses(const ItemBytes &bytes, std::uint32_t item, std::vector<PinUse>
     for (const ChipPinPosition &where : chipPinPositions(bytes[pos::kind])) {
         if (where.position >= bytes.size() || !holdsPin(where, bytes[where.position]))
             continue;
-        uses.push_back({bytes[where.position], item, &where, idleHighOf(where, bytes)});
+        uses.push_back({bytes[where.position], bytes[pos::kind], item, &where, idleHighOf(where, bytes)});
     }
 }
 
@@ -75,46 +76,50 @@ std::string trimmed(const std::string &text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// "item 2 (Hall)": the item's name, or its kind's name when it has none.
-std::string itemLabel(const ItemList &items, std::size_t index)
+// Appends "item 2 (Hall)": the item's name, or its kind's name when it has none.
+void appendItemLabel(std::string &text, const ItemList &items, const PinUse &use)
 {
-    std::string name = trimmed(items[index].value(itemkey::name));
+    text += "item ";
+    text += std::to_string(use.item + 1);
+    std::string name = trimmed(items[use.item].value(itemkey::name));
     if (name.empty()) {
-        const auto bytes = hexStringToList(items[index].value(itemkey::data));
-        const int templateIndex = bytes && !bytes->empty()
-                ? findIndexWithKeyValue(std::to_string((*bytes)[pos::kind])) : -1;
+        const int templateIndex = findIndexWithKeyValue(std::to_string(use.kind));
         if (templateIndex >= 0)
             name = configdata()[static_cast<std::size_t>(templateIndex)].name;
     }
-    std::string label = "item " + std::to_string(index + 1);
-    return name.empty() ? label : label + " (" + name + ")";
+    if (!name.empty())
+        text += " (" + name + ")";
 }
 
-// "a", "a and b", "a, b and c".
-std::string joined(const std::vector<std::string> &parts)
+// The word before part `index` of `count` in "a", "a and b", "a, b and c".
+std::string_view separator(std::size_t index, std::size_t count)
 {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            text += i + 1 == parts.size() ? " and " : ", ";
-        text += parts[i];
-    }
-    return text;
+    if (index == 0)
+        return {};
+    return index + 1 == count ? " and " : ", ";
 }
 
-// "out 2 and out 3 of item 1 (FAN) and LED of item 2 (Hall)"; uses come ordered by item.
-std::string describeUses(const std::vector<const PinUse *> &uses, const ItemList &items)
+// Appends "out 2 and out 3 of item 1 (FAN) and LED of item 2 (Hall)"; uses come ordered
+// by item.
+void appendUses(std::string &text, const std::vector<const PinUse *> &uses, const ItemList &items)
 {
-    std::vector<std::string> perItem;
+    std::size_t itemCount = 0;
+    for (std::size_t i = 0; i < uses.size(); ++i)
+        itemCount += i == 0 || uses[i]->item != uses[i - 1]->item;
+    std::size_t itemPart = 0;
     for (std::size_t i = 0; i < uses.size();) {
-        std::vector<std::string> roles;
-        std::size_t j = i;
-        for (; j < uses.size() && uses[j]->item == uses[i]->item; ++j)
-            roles.emplace_back(uses[j]->where->role);
-        perItem.push_back(joined(roles) + " of " + itemLabel(items, uses[i]->item));
-        i = j;
+        std::size_t end = i;
+        while (end < uses.size() && uses[end]->item == uses[i]->item)
+            ++end;
+        text += separator(itemPart++, itemCount);
+        for (std::size_t j = i; j < end; ++j) {
+            text += separator(j - i, end - i);
+            text += uses[j]->where->role;
+        }
+        text += " of ";
+        appendItemLabel(text, items, *uses[i]);
+        i = end;
     }
-    return joined(perItem);
 }
 
 std::string_view hazardTail(PinHazard hazard)
@@ -137,11 +142,31 @@ std::string_view hazardTail(PinHazard hazard)
 std::string hazardReason(const PinRisk &risk, const std::vector<const PinUse *> &uses,
                          const ItemList &items)
 {
-    std::string reason = "GPIO " + std::to_string(risk.pin) + " (" + std::string(risk.what)
-                         + " on the " + std::string(risk.chip) + "): ";
+    std::string reason;
+    reason.reserve(160);
+    reason += "GPIO ";
+    reason += std::to_string(risk.pin);
+    reason += " (";
+    reason += risk.what;
+    reason += " on the ";
+    reason += risk.chip;
+    reason += "): ";
     if (risk.hazard == PinHazard::Strapping)
         reason += risk.bootNeedsHigh ? "held low at start-up by " : "held high at start-up by ";
-    return reason + describeUses(uses, items) + std::string(hazardTail(risk.hazard));
+    appendUses(reason, uses, items);
+    reason += hazardTail(risk.hazard);
+    return reason;
+}
+
+std::string sharedPinReason(int pin, const std::vector<const PinUse *> &uses, const ItemList &items)
+{
+    std::string reason;
+    reason.reserve(120);
+    reason += "GPIO ";
+    reason += std::to_string(pin);
+    reason += ": ";
+    appendUses(reason, uses, items);
+    return reason;
 }
 
 std::vector<std::size_t> placesOf(const std::vector<const PinUse *> &uses)
@@ -163,7 +188,7 @@ void findingsOfPin(const std::vector<const PinUse *> &uses, const ItemList &item
 {
     const int pin = uses.front()->pin;
     if (uses.size() > 1)
-        findings.push_back({pin, placesOf(uses), "GPIO " + std::to_string(pin) + ": " + describeUses(uses, items)});
+        findings.push_back({pin, placesOf(uses), sharedPinReason(pin, uses, items)});
 
     // A chip lists a pin once, so every use at risk shares the same entry.
     const PinRisk *risk = nullptr;
@@ -269,12 +294,18 @@ std::vector<std::string> markedPinOptions(const std::vector<std::string> &option
             marks.emplace_back(hazardMark(risk->hazard));
         std::vector<std::string> users;
         for (const PinUse &use : uses) {
+            if (use.pin != *pin)
+                continue;
             const std::string place = std::to_string(use.item + 1);
-            if (use.pin == *pin && (users.empty() || users.back() != place))
+            if (users.empty() || users.back() != place)
                 users.push_back(place);
         }
-        if (!users.empty())
-            marks.push_back((users.size() == 1 ? "used by item " : "used by items ") + joined(users));
+        if (!users.empty()) {
+            std::string used = users.size() == 1 ? "used by item " : "used by items ";
+            for (std::size_t i = 0; i < users.size(); ++i)
+                used += std::string(separator(i, users.size())) + users[i];
+            marks.push_back(std::move(used));
+        }
         if (marks.empty()) {
             marked.push_back(option);
             continue;

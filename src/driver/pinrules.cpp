@@ -176,13 +176,42 @@ const ChipPinPosition *chipPinPosition(int kindCode, std::size_t position)
     return nullptr;
 }
 
-const PinRisk *pinRisk(std::string_view chip, int pin, PinDrive drive, std::optional<bool> idleHigh)
+namespace {
+
+// The table by chip and pin, built once: the analysis asks for every pin of every item.
+constexpr int highestPin = 63;
+using ChipRisks = std::array<const PinRisk *, highestPin + 1>;
+
+const ChipRisks *risksOf(std::string_view chip)
 {
-    for (const PinRisk &risk : riskTable) {
-        if (risk.pin == pin && risk.chip == chip && bites(risk, drive, idleHigh))
-            return &risk;
+    static const auto byChip = [] {
+        std::array<std::pair<std::string_view, ChipRisks>, 4> table{};
+        const std::string_view names[] = {chips::esp8266, chips::esp32, chips::esp32c3, chips::esp32s3};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            table[i].first = names[i];
+            for (const PinRisk &risk : riskTable) {
+                if (risk.chip == names[i])
+                    table[i].second[static_cast<std::size_t>(risk.pin)] = &risk;
+            }
+        }
+        return table;
+    }();
+    for (const auto &[name, risks] : byChip) {
+        if (name == chip)
+            return &risks;
     }
     return nullptr;
+}
+
+} // namespace
+
+const PinRisk *pinRisk(std::string_view chip, int pin, PinDrive drive, std::optional<bool> idleHigh)
+{
+    const ChipRisks *risks = risksOf(chip);
+    if (!risks || pin < 0 || pin > highestPin)
+        return nullptr;
+    const PinRisk *risk = (*risks)[static_cast<std::size_t>(pin)];
+    return risk && bites(*risk, drive, idleHigh) ? risk : nullptr;
 }
 
 std::string_view hazardMark(PinHazard hazard)
