@@ -6,6 +6,7 @@
 #include "errorhandle.h"
 #include "httpclient.h"
 #include "itemsjson.h"
+#include "pinanalysis.h"
 #include "registrationrequest.h"
 #include "save.h"
 #include "smallfile.h"
@@ -56,6 +57,9 @@ void ConfigState::upload()
         emit errorDialog(QString::fromStdString(check));
         return;
     }
+    // Pin findings are warnings: the technician hears of them, the upload goes on.
+    if (const std::size_t findings = analysePins(m_data, m_ctype.toStdString()).size())
+        emit notice(uploadtext::pinFindingsNotice(findings));
     m_loadingShown = true;
     emit changed();
     QPointer<ConfigState> self(this);
