@@ -5,9 +5,8 @@ import QtQuick.Controls.Material
 import DazUvezer
 
 // The pop-up menu of a picker: its options in order, each with a "code" icon. It opens just
-// below the box it belongs to and scrolls when the options do not fit, by dragging, the mouse
-// wheel or the arrow keys; it opens with the current value in view, and Return takes the
-// highlighted option.
+// below the box it belongs to and scrolls when the options do not fit, by dragging or the
+// arrow keys; it opens with the current value in view, and Return takes the highlighted option.
 Popup {
     id: menu
 
@@ -66,15 +65,6 @@ Popup {
 
         Keys.onReturnPressed: menu.choose(currentIndex)
         Keys.onEnterPressed: menu.choose(currentIndex)
-
-        // A notch of the wheel (120) scrolls three options; a touchpad scrolls by its pixels.
-        WheelHandler {
-            onWheel: event => {
-                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y
-                const bottom = Math.max(0, optionList.contentHeight - optionList.height)
-                optionList.contentY = Math.max(0, Math.min(bottom, optionList.contentY - step))
-            }
-        }
 
         delegate: ItemDelegate {
             id: entry
