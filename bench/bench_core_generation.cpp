@@ -1,9 +1,10 @@
-// How long the upload's check and the two generation passes take over a full list of 32
-// items. Prints the median of many runs in microseconds; never fails on time.
+// How long the upload's check, the pin analysis and the two generation passes take over a
+// full list of 32 items. Prints the median of many runs in microseconds; never fails on time.
 #include "benchitems.h"
 #include "benchruns.h"
 #include "errorhandle.h"
 #include "itemsjson.h"
+#include "pinanalysis.h"
 #include "widget.h"
 
 #include <algorithm>
@@ -30,6 +31,23 @@ double medianMicroseconds(int runs, Prepare prepare, Work work)
     return times[static_cast<std::size_t>(runs / 2)];
 }
 
+// 16 relays and 12 contacts on ESP32S3 pins of their own, and 4 kinds without chip pins:
+// nothing to find.
+ItemList cleanItems32()
+{
+    const int contactPins[] = {0, 17, 18, 21, 38, 39, 40, 41, 42, 46, 47, 48};
+    ItemList items;
+    for (int i = 0; i < 16; ++i)
+        items.push_back(ConfigItem{{"data", byteListToHexString({2, 1, 1 + i, 200, 0, 200, 0})},
+                                   {"name", "Switch"}});
+    for (int pin : contactPins)
+        items.push_back(ConfigItem{{"data", byteListToHexString({1, 1, pin, 13, 0, 5, 0})},
+                                   {"name", "Door"}});
+    for (int kindCode : {16, 20, 23, 25})
+        items.push_back(createItem(kindCode, "ESP32S3"));
+    return items;
+}
+
 } // namespace
 
 int main()
@@ -43,6 +61,10 @@ int main()
     ItemList items;
     std::size_t sink = 0;
     const double check = medianMicroseconds(runs, [] {}, [&] { sink += errorchck(list).size(); });
+    const ItemList clean = cleanItems32();
+    const std::size_t found = analysePins(list, "ESP32").size();
+    const double lint = medianMicroseconds(runs, [] {}, [&] { sink += analysePins(list, "ESP32").size(); });
+    const double lintClean = medianMicroseconds(runs, [] {}, [&] { sink += 1 + analysePins(clean, "ESP32S3").size(); });
     const double online = medianMicroseconds(runs, [&] { items = list; }, [&] {
         sink += createwidget(items, "Bench", "5").deviceConfig.size();
     });
@@ -54,6 +76,8 @@ int main()
     });
 
     std::printf("errorchck, 32 items: %.1f us (median of %d)\n", check, runs);
+    std::printf("pin analysis, 32 items with %zu findings: %.1f us\n", found, lint);
+    std::printf("pin analysis, 32 items with %zu findings: %.1f us\n", analysePins(clean, "ESP32S3").size(), lintClean);
     std::printf("createwidget, 32 items: %.1f us\n", online);
     std::printf("createwidgetx, 32 items: %.1f us\n", file);
     std::printf("createwidget plus compact text, 32 items: %.1f us\n", text);

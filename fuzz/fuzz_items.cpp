@@ -1,11 +1,13 @@
 // An item list as files and the command line give it: read, checked before an upload,
-// described by both generation variants and drawn as cards.
+// its pins analysed on every chip, described by both generation variants and drawn as cards.
 #include "card.h"
 #include "errorhandle.h"
 #include "itemsjson.h"
+#include "pinanalysis.h"
 #include "widget.h"
 #include "widgetfile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -40,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!items)
         return 0;
     errorchck(*items);
+    for (const char *chip : {"ESP8266", "ESP32", "ESP32C3", "ESP32S3", ""}) {
+        // Every finding names its pin and only items of the list, in order.
+        const auto findings = analysePins(*items, chip);
+        for (const PinFinding &finding : findings) {
+            if (finding.items.empty() || finding.reason.empty() || finding.items.back() > items->size()
+                || !std::is_sorted(finding.items.begin(), finding.items.end()))
+                std::abort();
+        }
+        pinWarningsPerItem(findings, items->size());
+    }
     generate(*items, WidgetVariant::Online, "");
     generate(*items, WidgetVariant::File, "Kitchen");
     for (const ConfigItem &item : *items)

@@ -192,6 +192,9 @@ public:
     Q_INVOKABLE void applySensorSettings(int index, const QString &name, const QString &min,
                                          const QString &max, const QString &unit,
                                          const QString &step, const QString &vari);
+    // The pin findings of the list on the chip `ctype`, per item: the reasons that involve it.
+    Q_PROPERTY(QVariantList pinWarnings READ pinWarnings NOTIFY changed)
+    QVariantList pinWarnings() const;
     // (end items)
 
     // --- upload and registration (configstate_upload.cpp) -----------------------------
@@ -318,6 +321,10 @@ private:
     // items:
     ConfigItem *itemAt(int index);
     void itemChanged();
+    // Every card reads the warnings at every redraw: kept until the list or the chip changes.
+    mutable ItemList m_pinWarningsOf;
+    mutable QString m_pinWarningsChip;
+    mutable QVariantList m_pinWarnings;
     // upload:
     void deviceregister(const std::vector<std::string> &deviceConfig);
     void deviceConfigDone();

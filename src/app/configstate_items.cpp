@@ -7,6 +7,9 @@
 #include "bytelayout.h"
 #include "hex.h"
 #include "itemdata.h"
+#include "pinanalysis.h"
+
+#include <QStringList>
 
 ConfigItem *ConfigState::itemAt(int index)
 {
@@ -112,4 +115,24 @@ void ConfigState::applySensorSettings(int index, const QString &name, const QStr
         item->set(itemkey::data, byteListToHexString(*bytes));
     item->set(itemkey::max, max.toStdString());
     itemChanged();
+}
+
+QVariantList ConfigState::pinWarnings() const
+{
+    if (m_pinWarnings.size() == static_cast<qsizetype>(m_data.size()) && m_pinWarningsOf == m_data
+        && m_pinWarningsChip == m_ctype)
+        return m_pinWarnings;
+    const auto perItem = pinWarningsPerItem(analysePins(m_data, m_ctype.toStdString()), m_data.size());
+    QVariantList warnings;
+    warnings.reserve(static_cast<qsizetype>(perItem.size()));
+    for (const auto &reasons : perItem) {
+        QVariantList texts;
+        for (const std::string &reason : reasons)
+            texts.append(QString::fromStdString(reason));
+        warnings.append(QVariant(texts));
+    }
+    m_pinWarningsOf = m_data;
+    m_pinWarningsChip = m_ctype;
+    m_pinWarnings = warnings;
+    return warnings;
 }

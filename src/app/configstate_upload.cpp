@@ -7,6 +7,7 @@
 #include "httpclient.h"
 #include "itemsjson.h"
 #include "keysfile.h"
+#include "pinanalysis.h"
 #include "registrationrequest.h"
 #include "save.h"
 #include "smallfile.h"
@@ -57,6 +58,9 @@ void ConfigState::upload()
         emit errorDialog(QString::fromStdString(check));
         return;
     }
+    // Pin findings are warnings: the technician hears of them, the upload goes on.
+    if (const std::size_t findings = analysePins(m_data, m_ctype.toStdString()).size())
+        emit notice(uploadtext::pinFindingsNotice(findings));
     m_loadingShown = true;
     emit changed();
     QPointer<ConfigState> self(this);

@@ -1,6 +1,8 @@
 #include "pineditorview.h"
 
+#include "itemmap.h"
 #include "pineditor.h"
+#include "pinanalysis.h"
 
 #include <QStringList>
 
@@ -43,20 +45,31 @@ QVariantList PinEditorView::workingCopy(const QString &dataHex) const
     return working ? toVariant(*working) : QVariantList{};
 }
 
-QVariantMap PinEditorView::sheet(const QVariantList &working, const QString &chip) const
+QVariantMap PinEditorView::sheet(const QVariantList &working, const QString &chip,
+                                 const QVariantList &items, int index) const
 {
     const auto bytes = fromVariant(working);
+    const std::string chipType = chip.toStdString();
     const PinEditorModel model = bytes && !bytes->empty()
-            ? pinEditorRows(*bytes, chip.toStdString())
+            ? pinEditorRows(*bytes, chipType)
             : PinEditorModel{std::string(pinEditorTitle), {}};
+    ItemList list;
+    list.reserve(static_cast<std::size_t>(items.size()));
+    for (const QVariant &item : items)
+        list.push_back(configItemFromMap(item.toMap()));
+    // Without a place in the list the copy counts as one more item after it.
+    const std::size_t place = index >= 0 ? static_cast<std::size_t>(index) : list.size();
     QVariantList rows;
     for (const PinEditorRow &row : model.rows) {
-        QStringList options;
+        QStringList options, labels;
         for (const auto &option : row.options)
             options.append(text(option));
+        for (const auto &label : markedPinOptions(row.options, list, place, *bytes, row.position, chipType))
+            labels.append(text(label));
         rows.append(QVariantMap{{QStringLiteral("label"), text(row.label)},
                                 {QStringLiteral("shown"), text(row.shown)},
                                 {QStringLiteral("options"), options},
+                                {QStringLiteral("labels"), labels},
                                 {QStringLiteral("rowId"), row.rowId}});
     }
     return QVariantMap{{QStringLiteral("title"), text(model.title)}, {QStringLiteral("rows"), rows}};

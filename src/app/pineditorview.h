@@ -18,8 +18,11 @@ public:
 
     // The working copy of an item's "data"; empty when the text cannot be read.
     Q_INVOKABLE QVariantList workingCopy(const QString &dataHex) const;
-    // {title, rows: [{label, shown, options, rowId}]} for the working copy's kind.
-    Q_INVOKABLE QVariantMap sheet(const QVariantList &working, const QString &chip) const;
+    // {title, rows: [{label, shown, options, labels, rowId}]} for the working copy's kind.
+    // `labels` are the options as listed: a chip pin is followed by what it risks and by
+    // the items of `items` (the list; the edited item is at `index`) that use it already.
+    Q_INVOKABLE QVariantMap sheet(const QVariantList &working, const QString &chip,
+                                  const QVariantList &items = {}, int index = -1) const;
     // The working copy after choosing `option` (as the row lists it) in row `rowId`.
     Q_INVOKABLE QVariantList choose(const QVariantList &working, int rowId, const QString &option) const;
     // The "data" text of a working copy.

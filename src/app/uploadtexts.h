@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <cstddef>
+
 // The texts the upload and the widget files show in the completion and error dialogs.
 namespace uploadtext {
 inline const QString createWidgetFailed = QStringLiteral("Unknown Error When Create Widget!");
@@ -10,6 +12,12 @@ inline const QString registerFailed = QStringLiteral("Error Register Device On S
 inline const QString uploadingDone = QStringLiteral("Uploading Done!");
 // Online, the server answered first and the device second.
 inline const QString configAndWidgetDone = QStringLiteral("Uploading config and widget Done!");
+// The list passed the check but the pin analysis found something: the upload goes on.
+inline QString pinFindingsNotice(std::size_t count)
+{
+    return count == 1 ? QStringLiteral("1 pin warning: see the marked cards")
+                      : QStringLiteral("%1 pin warnings: see the marked cards").arg(count);
+}
 // Offline, the device answered.
 inline const QString configDone = QStringLiteral("Uploading config Done !");
 // The user ended the wait of an upload before this answer came.

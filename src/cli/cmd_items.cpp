@@ -6,6 +6,8 @@
 #include "errorhandle.h"
 #include "itemsjson.h"
 #include "jsonparse.h"
+#include "pinanalysis.h"
+#include "cachehalper.h"
 #include "widget.h"
 
 #include <algorithm>
@@ -163,6 +165,36 @@ int runCheck(const std::vector<std::string> &args)
     return answer == checkmessage::ok ? cliexit::ok : cliexit::failure;
 }
 
+bool isSupportedChip(const std::string &chip)
+{
+    return chip == chips::esp8266 || chip == chips::esp32 || chip == chips::esp32c3 || chip == chips::esp32s3;
+}
+
+int runLint(const std::vector<std::string> &args)
+{
+    const ParsedArgs parsed = parseArgs(args, {"--chip"}, {});
+    if (!parsed.error.empty())
+        return usageError("lint", parsed.error);
+    if (parsed.positional.size() != 1)
+        return usageError("lint", "expects one ITEMS file");
+    const std::string chip = parsed.option("--chip").value_or(std::string(chips::esp8266));
+    if (!isSupportedChip(chip))
+        return usageError("lint", "\"" + chip + "\" is not a chip type (ESP8266, ESP32, ESP32C3, ESP32S3)");
+    const std::optional<ItemList> items = loadItems("lint", parsed.positional[0]);
+    if (!items)
+        return cliexit::usage;
+    json findings = json::array();
+    for (const PinFinding &finding : analysePins(*items, chip)) {
+        json entry = json::object();
+        entry["pin"] = finding.pin;
+        entry["items"] = finding.items;
+        entry["reason"] = finding.reason;
+        findings.push_back(std::move(entry));
+    }
+    std::cout << compactJson(findings) << "\n";
+    return findings.empty() ? cliexit::ok : cliexit::failure;
+}
+
 int runDeviceConfig(const std::vector<std::string> &args)
 {
     const ParsedArgs parsed = parseArgs(args, {}, {});
@@ -242,6 +274,19 @@ const bool registeredCheck = registerCliCommand({
     "         \"Icon\", \"Min\", \"Max\", \"Unit\", ...)",
     "the answer is not \"ok\", or ITEMS cannot be read or is not an item list",
     runCheck});
+
+const bool registeredLint = registerCliCommand({
+    "lint", "lint ITEMS [--chip CHIP]",
+    "Prints the pin findings of ITEMS as one line of JSON: an array of objects with \"pin\" (the\n"
+    "GPIO number), \"items\" (the 1-based places of the items involved) and \"reason\", or [] when\n"
+    "there are none. Findings: a chip pin used twice, an output on an input-only pin, the chip's\n"
+    "flash, USB or serial console pins, and boot pins held at a level that stops the boot.\n"
+    "They are warnings: Upload still sends a list that passes the check.\n"
+    "  ITEMS        a file holding the JSON array of items (see check --help)\n"
+    "  --chip CHIP  the device's chip type: ESP8266 (default), ESP32, ESP32C3 or ESP32S3",
+    "there are findings (printed); ITEMS that cannot be read or is not an item list is a\n"
+    "usage error (2)",
+    runLint});
 
 const bool registeredDeviceConfig = registerCliCommand({
     "device-config", "device-config ITEMS",

@@ -21,6 +21,13 @@ bool exemptFromClash(int kindCode)
     return std::find(clashExempt.begin(), clashExempt.end(), kindCode) != clashExempt.end();
 }
 
+// A port-expander output's position 2 is a pin of the expander, not of the chip: it only
+// meets other expander outputs.
+bool onSamePinBank(int kindA, int kindB)
+{
+    return (kindA == kind::digitalPcf) == (kindB == kind::digitalPcf);
+}
+
 struct CheckedItem {
     int kind;
     int mainPin;
@@ -65,7 +72,8 @@ std::string errorchck(const ItemList &items)
             if (a.mainPin != b.mainPin)
                 continue;
             // Only position 2 is compared; "no pin" (200) clashes, the Serial output does not.
-            if (a.mainPin != serialOutput && !exemptFromClash(a.kind) && !exemptFromClash(b.kind))
+            if (a.mainPin != serialOutput && !exemptFromClash(a.kind) && !exemptFromClash(b.kind)
+                && onSamePinBank(a.kind, b.kind))
                 clash = true;
             if (a.kind == kind::serialSettings && b.kind == kind::serialSettings)
                 serialTwice = true;

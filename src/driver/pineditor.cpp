@@ -273,8 +273,12 @@ PinList pinOptionList(PinOptions which, std::string_view chip)
         return {std::string(vt::dht11), std::string(vt::dht22), std::string(vt::dht21)};
     case PinOptions::Resistor:
         return generateResistorValues();
-    case PinOptions::SeriesResistor:
-        return generateResistorValuesres();
+    case PinOptions::SeriesResistor: {
+        // Byte 3 holds at most 50 steps of 500: larger values would be stored as 25000.
+        PinList stored = generateResistorValuesres();
+        stored.resize(maxNtcStep + 1);
+        return stored;
+    }
     case PinOptions::FalseTrue:
         return {std::string(vt::no), std::string(vt::yes)};
     case PinOptions::TrueFalse:
@@ -356,6 +360,7 @@ PinEditorModel pinEditorRows(const ItemBytes &working, std::string_view chip)
         for (const auto &option : pinOptionList(row.options, chip))
             shown.options.push_back(selectorsShown(option));
         shown.rowId = static_cast<int>(id);
+        shown.position = row.position;
         model.rows.push_back(std::move(shown));
     }
     return model;

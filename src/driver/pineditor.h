@@ -2,6 +2,7 @@
 #include "cachehalper.h"
 #include "hex.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +18,7 @@ enum class PinOptions {
     WifiState,      // "ON When Wifi Connected", "Off When Wifi Connected"
     Dht,            // "DHT11", "DHT22", "DHT21"
     Resistor,       // "0" .. "100"
-    SeriesResistor, // "0", "500", .. "50000"
+    SeriesResistor, // "0", "500", .. "25000", the values the NTC's byte can hold
     FalseTrue,      // "false", "true"
     TrueFalse,      // "true", "false"
     Count,          // "1" .. "8"
@@ -50,6 +51,7 @@ struct PinEditorRow {
     std::string shown;                // the current value, as the row shows it
     std::vector<std::string> options; // in order, as listed
     int rowId = -1;                   // hand back to applyPinChoice
+    std::size_t position = 0;         // the byte the row writes
 };
 
 struct PinEditorModel {

@@ -24,7 +24,7 @@ run --help
 [ "$code" = 0 ] && [ -z "$err" ] || fail "--help: $code '$err'"
 help_upload=""
 commands="$(sed -n '/^Commands:$/,/^$/p' <<<"$out" | awk 'NF && $1 != "Commands:" {print $1}')"
-for expected in check device-config flash hash identify new-item ports simulate upload widget zoz; do
+for expected in check device-config flash hash identify lint new-item ports simulate upload widget zoz; do
     grep -qx "$expected" <<<"$commands" || fail "--help does not list $expected"
 done
 
@@ -68,6 +68,7 @@ simulate --chunk many|simulate
 ports extra|usage: daz-uvezer-cli ports
 zoz encrypt only-one|zoz --help
 check|check --help
+lint --chip ESP9000 x.json|lint --help
 upload --port|upload
 CASES
 run

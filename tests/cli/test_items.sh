@@ -61,6 +61,22 @@ expect 1 'No Data For Upload' check "$work/empty.json"
 echo '[{"data":"02010"}]' > "$work/odd.json"
 expect 1 'Invalid item data at position 1' check "$work/odd.json"
 
+# lint
+expect 0 '[]' lint "$data/relay_dht.json"
+expect 0 '[]' lint "$work/empty.json" --chip ESP32S3
+expect 1 '[{"pin":5,"items":[1,2],"reason":"GPIO 5: output of item 1 (Kitchen) and LED of item 2 (Hall)"}]' \
+    lint "$data/pin_faults.json"
+expect 1 '[{"pin":13,"items":[1],"reason":"GPIO 13 (SPI flash pin on the ESP32C3): input of item 1 (Switch), but the chip needs it for its flash memory"}]' \
+    lint "$data/relay_dht.json" --chip ESP32C3
+expect 1 '[{"pin":5,"items":[1,2],"reason":"GPIO 5: output of item 1 (Switch) and output of item 2 (Switch)"},{"pin":13,"items":[1,2],"reason":"GPIO 13: input of item 1 (Switch) and input of item 2 (Switch)"}]' \
+    lint "$data/same_pin.json" --chip ESP32
+expect_error 2 lint
+expect_error 2 lint "$data/relay_dht.json" --chip ESP9000
+expect_error 2 lint "$data/relay_dht.json" --chip
+expect_error 2 lint "$data/relay_dht.json" --strict
+expect_error 2 lint "$work/no-such-file.json"
+expect_error 2 lint "$work/odd.json" "$work/odd.json"
+
 # device-config
 expect 0 '["0201050d00c800","0001040d0b1100"]' device-config "$data/relay_dht.json"
 expect 0 '["0201050d00c800","0201050D00C800"]' device-config "$data/same_pin.json"

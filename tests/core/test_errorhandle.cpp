@@ -28,6 +28,8 @@ const std::string serialSensor = "1001100d001100";
 const std::string serialSettings = "13011b0d0011c8";
 const std::string alarmHub = "14001b0d001100";
 const std::string inverter = "1501150d040500";
+const std::string pcf4 = "1601040d00c800";          // expander pin 4
+const std::string pcf5 = "1601050d00c800";
 const std::string latching = "0610050002" "0e0c";   // pins 16, 5 / 2, 14, 12
 
 ItemList itemsOf(const std::vector<std::string> &hexes)
@@ -80,6 +82,11 @@ TEST(ErrorCheck, AnswersInOrder)
         {"remotes before RGB", {rgb5, rgb4, remote12, irHub2}, "Multi Remotes"},
         {"RGB before DHT", {dht5, dht4, "03010c0d00c800", "03010d0d00c800"}, "Multi Rgb"},
         {"DHT before serial", {serialSettings, serialSettings, dht5, dht4}, "Multi Dht"},
+        {"expander pin 4 beside chip pin 4", {pcf4, relay4}, "ok"},
+        {"expander pin 5 beside a DHT on 5", {dht5, pcf5}, "ok"},
+        {"two expander outputs on pin 4", {pcf4, pcf4}, same},
+        {"expander outputs on pins 4 and 5", {pcf4, pcf5}, "ok"},
+        {"chip clash still found beside expander", {pcf4, relay4, relay4}, same},
         {"upper-case hex", {"0201050D00C800", relay4}, "ok"},
     };
     for (const auto &row : rows)

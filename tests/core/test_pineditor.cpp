@@ -267,7 +267,8 @@ TEST(PinEditor, OptionListsFollowTheChip)
         {"0001050d0b1100", "ESP8266", "type", {"DHT11", "DHT22", "DHT21"}, 0, "", ""},
         {"0b01110d001100", "ESP8266", "RES (Analog pin -GND)", {}, 101, "0", "100"},
         {"0b01110d001100", "ESP8266", "Pin Analog Input", {"17"}, 0, "", ""},
-        {"0b0111070211", "ESP8266", "Resistor Value", {}, 101, "0", "50000"},
+        // Only what byte 3 can hold: 50 steps of 500.
+        {"0b0111070211", "ESP8266", "Resistor Value", {}, 51, "0", "25000"},
         {"1101040d001100", "ESP8266", "Count:", {"1", "2", "3", "4", "5", "6", "7", "8"}, 0, "", ""},
         {"05010c0d001100", "ESP8266", "type:", {"rf", "ir"}, 0, "", ""},
         {"14001b0d001100", "ESP8266", "GPRS:", {"Disactive", "active"}, 0, "", ""},

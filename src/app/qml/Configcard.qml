@@ -11,6 +11,9 @@ Item {
     id: card
 
     required property var item
+    // The reasons of the pin findings that involve the item: a mark, and the reasons on
+    // hover or tap.
+    property var warnings: []
     // `onmenu`: "name" from the name button, "Icon" from the icon.
     signal menu(string choice)
 
@@ -148,6 +151,35 @@ Item {
                     }
                 }
             }
+        }
+    }
+    AbstractButton {
+        id: warningMark
+        objectName: "pinWarningMark"
+        visible: !card.model.empty && card.warnings.length > 0
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 3
+        width: 20
+        height: 20
+        hoverEnabled: true
+        // A tap keeps the reasons open, for screens without a pointer to hover with.
+        checkable: true
+        background: Rectangle {
+            radius: 10
+            color: "#F57C00"
+        }
+        contentItem: Label {
+            text: "!"
+            color: ColorManager.white
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        ToolTip {
+            objectName: "pinWarningReasons"
+            visible: warningMark.visible && (warningMark.hovered || warningMark.checked)
+            text: card.warnings.join("\n")
         }
     }
 }

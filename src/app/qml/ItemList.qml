@@ -62,6 +62,7 @@ Column {
                 id: card
                 objectName: "configcard"
                 item: entry.item
+                warnings: ConfigState.pinWarnings[entry.index] || []
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, entry.width - 8)
                 onMenu: choice => itemList.showImageMenu(entry.index, entry.item, choice)

@@ -5,16 +5,29 @@ import QtQuick.Controls.Material
 import DazUvezer
 
 // The pop-up menu of a picker: its options in order, each with a "code" icon. It opens just
-// below the box it belongs to and scrolls when the options do not fit.
+// below the box it belongs to and scrolls when the options do not fit, by dragging or the
+// arrow keys; it opens with the current value in view, and Return takes the highlighted option.
 Popup {
     id: menu
 
     property var options: []
+    // The texts listed, when they differ from the options (a pin followed by its risk).
+    property var labels: []
+    // The value the picker shows now: highlighted and in view when the menu opens.
+    property string current
     // The presentation pickers draw their menu dark, with white icons and text.
     property bool dark: false
     property zozTextStyle textStyle: dark ? ZOZFont.white14 : ZOZFont.black14
 
     signal chosen(string option)
+
+    function choose(index: int) {
+        if (index < 0 || index >= options.length)
+            return
+        const option = options[index]
+        close()
+        chosen(option)
+    }
 
     y: parent ? parent.height : 0
     width: parent ? parent.width : 200
@@ -26,6 +39,12 @@ Popup {
     modal: false
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+
+    onOpened: {
+        optionList.currentIndex = Math.max(0, options.indexOf(current))
+        optionList.positionViewAtIndex(optionList.currentIndex, ListView.Center)
+        optionList.forceActiveFocus()
+    }
 
     background: Rectangle {
         color: menu.dark ? "#303030" : ColorManager.white
@@ -40,7 +59,12 @@ Popup {
         clip: true
         model: menu.options
         boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: true
+        highlightMoveDuration: 0
         ScrollIndicator.vertical: ScrollIndicator {}
+
+        Keys.onReturnPressed: menu.choose(currentIndex)
+        Keys.onEnterPressed: menu.choose(currentIndex)
 
         delegate: ItemDelegate {
             id: entry
@@ -49,17 +73,15 @@ Popup {
             objectName: "option_" + index
             width: ListView.view.width
             height: 40
-            text: modelData
+            text: menu.labels.length > index ? menu.labels[index] : modelData
+            highlighted: ListView.isCurrentItem
             font: menu.textStyle.font
             icon.source: "qrc:/assets/toolbar/code-tags.svg"
             icon.color: menu.dark ? ColorManager.white : ColorManager.ZozTextColor
             icon.width: 18
             icon.height: 18
             Material.foreground: menu.textStyle.color
-            onClicked: {
-                menu.close()
-                menu.chosen(entry.modelData)
-            }
+            onClicked: menu.choose(entry.index)
         }
     }
 }

@@ -15,12 +15,17 @@ Drawer {
     property int index: -1
     property var working: []
     property string chip
-    readonly property var model: PinEditorView.sheet(working, chip)
+    // The list when the sheet opened, whose other items' pins the options mark. A snapshot:
+    // a redraw for another field must not rebuild the rows under an open menu, and while the
+    // modal sheet is open only it changes the list, in its own item.
+    property var listed: []
+    readonly property var model: PinEditorView.sheet(working, chip, listed, index)
 
     function editpin(itemIndex: int, dataHex: string, chipType: string) {
         index = itemIndex
         chip = chipType
         working = PinEditorView.workingCopy(dataHex)
+        listed = ConfigState.items
         open()
     }
 
@@ -30,6 +35,8 @@ Drawer {
         const hex = PinEditorView.hex(working)
         if (hex.length > 0)
             ConfigState.Callback(hex, index)
+        // The redraw takes away the row that had the focus; Escape must still close the sheet.
+        rowsView.forceActiveFocus()
     }
 
     edge: Qt.BottomEdge
@@ -70,6 +77,7 @@ Drawer {
         }
 
         ListView {
+            id: rowsView
             objectName: "pinEditorRows"
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -93,6 +101,7 @@ Drawer {
                     label: rowItem.modelData.label
                     shown: rowItem.modelData.shown
                     options: rowItem.modelData.options
+                    optionLabels: rowItem.modelData.labels
                     onChosen: option => sheet.choose(rowItem.modelData.rowId, option)
                 }
             }

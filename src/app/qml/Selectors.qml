@@ -12,6 +12,8 @@ RowLayout {
     required property string label
     required property string shown
     required property var options
+    // The options as listed, when they say more than the option (a pin and its risk).
+    property var optionLabels: []
 
     signal chosen(string option)
 
@@ -36,6 +38,8 @@ RowLayout {
             id: menu
             objectName: "selectorsMenu"
             options: row.options
+            labels: row.optionLabels
+            current: row.shown
             onChosen: option => row.chosen(option)
         }
     }

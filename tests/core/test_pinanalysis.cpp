@@ -1,0 +1,195 @@
+#include "addpin.h"
+#include "pinanalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Named {
+    std::string data;
+    std::string name;
+};
+
+ItemList itemsOf(const std::vector<Named> &records)
+{
+    ItemList items;
+    for (const Named &r : records)
+        items.push_back(ConfigItem{{"data", r.data}, {"name", r.name}, {"Icon", "4"}});
+    return items;
+}
+
+struct Expected {
+    int pin;
+    std::vector<std::size_t> items;
+    std::string reason; // the whole reason, or a part of it when it ends with "..."
+};
+
+void expectFindings(const std::vector<PinFinding> &found, const std::vector<Expected> &expected,
+                    const std::string &what)
+{
+    ASSERT_EQ(found.size(), expected.size()) << what << (found.empty() ? "" : ": " + found[0].reason);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(found[i].pin, expected[i].pin) << what;
+        EXPECT_EQ(found[i].items, expected[i].items) << what;
+        const std::string &reason = expected[i].reason;
+        if (reason.size() > 3 && reason.ends_with("..."))
+            EXPECT_TRUE(found[i].reason.starts_with(reason.substr(0, reason.size() - 3)))
+                << what << ": " << found[i].reason;
+        else
+            EXPECT_EQ(found[i].reason, reason) << what;
+    }
+}
+
+} // namespace
+
+// Each rule: a list with the fault, and beside it a list that differs only where the fault is.
+TEST(PinAnalysis, EachRuleWithACleanListBeside)
+{
+    const struct {
+        const char *what;
+        const char *chip;
+        std::vector<Named> items;
+        std::vector<Expected> findings;
+    } rows[] = {
+        {"output and another item's LED on one pin", "ESP8266",
+         {{"0201050d00c800", "Kitchen"}, {"0201040e000500", "Hall"}},
+         {{5, {1, 2}, "GPIO 5: output of item 1 (Kitchen) and LED of item 2 (Hall)"}}},
+        {"  clean: the LED on its own pin", "ESP8266",
+         {{"0201050d00c800", "Kitchen"}, {"0201040e000c00", "Hall"}}, {}},
+        {"one pin twice within an item, and the console TX", "ESP8266",
+         {{"0d010d0d001100", "FAN "}},
+         {{1, {1}, "GPIO 1 (serial console TX on the ESP8266): out 1 of item 1 (FAN), but it carries the "
+                   "serial console the board is set up and flashed through"},
+          {13, {1}, "GPIO 13: out 2 and out 3 of item 1 (FAN)"}}},
+        {"  clean: three outputs of their own, no analog control", "ESP8266",
+         {{"0d0c0d0e003700", "FAN "}}, {}},
+        {"three users, one of them twice", "ESP8266",
+         {{"0d0c0d0d003700", "Fan"}, {"0201050400c800", "A"}, {"02010d0e00c800", "B"}},
+         {{13, {1, 3}, "GPIO 13: out 2 and out 3 of item 1 (Fan) and output of item 3 (B)"}}},
+        {"expander output beside a chip output on 4", "ESP8266",
+         {{"1601040d00c800", "Pcf"}, {"0201040e00c800", "Relay"}}, {}},
+        {"  fault: the expander output's LED on the relay's pin", "ESP8266",
+         {{"1601040d000400", "Pcf"}, {"0201040e00c800", "Relay"}},
+         {{4, {1, 2}, "GPIO 4: LED of item 1 (Pcf) and output of item 2 (Relay)"}}},
+        {"special numbers and fixed bytes are no pins", "ESP8266",
+         {{"0201d2c800c800", "S1"}, {"0201d2c800c800", "S2"}, {"14001b0d001100", ""},
+          {"02011b0e00c800", "On 27"}, {"1001100d001100", ""}, {"02010c1000c800", "On 12"}}, {}},
+        {"an item without a name goes by its kind", "ESP8266",
+         {{"0901020d001100", ""}, {"0701020d001100", "Ir Hub"}},
+         {{2, {1, 2}, "GPIO 2: LED of item 1 (Wifi Led) and IR transmitter of item 2 (Ir Hub)"}}},
+        {"outputs on input-only pins", "ESP32",
+         {{"06242700202119", "latching"}},
+         {{36, {1}, "GPIO 36 (input only on the ESP32): out 1 of item 1 (latching), but the pin cannot "
+                    "drive an output"},
+          {39, {1}, "GPIO 39 (input only on the ESP32): out 2..."}}},
+        {"  clean: inputs on input-only pins", "ESP32",
+         {{"06191a00222321", "latching"}}, {}},
+        {"serial TX on the ESP8266's analog pin", "ESP8266",
+         {{"13011b0d0011c8", "Serial"}},
+         {{17, {1}, "GPIO 17 (analog input A0 on the ESP8266): TX of item 1 (Serial), but the pin..."}}},
+        {"  clean: an analog sensor there", "ESP8266", {{"0b01110d001100", "V"}}, {}},
+        {"flash pin", "ESP32C3", {{"0201050d00c800", "Switch"}},
+         {{13, {1}, "GPIO 13 (SPI flash pin on the ESP32C3): input of item 1 (Switch), but the chip needs "
+                    "it for its flash memory"}}},
+        {"  clean: the input on 10", "ESP32C3", {{"0201050a00c800", "Switch"}}, {}},
+        {"USB pin", "ESP32S3", {{"0b01130d000500", "V"}},
+         {{19, {1}, "GPIO 19 (USB D- on the ESP32S3): analog input of item 1 (V), but the chip needs it "
+                    "for its USB link"}}},
+        {"  clean: the analog input on 4", "ESP32S3", {{"0b01040d000500", "V"}}, {}},
+        {"console RX as a relay output", "ESP8266", {{"0201030d00c800", "R"}},
+         {{3, {1}, "GPIO 3 (serial console RX on the ESP8266): output of item 1 (R)..."}}},
+        {"  clean: the inverter's RX and TX on the console's own", "ESP8266",
+         {{"1501150d030100", "Inv"}}, {}},
+        {"  fault: RX and TX crossed over", "ESP8266", {{"1501150d010300", "Inv"}},
+         {{1, {1}, "GPIO 1 (serial console TX on the ESP8266): RX of item 1 (Inv)..."},
+          {3, {1}, "GPIO 3 (serial console RX on the ESP8266): TX of item 1 (Inv)..."}}},
+        {"input pulled up on GPIO 15", "ESP8266", {{"01010f0d001100", "Door"}},
+         {{15, {1}, "GPIO 15 (boot pin on the ESP8266): held high at start-up by input of item 1 (Door), "
+                    "so the board does not boot"}}},
+        {"  clean: pulled down there", "ESP8266", {{"01000f0d001100", "Door"}}, {}},
+        {"button pulled down on GPIO 0", "ESP8266", {{"0a00000d001100", "Pair"}},
+         {{0, {1}, "GPIO 0 (boot pin on the ESP8266): held low at start-up by button of item 1 (Pair)..."}}},
+        {"  clean: pulled up, the usual flash button", "ESP8266", {{"0a01000d001100", "Pair"}}, {}},
+        {"  clean: an output on a boot pin", "ESP8266", {{"02010f0d00c800", "R"}}, {}},
+        {"DHT line pulled up on GPIO 12", "ESP32", {{"00010c0d0b0500", "DHT"}},
+         {{12, {1}, "GPIO 12 (flash voltage pin on the ESP32): held high at start-up by data pin of item 1..."}}},
+        {"  clean: a relay output there", "ESP32", {{"02010c0d00c800", "R"}}, {}},
+        {"input pulled down on GPIO 9", "ESP32C3", {{"0100090d000500", "Door"}},
+         {{9, {1}, "GPIO 9 (boot pin on the ESP32C3): held low..."}}},
+        {"  clean: pulled up there", "ESP32C3", {{"0101090d000500", "Door"}}, {}},
+        {"one-wire bus on GPIO 45", "ESP32S3", {{"11012d0d000500", "T"}},
+         {{45, {1}, "GPIO 45 (flash voltage pin on the ESP32S3): held high..."}}},
+        {"  clean: the bus on 4", "ESP32S3", {{"1101040d000500", "T"}}, {}},
+        {"unknown chip: only pins used twice", "",
+         {{"0d010d0d001100", "FAN "}}, {{13, {1}, "GPIO 13: out 2 and out 3 of item 1 (FAN)"}}},
+        {"unreadable items are left out", "ESP8266",
+         {{"zz", "Bad"}, {"0201", "Short"}, {"0201050d00c800", "R"}}, {}},
+    };
+    for (const auto &row : rows)
+        expectFindings(analysePins(itemsOf(row.items), row.chip), row.findings, row.what);
+}
+
+// A list of new items, one kind at a time, is flagged only where the default really is wrong,
+// and never for a boot pin.
+TEST(PinAnalysis, CatalogueDefaultsAreNotFlooded)
+{
+    const std::map<std::string, std::map<int, std::size_t>> flagged{
+        {"ESP8266", {{13, 2}, {19, 1}}},                         // fan on TX and 13 twice; TX on A0
+        {"ESP32", {{6, 2}, {13, 2}}},                            // latching outputs on 36, 39
+        {"ESP32C3", {{2, 1}, {3, 1}, {4, 1}, {5, 1}, {7, 1}, {11, 1}, {13, 2}, {24, 2}}}, // flash pins
+        {"ESP32S3", {{13, 1}}},
+    };
+    for (const auto &[chip, byKind] : flagged) {
+        for (const KindRow &row : kindCatalogue) {
+            const auto findings = analysePins({createItem(row.c, chip)}, chip);
+            const auto expected = byKind.contains(row.c) ? byKind.at(row.c) : 0;
+            EXPECT_EQ(findings.size(), expected) << chip << " kind " << row.c
+                                                 << (findings.empty() ? "" : ": " + findings[0].reason);
+            for (const PinFinding &finding : findings)
+                EXPECT_EQ(finding.reason.find("start-up"), std::string::npos) << finding.reason;
+        }
+    }
+}
+
+TEST(PinAnalysis, WarningsPerItem)
+{
+    const auto findings = analysePins(
+        itemsOf({{"0201050d00c800", "Kitchen"}, {"0201040e00c800", "Ok"}, {"0201040e000500", "Hall"}}),
+        "ESP8266");
+    const auto warnings = pinWarningsPerItem(findings, 3);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].size(), 1u);
+    EXPECT_EQ(warnings[1].size(), 2u); // output 4 and input 14 both shared with item 3
+    EXPECT_EQ(warnings[2].size(), 3u);
+}
+
+TEST(PinAnalysis, PinEditorMarksRiskyAndUsedPins)
+{
+    const std::vector<std::string> options{"34", "5", "13", "none", "Serial"};
+    const ItemList items = itemsOf({{"0201050d00c800", "Edited"}, {"0201040e000500", "Other"}});
+    const ItemBytes relay{2, 1, 5, 13, 0, 200, 0};
+    const struct {
+        const char *what;
+        ItemBytes working;
+        std::size_t position;
+        std::vector<std::string> marked;
+    } rows[] = {
+        {"output row", relay, 2, {"34 (input only)", "5 (used by item 2)", "13 (used by item 1)", "none", "Serial"}},
+        {"input row: reading 34 is fine", relay, 3, {"34", "5 (used by items 1 and 2)", "13", "none", "Serial"}},
+        {"a byte that is no chip pin", relay, 4, options},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(markedPinOptions(options, items, 0, row.working, row.position, "ESP32"), row.marked) << row.what;
+
+    // A boot pin is marked only for a use that holds it at the wrong level.
+    const std::vector<std::string> pins{"15", "0"};
+    const ItemList contact = itemsOf({{"01010f0d001100", "Door"}});
+    EXPECT_EQ(markedPinOptions(pins, contact, 0, {1, 1, 15, 13, 0, 17, 0}, 2, "ESP8266"),
+              (std::vector<std::string>{"15 (boot pin)", "0"}));
+    EXPECT_EQ(markedPinOptions(pins, contact, 0, {1, 0, 15, 13, 0, 17, 0}, 2, "ESP8266"),
+              (std::vector<std::string>{"15", "0 (boot pin)"}));
+}
