@@ -1,6 +1,7 @@
 #pragma once
 #include "appsettings.h"
 #include "configitem.h"
+#include "itemlistmodel.h"
 #include "platformservices.h"
 #include "protocol.h"
 #include "serialport.h"
@@ -23,6 +24,7 @@
 struct SavedValues;
 class QQmlEngine;
 class QJSEngine;
+class QQuickWindow;
 
 // The state of the main screen: every field of the work and every operation on it.
 // The view binds to its properties and calls its operations; `changed` is the redraw.
@@ -42,6 +44,8 @@ class ConfigState : public QObject
     Q_PROPERTY(QString nameEditor READ nameEditor NOTIFY editorsChanged)
     Q_PROPERTY(QString companyEditor READ companyEditor NOTIFY editorsChanged)
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    // The item list for the view: told of every change row by row.
+    Q_PROPERTY(ItemListModel *itemModel READ itemModel CONSTANT)
     Q_PROPERTY(bool configDone READ configDone NOTIFY changed)
     Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY changed)
     Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY changed)
@@ -83,6 +87,7 @@ public:
     QString companyEditor() const { return m_companyEditor; }
     const ItemList &data() const { return m_data; }
     QVariantList items() const;
+    ItemListModel *itemModel() const { return m_itemModel; }
     bool configDone() const { return m_configDone; }
     bool serverRegistered() const { return m_serverRegistered; }
     bool deviceConnected() const { return m_deviceConnected; }
@@ -103,6 +108,13 @@ public:
     // --- screen state and saved data ----------------------------------------------------
     Q_INVOKABLE void initState();
     Q_INVOKABLE void dispose();
+    // The same start-up in two steps, as the main screen runs it: the saved work at once,
+    // since the first frame shows it; the port list and the credential store once `window`
+    // has drawn that frame (or after half a second at most), so neither delays it.
+    Q_INVOKABLE void initWork();
+    Q_INVOKABLE void initLinksAfterFirstFrame(QQuickWindow *window);
+    // The port list and the credential store have been started.
+    bool linksStarted() const { return m_linksStarted; }
 
     // --- small screen actions -----------------------------------------------------------
     Q_INVOKABLE void setOnlinemode(bool on);
@@ -157,6 +169,8 @@ public:
     // --- saved work and credentials (configstate_saved.cpp) ---------------------------
     // Restores the credentials and the saved work; run once by initState.
     void _loadPreferences();
+    // The saved work alone (icon, names, item list).
+    void loadSavedWork();
     // Writes the saved work under "dataseved"; a failed write leaves the previous record
     // and raises a notice.
     void saveincahe();
@@ -288,9 +302,14 @@ private:
     // The last save of the work failed: the user has been told and is told again only
     // after a save got through.
     bool m_saveFailing = false;
+    bool m_linksStarted = false;
     // items:
     ConfigItem *itemAt(int index);
-    void itemChanged();
+    // Saves and redraws the item at `index` alone.
+    void itemChanged(int index);
+    // Hands a whole new list to the view (load, restore, Clean, generation's "idc").
+    void itemsReplaced();
+    ItemListModel *m_itemModel = nullptr;
     // upload:
     void deviceregister(const std::vector<std::string> &deviceConfig);
     void deviceConfigDone();

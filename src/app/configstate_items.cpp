@@ -8,6 +8,19 @@
 #include "hex.h"
 #include "itemdata.h"
 
+namespace {
+
+// One item as the view holds it: its keys and texts.
+QVariant itemForView(const ConfigItem &item)
+{
+    QVariantMap map;
+    for (const auto &[key, value] : item.members())
+        map.insert(QString::fromStdString(key), QString::fromStdString(value));
+    return map;
+}
+
+} // namespace
+
 ConfigItem *ConfigState::itemAt(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_data.size())
@@ -15,10 +28,21 @@ ConfigItem *ConfigState::itemAt(int index)
     return &m_data[static_cast<std::size_t>(index)];
 }
 
-void ConfigState::itemChanged()
+// Nothing else on screen depends on one item, so only its row is redrawn.
+void ConfigState::itemChanged(int index)
 {
     saveincahe();
-    emit changed();
+    if (const ConfigItem *item = itemAt(index))
+        m_itemModel->setItem(index, itemForView(*item));
+}
+
+void ConfigState::itemsReplaced()
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(m_data.size()));
+    for (const ConfigItem &item : m_data)
+        list.append(itemForView(item));
+    m_itemModel->setItems(list);
 }
 
 void ConfigState::callback(const QString &addRequestJson)
@@ -27,7 +51,8 @@ void ConfigState::callback(const QString &addRequestJson)
     if (!item)
         return;
     m_data.push_back(std::move(*item));
-    itemChanged();
+    saveincahe();
+    m_itemModel->appendItem(itemForView(m_data.back()));
 }
 
 // The pin editor hands back the whole record; a text that is not hex would make the
@@ -39,7 +64,7 @@ void ConfigState::Callback(const QString &hex, int index)
     if (!item || !hexStringToList(text))
         return;
     item->set(itemkey::data, text);
-    itemChanged();
+    itemChanged(index);
 }
 
 void ConfigState::changetimerremove(int index)
@@ -47,7 +72,7 @@ void ConfigState::changetimerremove(int index)
     if (!itemAt(index))
         return;
     m_data.erase(m_data.begin() + index);
-    emit changed();
+    m_itemModel->removeItem(index);
 }
 
 void ConfigState::removeItem(int index)
@@ -64,7 +89,7 @@ void ConfigState::setItemIcon(int index, const QString &icon)
     if (!item)
         return;
     item->set(itemkey::icon, icon.toStdString());
-    itemChanged();
+    itemChanged(index);
 }
 
 void ConfigState::setItemName(int index, const QString &name)
@@ -73,7 +98,7 @@ void ConfigState::setItemName(int index, const QString &name)
     if (!item)
         return;
     item->set(itemkey::name, name.toStdString());
-    itemChanged();
+    itemChanged(index);
 }
 
 // The mode lives in the analog sensor's bytes; a "data" that cannot be read, or that is
@@ -90,7 +115,7 @@ void ConfigState::applyAnalogSettings(int index, const QString &name, const QStr
     if (bytes && byteAt(*bytes, pos::kind, -1) == kind::analogSensor)
         item->set(itemkey::data, byteListToHexString(applyAnalogMode(*bytes, mode)));
     item->set(itemkey::max, max.toStdString());
-    itemChanged();
+    itemChanged(index);
 }
 
 void ConfigState::applySensorSettings(int index, const QString &name, const QString &min,
@@ -109,5 +134,5 @@ void ConfigState::applySensorSettings(int index, const QString &name, const QStr
     if (const auto bytes = itemBytes(*item))
         item->set(itemkey::data, byteListToHexString(*bytes));
     item->set(itemkey::max, max.toStdString());
-    itemChanged();
+    itemChanged(index);
 }

@@ -35,7 +35,11 @@ QString storedServer(const PreferenceStore *prefs)
 void ConfigState::_loadPreferences()
 {
     restoreCredentials();
+    loadSavedWork();
+}
 
+void ConfigState::loadSavedWork()
+{
     PreferenceStore *prefs = m_services.preferences;
     if (!prefs)
         return;
@@ -61,6 +65,7 @@ void ConfigState::restoreWork(const SavedValues &values)
         m_companyname = fromUtf8(*values.companyname);
     if (values.data)
         m_data = *values.data;
+    itemsReplaced();
 }
 
 void ConfigState::saveincahe()

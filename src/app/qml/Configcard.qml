@@ -13,6 +13,8 @@ Item {
     required property var item
     // `onmenu`: "name" from the name button, "Icon" from the icon.
     signal menu(string choice)
+    // A long press on the name button or the icon, as anywhere else on the entry.
+    signal held()
 
     readonly property var model: CardView.card(item)
     readonly property real windowWidth: Window.width
@@ -36,6 +38,7 @@ Item {
         font.capitalization: Font.MixedCase
         Material.background: ColorManager.ZozSplashColor
         onClicked: card.menu("name")
+        onPressAndHold: card.held()
     }
 
     component CardIcon: ToolButton {
@@ -51,6 +54,7 @@ Item {
         // The images carry their own colours.
         icon.color: "transparent"
         onClicked: card.menu("Icon")
+        onPressAndHold: card.held()
     }
 
     Rectangle {
@@ -63,10 +67,11 @@ Item {
         radius: 10
     }
 
+    // The parts keep clear of the card's rounded border.
     Row {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
         visible: !card.model.empty
 
         CardText {

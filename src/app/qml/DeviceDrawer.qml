@@ -168,7 +168,7 @@ Drawer {
                 MouseArea {
                     id: deviceIconArea
                     anchors.fill: parent
-                    onClicked: mouse => deviceIconMenu.openAt(deviceIconArea.mapToItem(null, mouse.x, mouse.y))
+                    onClicked: mouse => deviceIconMenu.get().openAt(deviceIconArea.mapToItem(null, mouse.x, mouse.y))
                 }
             }
 
@@ -239,7 +239,8 @@ Drawer {
                     objectName: "baudBox"
                     model: ["115200", "9600", "57600", "230400", "921600"]
                     currentIndex: Math.max(0, find(ConfigState.selectedBaudRate))
-                    Layout.preferredWidth: 110
+                    // Wide enough for every rate, 115200 and 921600 included.
+                    implicitContentWidthPolicy: ComboBox.WidestText
                     onActivated: index => ConfigState.setSelectedBaudRate(textAt(index))
                 }
                 ColumnLayout {
@@ -302,7 +303,9 @@ Drawer {
         }
     }
 
-    DeviceIconMenu {
+    // Made on its first use.
+    LazyPart {
         id: deviceIconMenu
+        source: "DeviceIconMenu.qml"
     }
 }

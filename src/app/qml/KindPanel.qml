@@ -32,6 +32,9 @@ Rectangle {
             leftPadding: 12
             rightPadding: 4
             onClicked: ConfigState.callback(row.modelData.request)
+            // A name cut short shows whole on hover.
+            ToolTip.visible: hovered && kindLabel.truncated
+            ToolTip.text: row.modelData.label
 
             background: Rectangle {
                 color: row.down ? "#14000000" : "#F5F5F5"
@@ -45,6 +48,7 @@ Rectangle {
 
             contentItem: RowLayout {
                 Label {
+                    id: kindLabel
                     objectName: "kindLabel"
                     text: row.modelData.label
                     elide: Text.ElideRight
