@@ -60,6 +60,8 @@ class ConfigState : public QObject
     Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY changed)
     Q_PROPERTY(QString server READ server NOTIFY changed)
     Q_PROPERTY(QString hash READ hash NOTIFY changed)
+    // The first frame is drawn and the port list and credential store are started.
+    Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);

@@ -280,8 +280,7 @@ private slots:
 
     void drawerShowsKeysAndFlasherText()
     {
-        // The drawer is made when it first opens; the ports are looked at while it is open.
-        QVERIFY(!scene().object("deviceDrawer"));
+        // The ports are looked at while the drawer is open.
         QObject *drawer = openDrawer();
         QVERIFY(drawer);
         QObject *portWatch = scene().object("portWatch");

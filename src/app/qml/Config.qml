@@ -117,6 +117,7 @@ Page {
     LazyPart {
         id: drawer
         source: "DeviceDrawer.qml"
+        early: true
         onLoaded: {
             const made = get()
             made.height = Qt.binding(() => pageKey.Window.height)
@@ -125,7 +126,7 @@ Page {
 
     MouseArea {
         objectName: "drawerEdge"
-        enabled: !drawer.active
+        enabled: drawer.status !== Loader.Ready
         visible: enabled
         x: 0
         width: Qt.styleHints.startDragDistance

@@ -91,6 +91,7 @@ Column {
     Part {
         id: pinEditor
         source: "PinEditor.qml"
+        early: true
     }
 
     Part {
@@ -101,20 +102,24 @@ Column {
     Part {
         id: iconMenu
         source: "ItemIconMenu.qml"
+        early: true
     }
 
     Part {
         id: nameDialog
         source: "NameDialog.qml"
+        early: true
     }
 
     Part {
         id: analogDialog
         source: "AnalogRangeDialog.qml"
+        early: true
     }
 
     Part {
         id: sensorDialog
         source: "SensorRangeDialog.qml"
+        early: true
     }
 }
