@@ -129,7 +129,8 @@ Page {
         enabled: drawer.status !== Loader.Ready
         visible: enabled
         x: 0
-        width: Qt.styleHints.startDragDistance
+        // As wide as the drawer's own edge margin.
+        width: 10
         height: parent.height
         onPositionChanged: mouse => {
             if (mouse.x > width)

@@ -32,9 +32,6 @@ Rectangle {
             leftPadding: 12
             rightPadding: 4
             onClicked: ConfigState.callback(row.modelData.request)
-            // A name cut short shows whole on hover.
-            ToolTip.visible: hovered && kindLabel.truncated
-            ToolTip.text: row.modelData.label
 
             background: Rectangle {
                 color: row.down ? "#14000000" : "#F5F5F5"
@@ -48,8 +45,10 @@ Rectangle {
 
             contentItem: RowLayout {
                 Label {
-                    id: kindLabel
                     objectName: "kindLabel"
+                    // A name cut short shows whole on hover.
+                    ToolTip.visible: truncated && row.hovered
+                    ToolTip.text: text
                     text: row.modelData.label
                     elide: Text.ElideRight
                     Layout.fillWidth: true
