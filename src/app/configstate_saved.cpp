@@ -41,6 +41,8 @@ void ConfigState::_loadPreferences()
 void ConfigState::loadSavedWork()
 {
     PreferenceStore *prefs = m_services.preferences;
+    // The host is a plain preference beside the work, shown with it.
+    m_server = storedServer(prefs);
     if (!prefs)
         return;
     const QString stored = prefs->value(preferencekeys::dataseved).value_or(QString());
@@ -107,7 +109,9 @@ void ConfigState::storeSavedData(const QString &record)
 void ConfigState::restoreCredentials()
 {
     PreferenceStore *prefs = m_services.preferences;
-    m_server = storedServer(prefs);
+    // A keys file loaded meanwhile brought a newer host.
+    if (!m_credentialsFromKeysFile)
+        m_server = storedServer(prefs);
     const auto oldKey = prefs ? prefs->value(preferencekeys::oldServerKey) : std::nullopt;
     const auto oldPassword = prefs ? prefs->value(preferencekeys::oldPassword) : std::nullopt;
 
