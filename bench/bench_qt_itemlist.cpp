@@ -1,8 +1,11 @@
-// How long the main screen takes to draw the item list: the first build with N items, a
-// rebuild after one item changed, and a redraw for another field (which leaves the list).
-// Prints figures; never fails on time.
+// How long the main screen takes to draw the item list: the first build with N items, then
+// (median of several) one item changed, one item added, and a redraw for another field
+// (which leaves the list); and how much longer the parts made on first use take to open the
+// first time than the second. Prints figures; never fails on time.
 #include "addpin.h"
 #include "configstate.h"
+
+#include "benchruns.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -11,9 +14,11 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
@@ -32,6 +37,52 @@ double drawnAfter(QQuickWindow *window, const std::function<void()> &change)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+double medianOf(int runs, const std::function<double(int)> &run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(run(i));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QObject *named(QQuickWindow *window, const char *name)
+{
+    return window->findChild<QObject *>(QLatin1String(name));
+}
+
+// The parts made on first use: the first opening (which makes the part) against the
+// second, each to its first frame. Prints the time of both.
+void firstUses(QQuickWindow *window)
+{
+    struct Part {
+        const char *what;
+        const char *popup;
+        std::function<void()> open;
+    };
+    QObject *config = named(window, "config");
+    QObject *list = named(window, "itemList");
+    const Part parts[] = {
+        {"drawer", "deviceDrawer", [config] { QMetaObject::invokeMethod(config, "openDrawer"); }},
+        {"pin editor", "pinEditor",
+         [list] {
+             QMetaObject::invokeMethod(list, "editPin", Q_ARG(int, 0), Q_ARG(QString, QStringLiteral("0201050d00c800")),
+                                       Q_ARG(QString, QStringLiteral("ESP8266")));
+         }},
+        {"remove prompt", "removePrompt", [list] { QMetaObject::invokeMethod(list, "offerRemoval", Q_ARG(int, 0)); }},
+    };
+    for (const Part &part : parts) {
+        double times[2] = {};
+        for (double &time : times) {
+            time = drawnAfter(window, part.open);
+            if (QObject *popup = named(window, part.popup))
+                popup->setProperty("visible", false);
+            drawnAfter(window, [] {});
+        }
+        std::printf("%s: first opening %.1f ms, second %.1f ms (to the first frame)\n", part.what, times[0], times[1]);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -39,7 +90,8 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    for (int count : {18, 60}) {
+    const int runs = benchRuns(21) | 1;
+    for (int count : {18, 60, 100}) {
         ConfigState state;
         ConfigState::setInstance(&state);
         QQmlApplicationEngine engine;
@@ -49,16 +101,35 @@ int main(int argc, char *argv[])
             return 1;
         window->show();
         window->grabWindow();
+        const auto add = [&](int i) {
+            state.callback(QString::fromStdString(addRequestJson(*catalogueRow(kinds[i % std::size(kinds)]))));
+        };
 
         const double first = drawnAfter(window, [&] {
             for (int i = 0; i < count; ++i)
-                state.callback(QString::fromStdString(addRequestJson(*catalogueRow(kinds[i % std::size(kinds)]))));
+                add(i);
         });
-        const double oneChanged = drawnAfter(window, [&] { state.Callback(QStringLiteral("0201050d01c800"), 0); });
-        const double otherField = drawnAfter(window, [&] { state.setOnlinemode(false); });
-        std::printf("item list of %d: adding one by one %.1f ms, one item changed %.1f ms, "
-                    "another field changed %.1f ms\n",
-                    count, first, oneChanged, otherField);
+        // Alternates the pin of the first relay, so every run is a change.
+        const double oneChanged = medianOf(runs, [&](int run) {
+            return drawnAfter(window, [&] {
+                state.Callback(run % 2 ? QStringLiteral("0201050d00c800") : QStringLiteral("0201050d01c800"), 0);
+            });
+        });
+        const double otherField = medianOf(runs, [&](int run) {
+            return drawnAfter(window, [&] { state.setOnlinemode(run % 2); });
+        });
+        // Added at the end and taken away again, so the list keeps its length.
+        const double oneAdded = medianOf(runs, [&](int run) {
+            const double ms = drawnAfter(window, [&] { add(run); });
+            state.removeItem(count);
+            drawnAfter(window, [] {});
+            return ms;
+        });
+        std::printf("item list of %d: adding one by one %.1f ms; median of %d: one item changed %.2f ms, "
+                    "one item added %.2f ms, another field changed %.2f ms\n",
+                    count, first, runs, oneChanged, oneAdded, otherField);
+        if (count == 18)
+            firstUses(window);
         ConfigState::setInstance(nullptr);
     }
     return 0;

@@ -68,6 +68,7 @@ QVariantMap CardView::card(const QVariantMap &item) const
         {QStringLiteral("idLabel"), text(model.idLabel)},
         {QStringLiteral("presentationControls"), model.presentationControls},
         {QStringLiteral("buttonName"), text(model.buttonName)},
+        {QStringLiteral("kindName"), text(model.kindName)},
         {QStringLiteral("iconSource"), icons.source(iconText)},
         {QStringLiteral("iconWidth"), icons.width(iconText)},
         {QStringLiteral("parts"), parts(model)},

@@ -15,7 +15,7 @@ class CardView : public QObject
 public:
     using QObject::QObject;
 
-    // {empty, general, idLabel, presentationControls, buttonName, iconSource, iconWidth,
+    // {empty, general, idLabel, presentationControls, buttonName, kindName, iconSource, iconWidth,
     //  parts: [{kind: "controls"|"button"|"icon"|"gap"|"column", lines, scrolls}]}.
     // A general card has the 40-wide id label left of its parts; the others are the parts
     // alone. The parts are spread over the card's width with equal space between them.

@@ -2,14 +2,19 @@
 
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
 
 namespace {
 QPointer<ConfigState> s_instance;
 }
 
 ConfigState::ConfigState(PlatformServices services, QObject *parent)
-    : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences))
+    : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
+      m_itemModel(new ItemListModel(this))
 {
+    // The chip type changes with a redraw, and the pins that are risky change with it.
+    connect(this, &ConfigState::changed, this, &ConfigState::refreshPinWarnings);
 }
 
 ConfigState::~ConfigState() = default;
@@ -33,21 +38,38 @@ ConfigState *ConfigState::instance()
 
 QVariantList ConfigState::items() const
 {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(m_data.size()));
-    for (const ConfigItem &item : m_data) {
-        QVariantMap map;
-        for (const auto &[key, value] : item.members())
-            map.insert(QString::fromStdString(key), QString::fromStdString(value));
-        list.append(map);
-    }
-    return list;
+    return m_itemModel->items();
 }
 
 void ConfigState::initState()
 {
+    m_linksStarted = true;
     initSerial();
     _loadPreferences();
+}
+
+void ConfigState::initWork()
+{
+    loadSavedWork();
+}
+
+// Listing the ports and opening the credential store (which loads its library and reaches
+// the session bus) take longer than drawing the restored list.
+void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
+{
+    auto *once = new QObject(this);
+    const auto start = [this, once] {
+        if (m_linksStarted)
+            return;
+        m_linksStarted = true;
+        once->deleteLater();
+        initSerial();
+        restoreCredentials();
+        emit changed();
+    };
+    if (window)
+        connect(window, &QQuickWindow::frameSwapped, once, start, Qt::QueuedConnection);
+    QTimer::singleShot(500, once, start);
 }
 
 void ConfigState::dispose()

@@ -2,6 +2,7 @@
 #include "appsettings.h"
 #include "commands.h"
 #include "configitem.h"
+#include "itemlistmodel.h"
 #include "platformservices.h"
 #include "protocol.h"
 #include "serialport.h"
@@ -25,6 +26,7 @@ struct SavedValues;
 class QQmlEngine;
 class QJSEngine;
 class QTimer;
+class QQuickWindow;
 
 // The state of the main screen: every field of the work and every operation on it.
 // The view binds to its properties and calls its operations; `changed` is the redraw.
@@ -44,6 +46,8 @@ class ConfigState : public QObject
     Q_PROPERTY(QString nameEditor READ nameEditor NOTIFY editorsChanged)
     Q_PROPERTY(QString companyEditor READ companyEditor NOTIFY editorsChanged)
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    // The item list for the view: told of every change row by row.
+    Q_PROPERTY(ItemListModel *itemModel READ itemModel CONSTANT)
     Q_PROPERTY(bool configDone READ configDone NOTIFY changed)
     Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY changed)
     Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY changed)
@@ -60,6 +64,8 @@ class ConfigState : public QObject
     Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY changed)
     Q_PROPERTY(QString server READ server NOTIFY changed)
     Q_PROPERTY(QString hash READ hash NOTIFY changed)
+    // The first frame is drawn and the port list and credential store are started.
+    Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
@@ -87,6 +93,7 @@ public:
     QString companyEditor() const { return m_companyEditor; }
     const ItemList &data() const { return m_data; }
     QVariantList items() const;
+    ItemListModel *itemModel() const { return m_itemModel; }
     bool configDone() const { return m_configDone; }
     bool serverRegistered() const { return m_serverRegistered; }
     bool deviceConnected() const { return m_deviceConnected; }
@@ -110,6 +117,13 @@ public:
     // --- screen state and saved data ----------------------------------------------------
     Q_INVOKABLE void initState();
     Q_INVOKABLE void dispose();
+    // The same start-up in two steps, as the main screen runs it: the saved work at once,
+    // since the first frame shows it; the port list and the credential store once `window`
+    // has drawn that frame (or after half a second at most), so neither delays it.
+    Q_INVOKABLE void initWork();
+    Q_INVOKABLE void initLinksAfterFirstFrame(QQuickWindow *window);
+    // The port list and the credential store have been started.
+    bool linksStarted() const { return m_linksStarted; }
 
     // --- small screen actions -----------------------------------------------------------
     Q_INVOKABLE void setOnlinemode(bool on);
@@ -169,6 +183,8 @@ public:
     // --- saved work and credentials (configstate_saved.cpp) ---------------------------
     // Restores the credentials and the saved work; run once by initState.
     void _loadPreferences();
+    // The saved work alone (icon, names, item list).
+    void loadSavedWork();
     // Writes the saved work under "dataseved"; a failed write leaves the previous record
     // and raises a notice.
     void saveincahe();
@@ -193,7 +209,7 @@ public:
                                          const QString &max, const QString &unit,
                                          const QString &step, const QString &vari);
     // The pin findings of the list on the chip `ctype`, per item: the reasons that involve it.
-    Q_PROPERTY(QVariantList pinWarnings READ pinWarnings NOTIFY changed)
+    Q_PROPERTY(QVariantList pinWarnings READ pinWarnings NOTIFY pinWarningsChanged)
     QVariantList pinWarnings() const;
     // (end items)
 
@@ -239,6 +255,7 @@ signals:
     void notice(const QString &text);
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
+    void pinWarningsChanged();
 
 private:
     PlatformServices m_services;
@@ -318,13 +335,18 @@ private:
     void saveDetailsSoon();
     void flushDetailsSave();
     QTimer *m_detailsSave = nullptr;
+    bool m_linksStarted = false;
     // items:
     ConfigItem *itemAt(int index);
-    void itemChanged();
-    // Every card reads the warnings at every redraw: kept until the list or the chip changes.
-    mutable ItemList m_pinWarningsOf;
-    mutable QString m_pinWarningsChip;
-    mutable QVariantList m_pinWarnings;
+    // Saves and redraws the item at `index` alone.
+    void itemChanged(int index);
+    // Hands a whole new list to the view (load, restore, Clean, generation's "idc").
+    void itemsReplaced();
+    ItemListModel *m_itemModel = nullptr;
+    // One item's pins can put a warning on another item's card, so the warnings are
+    // worked out over the whole list after every change and told only when they differ.
+    void refreshPinWarnings();
+    QVariantList m_pinWarnings;
     // upload:
     void deviceregister(const std::vector<std::string> &deviceConfig);
     void deviceConfigDone();

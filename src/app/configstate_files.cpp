@@ -109,6 +109,7 @@ void ConfigState::loadZozFile(const QString &path)
 void ConfigState::replaceItems(ItemList items)
 {
     m_data = std::move(items);
+    itemsReplaced();
     emit changed();
 }
 
@@ -123,6 +124,7 @@ bool ConfigState::makeFileWidget()
     }
     m_fullwidget = generation.fullwidget;
     m_hash = fromStd(widgetHash(m_fullwidget));
+    itemsReplaced();
     emit changed();
     return true;
 }

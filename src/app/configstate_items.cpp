@@ -11,6 +11,19 @@
 
 #include <QStringList>
 
+namespace {
+
+// One item as the view holds it: its keys and texts.
+QVariant itemForView(const ConfigItem &item)
+{
+    QVariantMap map;
+    for (const auto &[key, value] : item.members())
+        map.insert(QString::fromStdString(key), QString::fromStdString(value));
+    return map;
+}
+
+} // namespace
+
 ConfigItem *ConfigState::itemAt(int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= m_data.size())
@@ -18,10 +31,23 @@ ConfigItem *ConfigState::itemAt(int index)
     return &m_data[static_cast<std::size_t>(index)];
 }
 
-void ConfigState::itemChanged()
+// Nothing else on screen depends on one item, so only its row is redrawn.
+void ConfigState::itemChanged(int index)
 {
     saveincahe();
-    emit changed();
+    if (const ConfigItem *item = itemAt(index))
+        m_itemModel->setItem(index, itemForView(*item));
+    refreshPinWarnings();
+}
+
+void ConfigState::itemsReplaced()
+{
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(m_data.size()));
+    for (const ConfigItem &item : m_data)
+        list.append(itemForView(item));
+    m_itemModel->setItems(list);
+    refreshPinWarnings();
 }
 
 void ConfigState::callback(const QString &addRequestJson)
@@ -30,7 +56,9 @@ void ConfigState::callback(const QString &addRequestJson)
     if (!item)
         return;
     m_data.push_back(std::move(*item));
-    itemChanged();
+    saveincahe();
+    m_itemModel->appendItem(itemForView(m_data.back()));
+    refreshPinWarnings();
 }
 
 // The pin editor hands back the whole record; a text that is not hex would make the
@@ -42,7 +70,7 @@ void ConfigState::Callback(const QString &hex, int index)
     if (!item || !hexStringToList(text))
         return;
     item->set(itemkey::data, text);
-    itemChanged();
+    itemChanged(index);
 }
 
 void ConfigState::changetimerremove(int index)
@@ -50,7 +78,8 @@ void ConfigState::changetimerremove(int index)
     if (!itemAt(index))
         return;
     m_data.erase(m_data.begin() + index);
-    emit changed();
+    m_itemModel->removeItem(index);
+    refreshPinWarnings();
 }
 
 void ConfigState::removeItem(int index)
@@ -67,7 +96,7 @@ void ConfigState::setItemIcon(int index, const QString &icon)
     if (!item)
         return;
     item->set(itemkey::icon, icon.toStdString());
-    itemChanged();
+    itemChanged(index);
 }
 
 void ConfigState::setItemName(int index, const QString &name)
@@ -76,7 +105,7 @@ void ConfigState::setItemName(int index, const QString &name)
     if (!item)
         return;
     item->set(itemkey::name, name.toStdString());
-    itemChanged();
+    itemChanged(index);
 }
 
 // The mode lives in the analog sensor's bytes; a "data" that cannot be read, or that is
@@ -95,7 +124,7 @@ void ConfigState::applyAnalogSettings(int index, const QString &name, const QStr
     if (bytes && byteAt(*bytes, pos::kind, -1) == kind::analogSensor && analogModeOf(*bytes) != mode)
         item->set(itemkey::data, byteListToHexString(applyAnalogMode(*bytes, mode)));
     item->set(itemkey::max, max.toStdString());
-    itemChanged();
+    itemChanged(index);
 }
 
 void ConfigState::applySensorSettings(int index, const QString &name, const QString &min,
@@ -114,14 +143,16 @@ void ConfigState::applySensorSettings(int index, const QString &name, const QStr
     if (const auto bytes = itemBytes(*item))
         item->set(itemkey::data, byteListToHexString(*bytes));
     item->set(itemkey::max, max.toStdString());
-    itemChanged();
+    itemChanged(index);
 }
 
 QVariantList ConfigState::pinWarnings() const
 {
-    if (m_pinWarnings.size() == static_cast<qsizetype>(m_data.size()) && m_pinWarningsOf == m_data
-        && m_pinWarningsChip == m_ctype)
-        return m_pinWarnings;
+    return m_pinWarnings;
+}
+
+void ConfigState::refreshPinWarnings()
+{
     const auto perItem = pinWarningsPerItem(analysePins(m_data, m_ctype.toStdString()), m_data.size());
     QVariantList warnings;
     warnings.reserve(static_cast<qsizetype>(perItem.size()));
@@ -131,8 +162,8 @@ QVariantList ConfigState::pinWarnings() const
             texts.append(QString::fromStdString(reason));
         warnings.append(QVariant(texts));
     }
-    m_pinWarningsOf = m_data;
-    m_pinWarningsChip = m_ctype;
+    if (warnings == m_pinWarnings)
+        return;
     m_pinWarnings = warnings;
-    return warnings;
+    emit pinWarningsChanged();
 }

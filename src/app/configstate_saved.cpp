@@ -41,8 +41,14 @@ QString storedServer(const PreferenceStore *prefs)
 void ConfigState::_loadPreferences()
 {
     restoreCredentials();
+    loadSavedWork();
+}
 
+void ConfigState::loadSavedWork()
+{
     PreferenceStore *prefs = m_services.preferences;
+    // The host is a plain preference beside the work, shown with it.
+    m_server = storedServer(prefs);
     if (!prefs)
         return;
     const QString stored = prefs->value(preferencekeys::dataseved).value_or(QString());
@@ -90,6 +96,7 @@ void ConfigState::restoreWork(const SavedValues &values)
         m_companyname = fromUtf8(*values.companyname);
     if (values.data)
         m_data = *values.data;
+    itemsReplaced();
 }
 
 void ConfigState::saveincahe()
@@ -131,7 +138,9 @@ void ConfigState::storeSavedData(const QString &record)
 void ConfigState::restoreCredentials()
 {
     PreferenceStore *prefs = m_services.preferences;
-    m_server = storedServer(prefs);
+    // A keys file loaded meanwhile brought a newer host.
+    if (!m_credentialsFromKeysFile)
+        m_server = storedServer(prefs);
     const auto oldKey = prefs ? prefs->value(preferencekeys::oldServerKey) : std::nullopt;
     const auto oldPassword = prefs ? prefs->value(preferencekeys::oldPassword) : std::nullopt;
 

@@ -19,6 +19,7 @@ void ConfigState::setOnlinemode(bool on)
 void ConfigState::clean()
 {
     m_data.clear();
+    itemsReplaced();
     emit changed();
 }
 

@@ -77,6 +77,7 @@ void ConfigState::upload()
     }
     // The pass wrote "idc" into the items: the cards show it.
     m_fullwidget = generation.fullwidget;
+    itemsReplaced();
     emit changed();
     deviceregister(generation.deviceConfig);
 }

@@ -3,16 +3,18 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-// The item list as rows for the view, one per item of ConfigState.items. A new list is taken
-// row by row: only the rows whose item changed are redrawn, rows are added or removed at the
-// end, and a redraw for another field changes nothing. So a change to one item never rebuilds
-// every card, and a press held on another entry goes on.
+// The item list as rows for the view, one per item of ConfigState.items. The state tells it
+// each change as it happens: one changed item redraws its own row, an added item adds one
+// row, a removed item removes one. A whole new list (load, restore, generation) is taken row
+// by row, so only the rows whose item changed are redrawn. A change to one item never
+// rebuilds every card, and a press held on another entry goes on.
 class ItemListModel : public QAbstractListModel
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("the item list belongs to ConfigState")
 
-    Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY itemsChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     enum Role { ItemRole = Qt::UserRole + 1 };
@@ -23,11 +25,16 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QVariantList items() const { return m_items; }
+    int count() const { return static_cast<int>(m_items.size()); }
+    const QVariantList &items() const { return m_items; }
     void setItems(const QVariantList &items);
+    // Single-row changes; a row outside the list does nothing.
+    void setItem(int row, const QVariant &item);
+    void appendItem(const QVariant &item);
+    void removeItem(int row);
 
 signals:
-    void itemsChanged();
+    void countChanged();
 
 private:
     QVariantList m_items;

@@ -60,8 +60,14 @@ std::optional<DemoView> demoView(const QStringList &arguments)
     if (at < 0 || at + 1 >= arguments.size())
         return std::nullopt;
     const QString name = arguments.at(at + 1);
+    if (name == QLatin1String("empty"))
+        return DemoView::Empty;
     if (name == QLatin1String("list"))
         return DemoView::List;
+    if (name == QLatin1String("remove"))
+        return DemoView::Remove;
+    if (name == QLatin1String("notice"))
+        return DemoView::Notice;
     if (name == QLatin1String("drawer"))
         return DemoView::Drawer;
     if (name == QLatin1String("pineditor"))
@@ -88,22 +94,36 @@ bool ScreenshotDemo::start(QString *error)
 
 void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView view, std::function<void()> ready)
 {
+    // The first start: nothing connected, nothing added.
+    if (view == DemoView::Empty) {
+        ready();
+        return;
+    }
     QObject::connect(&state, &ConfigState::keyReplyTaken, window, [&state, window, view, ready] {
         fillItems(state);
         if (view == DemoView::List) {
             ready();
             return;
         }
+        if (view == DemoView::Notice) {
+            emit state.notice(QStringLiteral("Saved device_ESP8266.zoz"));
+            ready();
+            return;
+        }
         // The views open through the scene's own objects, as a tap would open them.
         QObject *popup = nullptr;
-        if (view == DemoView::Drawer) {
+        // Both are made on their first use, so they are looked up once opened.
+        if (view == DemoView::Remove) {
+            QMetaObject::invokeMethod(findObject(window, "itemList"), "offerRemoval", Q_ARG(int, 1));
+            popup = findObject(window, "removePrompt");
+        } else if (view == DemoView::Drawer) {
+            QMetaObject::invokeMethod(findObject(window, "config"), "openDrawer");
             popup = findObject(window, "deviceDrawer");
-            QMetaObject::invokeMethod(popup, "open");
         } else {
-            popup = findObject(window, "pinEditor");
             const QString data = QString::fromStdString(state.data().at(1).value("data"));
-            QMetaObject::invokeMethod(popup, "editpin", Q_ARG(int, 1), Q_ARG(QString, data),
-                                      Q_ARG(QString, state.ctype()));
+            QMetaObject::invokeMethod(findObject(window, "itemList"), "editPin", Q_ARG(int, 1),
+                                      Q_ARG(QString, data), Q_ARG(QString, state.ctype()));
+            popup = findObject(window, "pinEditor");
         }
         if (popup)
             new OnceOpened(ready, popup);

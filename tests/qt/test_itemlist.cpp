@@ -64,6 +64,13 @@ class TestItemList : public QObject
         return count;
     }
 
+    // The remove prompt is made at the first long press.
+    bool promptShown()
+    {
+        QObject *prompt = scene().object("removePrompt");
+        return prompt && prompt->property("visible").toBool();
+    }
+
     QObject *openPinEditorOn(int index)
     {
         scene().click(scene().entry(index));
@@ -147,8 +154,7 @@ private slots:
         sheet->setProperty("visible", false);
         QVERIFY(MainScene::waitClosed(sheet));
 
-        QObject *prompt = scene().object("removePrompt");
-        QVERIFY(scene().longPress(scene().entry(0), [prompt] { return prompt->property("visible").toBool(); }));
+        QVERIFY(scene().longPress(scene().entry(0), [this] { return promptShown(); }));
     }
 
     void pinEditorChoiceIsWrittenAndSaved()
@@ -192,7 +198,31 @@ private slots:
         scene().click(MainScene::itemIn(card, "nameButton"));
         QObject *dialog = scene().object("nameDialog");
         QVERIFY(MainScene::waitOpened(dialog));
-        QVERIFY(!scene().object("pinEditor")->property("visible").toBool());
+        QObject *sheet = scene().object("pinEditor");
+        QVERIFY(!sheet || !sheet->property("visible").toBool());
+    }
+
+    // A long press on the card's own controls offers the removal too, and the prompt names
+    // the item; no presentation dialog opens.
+    void longPressOnCardControlsOffersRemoval_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("name button") << "nameButton";
+        QTest::newRow("icon") << "cardIcon";
+    }
+
+    void longPressOnCardControlsOffersRemoval()
+    {
+        QFETCH(QString, control);
+        state().callback(request(kind::relay));
+        state().setItemName(0, "Porch");
+        QQuickItem *card = MainScene::itemIn(scene().entry(0), "configcard");
+        QVERIFY(scene().longPress(MainScene::itemIn(card, control), [this] { return promptShown(); }));
+        QCOMPARE(scene().item("removeName")->property("text").toString(), QString("Remove Porch?"));
+        for (const char *dialog : {"nameDialog", "itemIconMenu"}) {
+            QObject *opened = scene().object(dialog);
+            QVERIFY(!opened || !opened->property("visible").toBool());
+        }
     }
 
     void longPressRemovesAfterConfirmation()
@@ -200,20 +230,19 @@ private slots:
         for (int kind : {kind::relay, kind::dht, kind::remote, kind::fan, kind::lps})
             state().callback(request(kind));
         QTRY_COMPARE(entryCount(), 5);
-        QObject *prompt = scene().object("removePrompt");
-        QVERIFY(prompt);
-        auto promptShown = [prompt] { return prompt->property("visible").toBool(); };
+        auto shown = [this] { return promptShown(); };
 
         // A tap outside the icon closes the prompt; nothing changes, nothing is written.
         const int writes = m_prefs.writes;
-        QVERIFY(scene().longPress(scene().entry(2), promptShown));
+        QVERIFY(scene().longPress(scene().entry(2), shown));
+        QObject *prompt = scene().object("removePrompt");
         QVERIFY(MainScene::waitOpened(prompt));
         scene().clickAt({10, scene().window()->height() - 10.0});
         QVERIFY(MainScene::waitClosed(prompt));
         QCOMPARE(state().data().size(), std::size_t(5));
         QCOMPARE(m_prefs.writes, writes);
 
-        QVERIFY(scene().longPress(scene().entry(2), promptShown));
+        QVERIFY(scene().longPress(scene().entry(2), shown));
         QVERIFY(MainScene::waitOpened(prompt));
         QQuickItem *remove = scene().item("removeButton");
         scene().click(remove);
@@ -232,8 +261,8 @@ private slots:
     void removingTheLastItemSavesAnEmptyList()
     {
         state().callback(request(kind::relay));
+        QVERIFY(scene().longPress(scene().entry(0), [this] { return promptShown(); }));
         QObject *prompt = scene().object("removePrompt");
-        QVERIFY(scene().longPress(scene().entry(0), [prompt] { return prompt->property("visible").toBool(); }));
         QVERIFY(MainScene::waitOpened(prompt));
         scene().click(scene().item("removeButton"));
         QTRY_COMPARE(entryCount(), 0);

@@ -45,13 +45,19 @@ private slots:
 
     void addingAppendsSavesAndRedraws()
     {
+        // An added item adds one row to the view and redraws nothing else.
+        QSignalSpy rows(state().itemModel(), &QAbstractItemModel::rowsInserted);
         QSignalSpy redraws(&state(), &ConfigState::changed);
         state().callback(relayRequest);
         state().callback(sensorRequest);
         QCOMPARE(state().data().size(), std::size_t(2));
         QCOMPARE(item(0).value("data"), std::string("0201050d00c800"));
         QCOMPARE(item(1).value("vari"), std::string("int"));
-        QCOMPARE(redraws.size(), 2);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.last().at(1).toInt(), 1);
+        QCOMPARE(rows.last().at(2).toInt(), 1);
+        QCOMPARE(redraws.size(), 0);
+        QCOMPARE(state().items().size(), 2);
         QCOMPARE(storedItems(m_prefs), state().data());
 
         // A request the catalogue never sends adds nothing.

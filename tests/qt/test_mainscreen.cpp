@@ -10,6 +10,7 @@
 #include "hex.h"
 #include "mainscene.h"
 #include "preferencekeys.h"
+#include "qmlfiledialogs.h"
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "saveddata.h"
@@ -94,6 +95,53 @@ private slots:
         m_scene.reset();
         m_device.reset();
         Messages::instance().setText(QString());
+    }
+
+    // The first start: the empty list tells the two first steps until an item is added.
+    void emptyListShowsTheFirstSteps()
+    {
+        QVERIFY(scene().shown("emptyListHint"));
+        QVERIFY(scene().shown("connectStep"));
+        QVERIFY(scene().shown("addStep"));
+        addRelay();
+        QTRY_VERIFY(!scene().shown("emptyListHint"));
+        state().clean();
+        QTRY_VERIFY(scene().shown("emptyListHint"));
+    }
+
+    // The file dialogs are made at the first request, which they then show; later requests
+    // go to them directly.
+    void fileDialogsAreMadeAtTheFirstRequest()
+    {
+        QmlFileDialogs dialogs(nullptr);
+        QmlFileDialogs::setInstance(&dialogs);
+        // The scene goes before the dialogs it holds, whatever the outcome.
+        const auto done = qScopeGuard([this] {
+            m_scene.reset();
+            QmlFileDialogs::setInstance(nullptr);
+        });
+        m_scene.reset();
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        services.serial = &m_ports;
+        services.fileDialogs = &dialogs;
+        m_scene = std::make_unique<MainScene>(services);
+        QVERIFY(scene().ready());
+        QVERIFY(!scene().object("openFileDialog"));
+
+        QString chosen = "none";
+        dialogs.openFile(".json", [&chosen](const QString &path) { chosen = path; });
+        QObject *open = scene().object("openFileDialog");
+        QVERIFY(open);
+        QVERIFY(open->property("visible").toBool());
+        QCOMPARE(open->property("nameFilters").toStringList(), QStringList({"JSON files (*.json)"}));
+        QVERIFY(QMetaObject::invokeMethod(open, "reject"));
+        QCOMPARE(chosen, QString());
+
+        dialogs.pickFolder([&chosen](const QString &path) { chosen = path; });
+        QObject *folder = scene().object("folderDialog");
+        QVERIFY(folder && folder->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(folder, "reject"));
     }
 
     void switchLabelFollowsTheSwitch()
@@ -292,10 +340,10 @@ private slots:
 
     void drawerShowsKeysAndFlasherText()
     {
-        QObject *portWatch = scene().object("portWatch");
-        QVERIFY(!portWatch->property("running").toBool());
-        QVERIFY(openDrawer());
         // The ports are looked at while the drawer is open.
+        QObject *drawer = openDrawer();
+        QVERIFY(drawer);
+        QObject *portWatch = scene().object("portWatch");
         QVERIFY(portWatch->property("running").toBool());
         Messages::instance().setText(QString(51, 'x'));
         QTRY_COMPARE(text("inStateValue"), QString(50, 'x') + "...");
@@ -304,6 +352,9 @@ private slots:
         QVERIFY(scene().item("inStateValue")->width() <= 200);
         QCOMPARE(text("keysText"), QString("keys:"));
         QCOMPARE(text("serverText"), QString("Server:"));
+        drawer->setProperty("visible", false);
+        QVERIFY(MainScene::waitClosed(drawer));
+        QVERIFY(!portWatch->property("running").toBool());
     }
 
     void deviceNameRefusesThe31stCharacter()

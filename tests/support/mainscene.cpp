@@ -26,7 +26,8 @@ MainScene::MainScene(PlatformServices services)
     if (!window)
         return;
     showMainWindow(window);
-    if (QTest::qWaitForWindowExposed(window))
+    // The port list and the credential store start once the first frame is drawn.
+    if (QTest::qWaitForWindowExposed(window) && QTest::qWaitFor([this] { return m_state->linksStarted(); }))
         m_window = window;
 }
 

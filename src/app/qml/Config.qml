@@ -10,10 +10,21 @@ Page {
     id: pageKey
     objectName: "config"
 
-    Component.onCompleted: ConfigState.initState()
+    // Room kept free at the bottom for a notice, so it never covers the Upload button.
+    property real noticeRoom: 0
+
+    Component.onCompleted: {
+        ConfigState.initWork()
+        ConfigState.initLinksAfterFirstFrame(pageKey.Window.window)
+    }
+
+    // Opens the drawer, making it on its first use.
+    function openDrawer() {
+        drawer.get().open()
+    }
 
     header: TopBar {
-        onSerialComRequested: drawer.open()
+        onSerialComRequested: pageKey.openDrawer()
     }
 
     // The body: the kind panel takes 2 parts of the width and the item list 8 while it is
@@ -24,10 +35,15 @@ Page {
         anchors.fill: parent
         spacing: 0
 
-        KindPanel {
+        // Made the first time it is shown, kept when hidden.
+        LazyPart {
+            id: kindPanel
+            source: "KindPanel.qml"
+            active: ConfigState.kindPanelShown
             visible: ConfigState.kindPanelShown
             Layout.fillHeight: true
             Layout.preferredWidth: body.width * 2 / 10
+            onLoaded: active = true
         }
 
         ScrollView {
@@ -45,11 +61,43 @@ Page {
         }
     }
 
+    // While the list is empty: the two first steps, in the middle of the list area.
+    Column {
+        objectName: "emptyListHint"
+        visible: ConfigState.itemModel.count === 0
+        x: body.x + itemListArea.x + (itemListArea.width - width) / 2
+        y: body.y + (body.height - height) / 3
+        spacing: 12
+
+        component Step: Label {
+            font.pixelSize: 16
+            color: ColorManager.darkGrey
+            anchors.horizontalCenter: parent.horizontalCenter
+        }
+
+        Step {
+            objectName: "emptyListTitle"
+            text: "No items yet"
+            font.bold: true
+            font.pixelSize: 18
+        }
+        Step {
+            objectName: "connectStep"
+            text: "1. Connect a device: open the drawer with the menu button (Serial Com) at the top right and press Connect"
+            font.strikeout: ConfigState.deviceConnected
+        }
+        Step {
+            objectName: "addStep"
+            text: "2. Add items: press + in the top bar, then pick a kind from the list beside"
+        }
+    }
+
     RoundButton {
         objectName: "uploadButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
+        anchors.bottomMargin: 16 + pageKey.noticeRoom
         width: 56
         height: 56
         Material.background: ColorManager.white
@@ -64,9 +112,30 @@ Page {
 
     LoadingOverlay {}
 
-    DeviceDrawer {
+    // The drawer is made on its first use: the menu action, or a press at the window's left
+    // edge where a swipe pulls it out.
+    LazyPart {
         id: drawer
-        height: pageKey.Window.height
+        source: "DeviceDrawer.qml"
+        early: true
+        onLoaded: {
+            const made = get()
+            made.height = Qt.binding(() => pageKey.Window.height)
+        }
+    }
+
+    MouseArea {
+        objectName: "drawerEdge"
+        enabled: drawer.status !== Loader.Ready
+        visible: enabled
+        x: 0
+        // As wide as the drawer's own edge margin.
+        width: 10
+        height: parent.height
+        onPositionChanged: mouse => {
+            if (mouse.x > width)
+                pageKey.openDrawer()
+        }
     }
 
     Shortcut {

@@ -16,6 +16,8 @@ Item {
     property var warnings: []
     // `onmenu`: "name" from the name button, "Icon" from the icon.
     signal menu(string choice)
+    // A long press on the name button or the icon, as anywhere else on the entry.
+    signal held()
 
     readonly property var model: CardView.card(item)
     readonly property real windowWidth: Window.width
@@ -39,6 +41,7 @@ Item {
         font.capitalization: Font.MixedCase
         Material.background: ColorManager.ZozSplashColor
         onClicked: card.menu("name")
+        onPressAndHold: card.held()
     }
 
     component CardIcon: ToolButton {
@@ -54,6 +57,7 @@ Item {
         // The images carry their own colours.
         icon.color: "transparent"
         onClicked: card.menu("Icon")
+        onPressAndHold: card.held()
     }
 
     Rectangle {
@@ -66,10 +70,11 @@ Item {
         radius: 10
     }
 
+    // The parts keep clear of the card's rounded border.
     Row {
         anchors.fill: parent
-        anchors.leftMargin: 8
-        anchors.rightMargin: 8
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
         visible: !card.model.empty
 
         CardText {

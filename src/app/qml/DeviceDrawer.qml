@@ -199,7 +199,7 @@ Drawer {
                 MouseArea {
                     id: deviceIconArea
                     anchors.fill: parent
-                    onClicked: mouse => deviceIconMenu.openAt(deviceIconArea.mapToItem(null, mouse.x, mouse.y))
+                    onClicked: mouse => deviceIconMenu.get().openAt(deviceIconArea.mapToItem(null, mouse.x, mouse.y))
                 }
             }
 
@@ -270,7 +270,8 @@ Drawer {
                     objectName: "baudBox"
                     model: ["115200", "9600", "57600", "230400", "921600"]
                     currentIndex: Math.max(0, find(ConfigState.selectedBaudRate))
-                    Layout.preferredWidth: 110
+                    // Wide enough for every rate, 115200 and 921600 included.
+                    implicitContentWidthPolicy: ComboBox.WidestText
                     onActivated: index => ConfigState.setSelectedBaudRate(textAt(index))
                 }
                 ColumnLayout {
@@ -351,7 +352,9 @@ Drawer {
         onActivated: drawer.connectPort()
     }
 
-    DeviceIconMenu {
+    // Made on its first use.
+    LazyPart {
         id: deviceIconMenu
+        source: "DeviceIconMenu.qml"
     }
 }

@@ -15,9 +15,11 @@ Popup {
     height: Math.min(iconList.contentHeight + topPadding + bottomPadding, parent ? parent.height - 16 : 400)
     padding: 0
     margins: 8
-    modal: false
+    // Modal: the list behind cannot change while a choice is open; a press outside closes it.
+    modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    Overlay.modal: Rectangle { color: "transparent" }
 
     background: Rectangle {
         color: ColorManager.white

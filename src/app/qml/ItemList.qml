@@ -14,18 +14,31 @@ Column {
     function showImageMenu(index: int, item: var, choice: string) {
         switch (CardView.presentationEditor(item, choice)) {
         case "icon":
-            iconMenu.openFor(index)
+            iconMenu.get().openFor(index)
             break
         case "analog":
-            analogDialog.openFor(index, item)
+            analogDialog.get().openFor(index, item)
             break
         case "sensor":
-            sensorDialog.openFor(index, item)
+            sensorDialog.get().openFor(index, item)
             break
         case "name":
-            nameDialog.openFor(index, item)
+            nameDialog.get().openFor(index, item)
             break
         }
+    }
+
+    // The remove prompt for the item at `index`, named by its name or else its kind.
+    function offerRemoval(index: int) {
+        const item = ConfigState.items[index] ?? {}
+        const name = item.name ?? ""
+        const kind = (CardView.card(item).kindName ?? "").replace(/^name:/, "")
+        removePrompt.get().openFor(index, name.length > 0 ? name : kind.length > 0 ? kind : "item " + (index + 1))
+    }
+
+    // The pin editor for the item at `index` (a tap on its entry).
+    function editPin(index: int, dataHex: string, chipType: string) {
+        pinEditor.get().editpin(index, dataHex, chipType)
     }
 
     Item {
@@ -36,9 +49,7 @@ Column {
 
     Repeater {
         objectName: "itemEntries"
-        model: ItemListModel {
-            items: ConfigState.items
-        }
+        model: ConfigState.itemModel
 
         delegate: Rectangle {
             id: entry
@@ -54,8 +65,8 @@ Column {
             MouseArea {
                 objectName: "itemEntryArea"
                 anchors.fill: parent
-                onClicked: pinEditor.editpin(entry.index, entry.item.data ?? "", ConfigState.ctype)
-                onPressAndHold: removePrompt.openFor(entry.index)
+                onClicked: itemList.editPin(entry.index, entry.item.data ?? "", ConfigState.ctype)
+                onPressAndHold: itemList.offerRemoval(entry.index)
             }
 
             Configcard {
@@ -66,31 +77,50 @@ Column {
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, entry.width - 8)
                 onMenu: choice => itemList.showImageMenu(entry.index, entry.item, choice)
+                onHeld: itemList.offerRemoval(entry.index)
             }
         }
     }
 
-    PinEditor {
+    // The sheets, menus and dialogs an entry opens are made on first use. Each sits at the
+    // list's width, which the pin editor takes as its own.
+    component Part: LazyPart {
+        width: itemList.width
+        height: 0
+    }
+
+    Part {
         id: pinEditor
+        source: "PinEditor.qml"
+        early: true
     }
 
-    RemovePrompt {
+    Part {
         id: removePrompt
+        source: "RemovePrompt.qml"
     }
 
-    ItemIconMenu {
+    Part {
         id: iconMenu
+        source: "ItemIconMenu.qml"
+        early: true
     }
 
-    NameDialog {
+    Part {
         id: nameDialog
+        source: "NameDialog.qml"
+        early: true
     }
 
-    AnalogRangeDialog {
+    Part {
         id: analogDialog
+        source: "AnalogRangeDialog.qml"
+        early: true
     }
 
-    SensorRangeDialog {
+    Part {
         id: sensorDialog
+        source: "SensorRangeDialog.qml"
+        early: true
     }
 }

@@ -46,6 +46,9 @@ Rectangle {
             contentItem: RowLayout {
                 Label {
                     objectName: "kindLabel"
+                    // A name cut short shows whole on hover.
+                    ToolTip.visible: truncated && row.hovered
+                    ToolTip.text: text
                     text: row.modelData.label
                     elide: Text.ElideRight
                     Layout.fillWidth: true

@@ -21,10 +21,32 @@ ApplicationWindow {
 
     Config {
         anchors.fill: parent
+        noticeRoom: noticeBar.visible ? noticeBar.height : 0
     }
 
-    FileDialogsHost {
+    // The file dialogs (and the dialog libraries behind them) are made at the first request,
+    // which is then handed on to them.
+    LazyPart {
+        id: fileDialogs
         objectName: "fileDialogsHost"
+        source: "FileDialogsHost.qml"
+    }
+
+    Connections {
+        target: FileDialogRequests
+        enabled: !fileDialogs.active
+        function onSaveRequested(proposedName: string, proposedFile: url) {
+            fileDialogs.get()
+            FileDialogRequests.saveRequested(proposedName, proposedFile)
+        }
+        function onOpenRequested(nameFilter: string) {
+            fileDialogs.get()
+            FileDialogRequests.openRequested(nameFilter)
+        }
+        function onFolderRequested() {
+            fileDialogs.get()
+            FileDialogRequests.folderRequested()
+        }
     }
 
     DialogStack {
@@ -43,6 +65,7 @@ ApplicationWindow {
     }
 
     NoticeBar {
+        id: noticeBar
         queue: notices
         anchors.left: parent.left
         anchors.right: parent.right

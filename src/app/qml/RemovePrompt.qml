@@ -2,17 +2,19 @@ import QtQuick
 import QtQuick.Controls
 import DazUvezer
 
-// The remove prompt of the item list: over a fully transparent barrier, a red circle with a
-// minus sign and nothing else. Pressing it removes the item and saves; a tap anywhere else
-// closes the prompt and changes nothing.
+// The remove prompt of the item list: over a fully transparent barrier, the name of the item
+// it removes above a red circle with a minus sign. Pressing the circle removes the item and
+// saves; a tap anywhere else closes the prompt and changes nothing.
 Popup {
     id: prompt
     objectName: "removePrompt"
 
     property int index: -1
+    property string itemName
 
-    function openFor(itemIndex: int) {
+    function openFor(itemIndex: int, name: string) {
         index = itemIndex
+        itemName = name
         open()
     }
 
@@ -25,16 +27,33 @@ Popup {
     Overlay.modal: Rectangle { color: "transparent" }
     background: Item {}
 
-    contentItem: ToolButton {
-        objectName: "removeButton"
-        display: AbstractButton.IconOnly
-        icon.source: "qrc:/assets/toolbar/minus-circle-outline.svg"
-        icon.color: ColorManager.denger
-        icon.width: 50
-        icon.height: 50
-        onClicked: {
-            prompt.close()
-            ConfigState.removeItem(prompt.index)
+    contentItem: Column {
+        spacing: 4
+        Label {
+            objectName: "removeName"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Remove " + prompt.itemName + "?"
+            font: ZOZFont.black14.font
+            color: ZOZFont.black14.color
+            padding: 8
+            background: Rectangle {
+                color: ColorManager.white
+                radius: 8
+                border.color: "#BDBDBD"
+            }
+        }
+        ToolButton {
+            objectName: "removeButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            display: AbstractButton.IconOnly
+            icon.source: "qrc:/assets/toolbar/minus-circle-outline.svg"
+            icon.color: ColorManager.denger
+            icon.width: 50
+            icon.height: 50
+            onClicked: {
+                prompt.close()
+                ConfigState.removeItem(prompt.index)
+            }
         }
     }
 }

@@ -82,10 +82,14 @@ PresentationDialog {
             Layout.fillWidth: true
             onMoved: dialog.step = PresentationView.stepText(value)
 
+            // Beside the handle, on the side away from the slider's end, so it covers
+            // neither the "step:" heading above nor the field below.
             ToolTip {
                 parent: stepSlider.handle
                 visible: stepSlider.pressed
                 text: stepSlider.value.toFixed(1)
+                x: stepSlider.visualPosition > 0.5 ? -width - 8 : parent.width + 8
+                y: (parent.height - height) / 2
             }
         }
         DialogField {

@@ -44,6 +44,7 @@ ToolBar {
         }
         BarAction {
             objectName: "addAction"
+            tip: "Add Item"
             icon.source: "qrc:/assets/toolbar/plus-circle.svg"
             onClicked: ConfigState.toggleKindPanel()
         }
