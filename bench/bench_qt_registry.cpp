@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 
@@ -61,18 +62,21 @@ int main(int argc, char *argv[])
         const int rounds = benchRuns(devices >= 1000000 ? 10 : devices >= 100000 ? 30 : 100);
         int next = 0;
         QString error;
+        // Wall time includes the flush to disk; the processor time is the program's own share.
+        const std::clock_t cpuStart = std::clock();
         const double added = microsecondsPer(rounds, [&] {
             sink += recordDevice(path, QString::number(next++), QString(64, 'b'), QStringLiteral("6b6579"),
                                  QStringLiteral("2026-03-02T10:00:00Z"), &error);
         });
+        const double addedCpu = static_cast<double>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC / rounds;
         const QString known = QString::number(1000000 + devices / 2);
         const double updated = microsecondsPer(rounds, [&] {
             sink += recordDevice(path, known, QString(64, 'c'), QStringLiteral("6b6579"),
                                  QStringLiteral("2026-03-02T10:00:00Z"), &error);
         });
-        std::printf("data.json with %d devices (%.1f MB): record a new device %.1f ms, update a known one %.1f ms; "
-                    "of which checking and splicing the text %.1f ms\n",
-                    devices, bytes / 1e6, added / 1000, updated / 1000, spliced / 1000);
+        std::printf("data.json with %d devices (%.1f MB): record a new device %.1f ms (%.1f ms processor), "
+                    "update a known one %.1f ms; checking and splicing the text alone %.1f ms\n",
+                    devices, bytes / 1e6, added / 1000, addedCpu, updated / 1000, spliced / 1000);
         if (!error.isEmpty())
             std::printf("  not recorded: %s\n", qPrintable(error));
     }
