@@ -145,6 +145,7 @@ struct PortUpload {
     bool started = false;      // the upload was asked for
     bool finished = false;     // completed or failed; the result is final
     bool completed = false;
+    bool reported = false;     // its line is printed
     std::string result;        // the completion text or why it failed
     QString errorText;         // a refusal or failure seen while the device's answer is awaited
     std::optional<std::string> notRecorded; // why data.json does not hold the device
@@ -164,8 +165,16 @@ public:
         m_pending = m_ports.size();
         for (auto &port : m_ports)
             start(*port);
-        if (m_pending > 0)
+        if (m_pending > 0) // quit() before exec() would not end it
             m_loop.exec();
+        // The last one is reported here, once its signal has run its course, without another
+        // turn of the loop: a turn would free the finished network reply and leave its
+        // kept-alive TLS connection to leak at exit.
+        for (auto &port : m_ports)
+            if (port->finished && !port->reported)
+                report(*port);
+        if (!m_json && m_ports.size() > 1)
+            printSummary();
     }
 
     const std::vector<std::unique_ptr<PortUpload>> &ports() const { return m_ports; }
@@ -233,18 +242,20 @@ private:
         p.finished = true;
         p.completed = completed;
         p.result = result;
-        QTimer::singleShot(0, p.state.get(), [this, &p] { report(p); });
+        // quit() only ends the loop once this call stack has returned to it.
+        if (--m_pending == 0)
+            m_loop.quit();
+        else
+            QTimer::singleShot(0, p.state.get(), [this, &p] { report(p); });
     }
 
     void report(PortUpload &p)
     {
+        if (p.reported)
+            return;
+        p.reported = true;
         p.state->closePort();
         printLine(p);
-        if (--m_pending == 0) {
-            if (!m_json && m_ports.size() > 1)
-                printSummary();
-            m_loop.quit();
-        }
     }
 
     std::string resultText(const PortUpload &p) const
