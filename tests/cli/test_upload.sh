@@ -204,6 +204,24 @@ grep -qx "{\"port\":\"$work/line2.tty\",\"deviceid\":\"102\",\"macaddress\":\"AA
     "$work/line.json" || fail "line --json: printed '$(cat "$work/line.json")'"
 [ "$(grep -o '"id"' <<<"$(cat "$work/line/data.json")" | wc -l)" = 3 ] || fail "line --json: a device was recorded twice"
 
+# Online, two devices: each is registered with its own key.
+start_server lineonline --cert "$work/server.pem" --key "$work/server.key" --status 204
+keys "127.0.0.1:$port" lineonline.keys
+start_device lineA --id 201
+start_device lineB --id 202
+mkdir -p "$work/lineonline"
+set +e
+(cd "$work/lineonline" && "$cli" upload --port "$work/lineA.tty" --port "$work/lineB.tty" "$items" \
+    --keys "$work/lineonline.keys" --ca-file "$work/ca.pem" > "$work/line.out" 2> "$work/line.err")
+code=$?
+set -e
+[ "$code" = 0 ] || fail "line online: exited $code: $(cat "$work/line.err")"
+for id in 201 202; do
+    [ "$(grep -c "key=$(hex "$id-24:0A:C4:1D:7E:50")&" "$work/lineonline.requests")" = 1 ] \
+        || fail "line online: device $id not registered once: $(cat "$work/lineonline.requests")"
+    grep -q "\"id\":\"$id\"" "$work/lineonline/data.json" || fail "line online: device $id not in data.json"
+done
+
 # Two processes on one registry at the same time: every device lands once.
 mkdir -p "$work/shared"
 for n in 5 6 7 8; do start_device "line$n" --id "10$n"; done
