@@ -2,6 +2,7 @@
 // on the server in online mode, and pair the two answers into one completion.
 #include "atomicfile.h"
 #include "configstate.h"
+#include "deviceregistry.h"
 #include "digest.h"
 #include "errorhandle.h"
 #include "httpclient.h"
@@ -10,13 +11,10 @@
 #include "pinanalysis.h"
 #include "registrationrequest.h"
 #include "save.h"
-#include "smallfile.h"
 #include "uploadtexts.h"
 #include "widget.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QPointer>
 #include <QtDebug>
 
@@ -33,20 +31,6 @@ std::string uploadMessage(const std::string &hash, const std::vector<std::string
     message["hash"] = hash;
     message["data"] = deviceConfig;
     return compactJson(message);
-}
-
-// The unreadable registry is kept beside the new one instead of being overwritten.
-bool moveAside(const QString &path)
-{
-    const QString base = path + QStringLiteral(".corrupt-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1; n < 100; ++n) {
-        const QString target = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        if (QFile::exists(target))
-            continue;
-        return QFile::rename(path, target);
-    }
-    return false;
 }
 
 } // namespace
@@ -216,31 +200,15 @@ void ConfigState::deviceConfigDone()
 }
 
 // A registry that cannot be read or written is left as it is; the upload does not depend
-// on it, but the user is told the device was not recorded. One that is not a JSON array is
-// moved aside before the new list is written.
+// on it, but the user is told the device was not recorded.
 void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
 {
     const QString path = QDir::current().filePath(QString::fromUtf8(deviceRegistryFileName.data(),
                                                                      static_cast<qsizetype>(deviceRegistryFileName.size())));
-    const auto notRecorded = [this, &path](const QString &error) {
-        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
-        emit notice(writeFailedNotice(path, error));
-    };
-    QByteArray oldText;
-    if (QFile::exists(path)) {
-        QString error;
-        const auto read = readSmallFile(path, &error);
-        if (!read)
-            return notRecorded(error);
-        oldText = *read;
-    }
-    const RegistryUpdate update = updateDeviceRegistry(std::string_view(oldText.constData(), oldText.size()),
-                                                       id.toStdString(), hash.toStdString(), key.toStdString());
-    if (!update.text)
-        return;
-    if (update.oldTextUnreadable && !moveAside(path))
-        return notRecorded(QStringLiteral("the unreadable file cannot be moved aside"));
     QString error;
-    if (!writeFileAtomically(path, QByteArray::fromStdString(*update.text), &error))
-        notRecorded(error);
+    if (recordDevice(path, id, hash, key, registryTimeNow(), &error))
+        return;
+    qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+    emit notice(writeFailedNotice(path, error));
+    emit deviceNotRecorded(error);
 }

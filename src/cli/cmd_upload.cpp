@@ -13,17 +13,25 @@
 #include "smallfile.h"
 #include "zozfile.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QEventLoop>
 #include <QMap>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <iostream>
+#include <memory>
 
 namespace {
 
-const char *const usageLine = "upload --port PORT ITEMS [--offline] [--name NAME] [--icon N] [--keys KEYS.json] "
-                              "[--ca-file CA.pem] [--timeout S] [--verbose]";
+const char *const usageLine = "upload --port PORT [--port PORT...] ITEMS [--offline] [--name NAME] [--icon N] "
+                              "[--keys KEYS.json] [--ca-file CA.pem] [--timeout S] [--json] [--verbose]";
+
+// The completed upload could not be written to data.json.
+constexpr int notRecordedStatus = 3;
 
 // Reads the installation's settings and stored values, but keeps every change in memory:
 // the command never alters what the program has stored.
@@ -129,13 +137,205 @@ int fail(const std::string &message)
     return cliexit::failure;
 }
 
+// One port's upload: its own link, identity and upload, driven by the events of its state;
+// all of them share the one event loop of the process.
+struct PortUpload {
+    std::string port;
+    std::unique_ptr<ConfigState> state;
+    bool started = false;      // the upload was asked for
+    bool finished = false;     // completed or failed; the result is final
+    bool completed = false;
+    bool reported = false;     // its line is printed
+    std::string result;        // the completion text or why it failed
+    QString errorText;         // a refusal or failure seen while the device's answer is awaited
+    std::optional<std::string> notRecorded; // why data.json does not hold the device
+};
+
+class LineUpload
+{
+public:
+    LineUpload(std::vector<std::unique_ptr<PortUpload>> ports, double timeout, bool json)
+        : m_ports(std::move(ports)), m_timeout(timeout), m_json(json)
+    {
+    }
+
+    // Runs every port's upload at once; returns when all have finished.
+    void run()
+    {
+        m_pending = m_ports.size();
+        for (auto &port : m_ports)
+            start(*port);
+        if (m_pending > 0) // quit() before exec() would not end it
+            m_loop.exec();
+        // The last one is reported here, once its signal has run its course, without another
+        // turn of the loop: a turn would free the finished network reply and leave its
+        // kept-alive TLS connection to leak at exit.
+        for (auto &port : m_ports)
+            if (port->finished && !port->reported)
+                report(*port);
+        if (!m_json && m_ports.size() > 1)
+            printSummary();
+    }
+
+    const std::vector<std::unique_ptr<PortUpload>> &ports() const { return m_ports; }
+
+    int exitStatus() const
+    {
+        const auto all = [this](auto test) { return std::all_of(m_ports.begin(), m_ports.end(), test); };
+        if (!all([](const auto &p) { return p->completed; }))
+            return cliexit::failure;
+        return all([](const auto &p) { return !p->notRecorded; }) ? cliexit::ok : notRecordedStatus;
+    }
+
+private:
+    void start(PortUpload &p)
+    {
+        ConfigState &state = *p.state;
+        state.choosePort(QString::fromStdString(p.port));
+        state.connectPort();
+        if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort())
+            return finish(p, false, devicecli::cannotOpenPort(p.port, state.portOpenError()));
+        // Connect asks three times a second apart; without an answer by then the upload
+        // itself says "Device Not Connected!".
+        QObject::connect(&state, &ConfigState::keyReplyTaken, &state, [this, &p] { beginUpload(p); });
+        QTimer::singleShot(3500, &state, [this, &p] { beginUpload(p); });
+    }
+
+    void beginUpload(PortUpload &p)
+    {
+        if (p.started || p.finished)
+            return;
+        p.started = true;
+        ConfigState &state = *p.state;
+        QObject::connect(&state, &ConfigState::completionDialog, &state,
+                         [this, &p](const QString &text) { finish(p, true, text.toStdString()); });
+        // After a refusal or failed registration the device's own answer is still awaited,
+        // so that it is recorded in data.json as the program records it.
+        QObject::connect(&state, &ConfigState::errorDialog, &state, [this, &p](const QString &text) {
+            p.errorText = text;
+            if (p.state->hash().isEmpty() || p.state->configDone())
+                finish(p, false, text.toStdString());
+        });
+        QObject::connect(&state, &ConfigState::changed, &state, [this, &p] {
+            if (!p.errorText.isEmpty() && p.state->configDone())
+                finish(p, false, p.errorText.toStdString());
+        });
+        // Notices (a server setting that cannot be used, say) explain an error that follows.
+        QObject::connect(&state, &ConfigState::notice, &state, [this, &p](const QString &text) {
+            std::cerr << "upload: " << (m_ports.size() > 1 ? p.port + ": " : std::string()) << text.toStdString()
+                      << "\n";
+        });
+        QObject::connect(&state, &ConfigState::deviceNotRecorded, &state,
+                         [&p](const QString &error) { p.notRecorded = error.toStdString(); });
+        state.upload();
+        const int seconds = static_cast<int>(std::ceil(m_timeout + 2));
+        QTimer::singleShot(seconds * 1000, &state, [this, &p, seconds] {
+            finish(p, false,
+                   p.errorText.isEmpty()
+                       ? "no \"configdone\" from the device within " + std::to_string(seconds)
+                             + " s; check that the device runs its firmware, or give a longer --timeout"
+                       : p.errorText.toStdString());
+        });
+    }
+
+    // The result is fixed at once; it is reported once the signal that gave it has run its
+    // course (the registry is written after some completion dialogs).
+    void finish(PortUpload &p, bool completed, const std::string &result)
+    {
+        if (p.finished)
+            return;
+        p.finished = true;
+        p.completed = completed;
+        p.result = result;
+        // quit() only ends the loop once this call stack has returned to it.
+        if (--m_pending == 0)
+            m_loop.quit();
+        else
+            QTimer::singleShot(0, p.state.get(), [this, &p] { report(p); });
+    }
+
+    void report(PortUpload &p)
+    {
+        if (p.reported)
+            return;
+        p.reported = true;
+        p.state->closePort();
+        printLine(p);
+    }
+
+    std::string resultText(const PortUpload &p) const
+    {
+        std::string text = p.completed ? p.result : "failed: " + p.result;
+        if (p.notRecorded)
+            text += " (not recorded in data.json: " + *p.notRecorded + ")";
+        return text;
+    }
+
+    void printLine(const PortUpload &p) const
+    {
+        if (m_json) {
+            nlohmann::ordered_json line;
+            line["port"] = p.port;
+            line["deviceid"] = p.state->deviceid().toStdString();
+            line["macaddress"] = p.state->macaddress().toStdString();
+            line["devicekey"] = p.state->devicekey().toStdString();
+            line["completed"] = p.completed;
+            line["recorded"] = p.completed && !p.notRecorded;
+            line["result"] = p.result;
+            if (p.notRecorded)
+                line["registryError"] = *p.notRecorded;
+            std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+        } else if (m_ports.size() > 1) {
+            std::cout << p.port << ": " << resultText(p) << std::endl;
+        } else {
+            // One port prints as it always did: the completion text, or the reason on stderr.
+            if (p.completed)
+                std::cout << p.result << std::endl;
+            else
+                std::cerr << "upload: " << p.result << "\n";
+            if (p.notRecorded)
+                std::cerr << "upload: the device was not recorded in data.json: " << *p.notRecorded << "\n";
+        }
+    }
+
+    void printSummary() const
+    {
+        std::vector<std::array<std::string, 4>> rows{{"PORT", "DEVICE ID", "MAC", "RESULT"}};
+        for (const auto &p : m_ports)
+            rows.push_back({p->port, p->state->deviceid().toStdString(), p->state->macaddress().toStdString(),
+                            resultText(*p)});
+        std::array<std::size_t, 3> width{};
+        for (const auto &row : rows)
+            for (std::size_t c = 0; c < width.size(); ++c)
+                width[c] = std::max(width[c], row[c].size());
+        std::cout << "\n";
+        for (const auto &row : rows) {
+            std::string line;
+            for (std::size_t c = 0; c < width.size(); ++c)
+                line += row[c] + std::string(width[c] - row[c].size() + 2, ' ');
+            std::cout << line << row[3] << "\n";
+        }
+        std::cout << std::flush;
+    }
+
+    std::vector<std::unique_ptr<PortUpload>> m_ports;
+    double m_timeout;
+    bool m_json;
+    std::size_t m_pending = 0;
+    QEventLoop m_loop;
+};
+
 int run(const std::vector<std::string> &args)
 {
+    devicecli::quietDiagnostics(); // the ports' lines and the table stay readable
     const std::set<std::string> valueNames{"--port", "--name", "--icon", "--keys", "--ca-file", "--timeout"};
     std::vector<std::string> optionArgs;
     std::vector<std::string> positional;
+    std::vector<std::string> portNames;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (valueNames.count(args[i]) && i + 1 < args.size()) {
+        if (args[i] == "--port" && i + 1 < args.size()) {
+            portNames.push_back(args[++i]);
+        } else if (valueNames.count(args[i]) && i + 1 < args.size()) {
             optionArgs.push_back(args[i]);
             optionArgs.push_back(args[++i]);
         } else if (args[i].rfind("--", 0) == 0) {
@@ -144,14 +344,16 @@ int run(const std::vector<std::string> &args)
             positional.push_back(args[i]);
         }
     }
-    const auto options = devicecli::parseOptions("upload", optionArgs, valueNames, {"--offline", "--verbose"});
+    const auto options = devicecli::parseOptions("upload", optionArgs, valueNames, {"--offline", "--json", "--verbose"});
     if (!options)
         return cliexit::usage;
-    devicecli::quietDiagnostics();
     devicecli::showDiagnostics(*options);
-    const auto port = options->value("--port");
-    if (!port || positional.size() != 1)
+    if (portNames.empty() || positional.size() != 1)
         return usageError("give --port and one ITEMS file");
+    for (std::size_t i = 0; i < portNames.size(); ++i)
+        if (std::find(portNames.begin(), portNames.begin() + static_cast<std::ptrdiff_t>(i), portNames[i])
+            != portNames.begin() + static_cast<std::ptrdiff_t>(i))
+            return usageError("--port " + portNames[i] + " is given twice");
     const auto timeout = devicecli::parseSeconds(options->value("--timeout").value_or("30"));
     if (!timeout)
         return usageError("--timeout takes a number of seconds");
@@ -162,22 +364,30 @@ int run(const std::vector<std::string> &args)
     OverlayPreferenceStore preferences(storedPreferences);
     preferences.setValue(QStringLiteral("settings/requestTimeoutSeconds"),
                          QString::number(static_cast<int>(std::ceil(*timeout))));
-    QtSerialPortProvider ports;
+    QtSerialPortProvider serialPorts;
     NetworkHttpClient http(options->value("--ca-file") ? QStringList{QString::fromStdString(*options->value("--ca-file"))}
                                                        : QStringList{});
     GivenFile givenFile;
     KeychainCredentialStore keychain;
     ReadOnlyCredentials credentials(keychain);
     PlatformServices services;
-    services.serial = &ports;
+    services.serial = &serialPorts;
     services.preferences = &preferences;
     services.fileDialogs = &givenFile;
     services.http = &http;
     services.credentials = keysFile ? nullptr : &credentials;
-    ConfigState state(services);
+
+    std::vector<std::unique_ptr<PortUpload>> ports;
+    for (const std::string &name : portNames) {
+        auto port = std::make_unique<PortUpload>();
+        port->port = name;
+        port->state = std::make_unique<ConfigState>(services);
+        ports.push_back(std::move(port));
+    }
+    ConfigState &first = *ports.front()->state;
 
     std::string error;
-    const auto items = readItems(QString::fromStdString(positional.front()), state.settings(), error);
+    const auto items = readItems(QString::fromStdString(positional.front()), first.settings(), error);
     if (!items)
         return fail(positional.front() + ": " + error);
 
@@ -185,82 +395,45 @@ int run(const std::vector<std::string> &args)
         givenFile.path = QString::fromStdString(*keysFile);
         // A refused file says why (its "server", say) as a notice.
         QString refusal;
-        const auto taken = QObject::connect(&state, &ConfigState::notice, [&refusal](const QString &text) {
+        const auto taken = QObject::connect(&first, &ConfigState::notice, [&refusal](const QString &text) {
             if (refusal.isEmpty())
                 refusal = text;
         });
-        state._pickFilekeys();
+        for (auto &port : ports)
+            port->state->_pickFilekeys();
         QObject::disconnect(taken);
         if (!refusal.isEmpty())
             return fail(refusal.toStdString());
-        if (state.serverKey().isEmpty())
+        if (first.serverKey().isEmpty())
             return fail(*keysFile + ": no usable \"token\" in the keys file");
     } else if (online) {
-        // The token and password the program stored, as it loads them at start.
+        // The token and password the program stored, as it loads them at start; each
+        // state reads both.
         QEventLoop loop;
-        int reads = 0;
+        std::size_t reads = 0;
+        const std::size_t expected = 2 * ports.size();
         credentials.afterEachRead = [&] {
-            if (++reads == 2)
+            if (++reads == expected)
                 loop.exit(cliexit::ok);
         };
-        state._loadPreferences();
-        if (reads < 2 && waitFor(loop, 30, cliexit::failure) != cliexit::ok)
+        for (auto &port : ports)
+            port->state->_loadPreferences();
+        if (reads < expected && waitFor(loop, 30, cliexit::failure) != cliexit::ok)
             return fail("the credential store did not answer; start a Secret Service (such as "
                         "gnome-keyring) or give the keys file with --keys");
+        credentials.afterEachRead = nullptr;
     }
-    state.replaceItems(*items);
-    state.setNameText(QString::fromStdString(options->value("--name").value_or("")));
-    state.setIcon(QString::fromStdString(options->value("--icon").value_or("5")));
-    state.setOnlinemode(online);
-
-    state.choosePort(QString::fromStdString(*port));
-    state.connectPort();
-    if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort())
-        return fail(devicecli::cannotOpenPort(*port, state.portOpenError()));
-    {
-        // Connect asks three times a second apart; without an answer by then the upload
-        // itself says "Device Not Connected!".
-        QEventLoop loop;
-        QObject::connect(&state, &ConfigState::keyReplyTaken, &loop, [&loop] { loop.exit(cliexit::ok); });
-        waitFor(loop, 3.5, cliexit::failure);
+    for (auto &port : ports) {
+        ConfigState &state = *port->state;
+        state.replaceItems(*items);
+        state.setNameText(QString::fromStdString(options->value("--name").value_or("")));
+        state.setIcon(QString::fromStdString(options->value("--icon").value_or("5")));
+        state.setOnlinemode(online);
     }
 
-    QEventLoop loop;
-    QString errorText;
-    // Set by whichever answer ends the upload; it may come before the loop runs (a refusal
-    // before anything is sent comes at once).
-    std::optional<int> outcome;
-    const auto finish = [&](int code) {
-        outcome = code;
-        loop.exit(code);
-    };
-    // Notices (a server setting that cannot be used, say) explain an error that follows.
-    QObject::connect(&state, &ConfigState::notice, &loop,
-                     [](const QString &text) { std::cerr << "upload: " << text.toStdString() << "\n"; });
-    QObject::connect(&state, &ConfigState::completionDialog, &loop, [&](const QString &text) {
-        std::cout << text.toStdString() << std::endl;
-        finish(cliexit::ok);
-    });
-    // After a refusal or failed registration the device's own answer is still awaited, so
-    // that it is recorded in data.json as the program records it.
-    QObject::connect(&state, &ConfigState::errorDialog, &loop, [&](const QString &text) {
-        errorText = text;
-        if (state.hash().isEmpty() || state.configDone())
-            finish(cliexit::failure);
-    });
-    QObject::connect(&state, &ConfigState::changed, &loop, [&] {
-        if (!errorText.isEmpty() && state.configDone())
-            finish(cliexit::failure);
-    });
-    state.upload();
-    const int code = outcome ? *outcome : waitFor(loop, *timeout + 2, -1);
-    state.closePort();
-    if (code == cliexit::ok)
-        return code;
-    if (!errorText.isEmpty())
-        return fail(errorText.toStdString());
-    return fail("no \"configdone\" from the device within " + std::to_string(static_cast<int>(std::ceil(*timeout + 2)))
-                + " s; check that the device runs its firmware, or give a longer --timeout");
+    LineUpload line(std::move(ports), *timeout, options->flag("--json"));
+    line.run();
+    return line.exitStatus();
 }
 
 const bool registered = registerCliCommand({
@@ -270,7 +443,11 @@ const bool registered = registerCliCommand({
     "configuration to the device and, unless --offline, registers the device on the server.\n"
     "Waits for the device's \"configdone\", records the device in data.json in the working\n"
     "directory and prints the completion text. Nothing the program stores is changed.\n"
-    "  --port PORT        the device's serial port (daz-uvezer-cli ports lists them)\n"
+    "Given --port more than once, every device gets the same ITEMS at the same time, each\n"
+    "with its own link, identity and registration; one that fails does not stop the others.\n"
+    "A line \"PORT: RESULT\" is printed as each finishes, then a table of port, device id,\n"
+    "MAC and result.\n"
+    "  --port PORT        a device's serial port (daz-uvezer-cli ports lists them); repeatable\n"
     "  ITEMS              a JSON array of items (see check --help) or a configuration file (.zoz)\n"
     "  --offline          send to the device only; its answer alone completes the upload\n"
     "  --name NAME        the device name (default empty: the device type)\n"
@@ -279,11 +456,16 @@ const bool registered = registerCliCommand({
     "                     those the program stored in the credential store)\n"
     "  --ca-file CA.pem   trust one more certificate authority for the server\n"
     "  --timeout S        seconds given to the server (default 30); the device gets 2 s more\n"
+    "  --json             instead, one JSON object per port and line as each finishes:\n"
+    "                     {\"port\",\"deviceid\",\"macaddress\",\"devicekey\",\"completed\",\n"
+    "                     \"recorded\",\"result\"} (and \"registryError\" when not recorded)\n"
     "  --verbose          write the diagnostic log (each message sent, each reply) to stderr",
-    "the upload did not complete: ITEMS cannot be read, PORT cannot be opened, the device\n"
-    "is not connected or did not confirm with \"configdone\", the list fails the check,\n"
-    "there are no usable credentials, or (online) the server refused the device or could\n"
-    "not be reached; the reason is on stderr",
+    "a device's upload did not complete: ITEMS cannot be read, PORT cannot be opened, the\n"
+    "device is not connected or did not confirm with \"configdone\", the list fails the\n"
+    "check, there are no usable credentials, or (online) the server refused the device or\n"
+    "could not be reached; the reason is on stderr (one port) or in its line\n"
+    "3  every upload completed, but a device could not be recorded in data.json (the file\n"
+    "cannot be read or written, or holds an entry that is not an object)",
     run,
 });
 

@@ -48,13 +48,26 @@ const CliCommand *findCommand(const std::string &name)
 void printCommandHelp(const CliCommand &c)
 {
     std::cout << "Usage: daz-uvezer-cli " << c.usage << "\n\n" << c.help << "\n\nExit status:\n  0  success\n";
-    if (!c.failure.empty()) {
-        std::string failure = c.failure;
-        for (std::size_t at = failure.find('\n'); at != std::string::npos; at = failure.find('\n', at + 1))
-            failure.insert(at + 1, "     ");
-        std::cout << "  1  " << failure << "\n";
-    }
+    // The failure text may end with further statuses, each starting a line with
+    // "\nN  "; they are listed after the usage error.
+    std::string failure = c.failure;
+    std::string more;
+    for (std::size_t at = failure.find('\n'); at != std::string::npos; at = failure.find('\n', at + 1))
+        if (at + 3 < failure.size() && failure[at + 1] >= '3' && failure[at + 1] <= '9' && failure.compare(at + 2, 2, "  ") == 0) {
+            more = failure.substr(at + 1);
+            failure.erase(at);
+            break;
+        }
+    const auto indent = [](std::string text) {
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            text.insert(at + 1, "     ");
+        return text;
+    };
+    if (!failure.empty())
+        std::cout << "  1  " << indent(failure) << "\n";
     std::cout << "  2  usage error: an unknown option, a missing or malformed argument\n";
+    if (!more.empty())
+        std::cout << "  " << indent(more) << "\n";
 }
 
 } // namespace

@@ -5,11 +5,313 @@
 
 #include <nlohmann/json.hpp>
 
-RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
-                                    std::string_view mac)
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Where the splice goes, found by one checking pass over a registry in the form this program
+// writes: a compact array of objects whose members are texts, with plain keys. Anything else
+// (white space, other values, escapes in keys or in the members looked at, an element that is
+// not an object, a member looked at twice) is left to the full parse, which decides; so the
+// result is the text the full parse would write.
+struct Plan {
+    bool found = false;
+    std::size_t objectClose = 0;     // offset of the found entry's "}"
+    bool objectEmpty = true;         // the found entry has no member
+    std::size_t hashBegin = 0, hashEnd = 0;          // its "hash" value, quotes included
+    std::size_t uploadedBegin = 0, uploadedEnd = 0;  // its "uploaded" value
+    std::size_t arrayClose = 0;      // offset of the list's "]"
+    bool arrayEmpty = true;
+};
+
+class Scanner
 {
-    using Json = nlohmann::ordered_json;
+public:
+    explicit Scanner(std::string_view text) : m_begin(text.data()), m_p(text.data()), m_end(text.data() + text.size())
+    {
+    }
+
+    std::optional<Plan> plan(std::string_view id)
+    {
+        Plan plan;
+        space();
+        if (!take('['))
+            return std::nullopt;
+        space();
+        if (m_p < m_end && *m_p == ']') {
+            plan.arrayClose = offset();
+            ++m_p;
+        } else {
+            for (;;) {
+                if (!object(id, plan))
+                    return std::nullopt;
+                plan.arrayEmpty = false;
+                space();
+                if (m_p >= m_end)
+                    return std::nullopt;
+                if (*m_p == ']') {
+                    plan.arrayClose = offset();
+                    ++m_p;
+                    break;
+                }
+                if (!take(','))
+                    return std::nullopt;
+                space();
+            }
+        }
+        if (m_p != m_end || m_spaced)
+            return std::nullopt;
+        return plan;
+    }
+
+private:
+    std::size_t offset() const { return static_cast<std::size_t>(m_p - m_begin); }
+
+    // The program writes no white space; a file with some is rewritten compact by the full parse.
+    void space()
+    {
+        if (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            m_spaced = true;
+    }
+
+    bool take(char c)
+    {
+        if (m_p >= m_end || *m_p != c)
+            return false;
+        ++m_p;
+        return true;
+    }
+
+    bool object(std::string_view id, Plan &plan)
+    {
+        if (!take('{'))
+            return false;
+        space();
+        bool empty = true;
+        bool matches = false;
+        int ids = 0, hashes = 0, uploadeds = 0;
+        std::size_t hashBegin = 0, hashEnd = 0, uploadedBegin = 0, uploadedEnd = 0;
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+        } else {
+            for (;;) {
+                const char *keyBegin = m_p;
+                bool escaped = false;
+                if (!string(escaped) || escaped)
+                    return false;
+                const std::string_view key(keyBegin + 1, static_cast<std::size_t>(m_p - keyBegin - 2));
+                space();
+                if (!take(':'))
+                    return false;
+                space();
+                const std::size_t valueBegin = offset();
+                bool valueIsText = false;
+                escaped = false;
+                if (!value(valueIsText, escaped))
+                    return false;
+                const std::size_t valueEnd = offset();
+                if (key == "id" || key == "hash" || key == "uploaded") {
+                    if (escaped)
+                        return false;
+                    if (key == "id") {
+                        ++ids;
+                        matches = valueIsText
+                                  && std::string_view(m_begin + valueBegin + 1, valueEnd - valueBegin - 2) == id;
+                    } else if (key == "hash") {
+                        ++hashes;
+                        hashBegin = valueBegin;
+                        hashEnd = valueEnd;
+                    } else {
+                        ++uploadeds;
+                        uploadedBegin = valueBegin;
+                        uploadedEnd = valueEnd;
+                    }
+                }
+                empty = false;
+                space();
+                if (m_p < m_end && *m_p == '}') {
+                    ++m_p;
+                    break;
+                }
+                if (!take(','))
+                    return false;
+                space();
+            }
+        }
+        if (ids > 1 || hashes > 1 || uploadeds > 1)
+            return false;
+        if (matches && !plan.found) {
+            plan.found = true;
+            plan.objectClose = offset() - 1;
+            plan.objectEmpty = empty;
+            plan.hashBegin = hashBegin;
+            plan.hashEnd = hashEnd;
+            plan.uploadedBegin = uploadedBegin;
+            plan.uploadedEnd = uploadedEnd;
+        }
+        return true;
+    }
+
+    // Only texts: whatever else a value is, the full parse writes it in its own form.
+    bool value(bool &isText, bool &escaped)
+    {
+        isText = true;
+        return string(escaped);
+    }
+
+    // A JSON text with its quotes; its bytes must be UTF-8 as the full parse requires. A
+    // \u escape (which may pair surrogates) is left to the full parse.
+    bool string(bool &escaped)
+    {
+        if (!take('"'))
+            return false;
+        for (;;) {
+            while (m_p < m_end) {
+                const auto c = static_cast<unsigned char>(*m_p);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
+                    break;
+                ++m_p;
+            }
+            if (m_p >= m_end)
+                return false;
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c == '"') {
+                ++m_p;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                escaped = true;
+                ++m_p;
+                // The escapes the program's writer makes; others are rewritten by the full parse.
+                if (m_p >= m_end || !std::strchr("\"\\bfnrt", *m_p) || *m_p == '\0')
+                    return false;
+                ++m_p;
+                continue;
+            }
+            if (!utf8Sequence())
+                return false;
+        }
+    }
+
+    // One multi-byte UTF-8 sequence: no overlong forms, no surrogates, nothing past U+10FFFF.
+    bool utf8Sequence()
+    {
+        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(m_p[i]); };
+        const auto left = m_end - m_p;
+        const unsigned char c = byte(0);
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (left < length)
+            return false;
+        if (byte(1) < low || byte(1) > high)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if (byte(i) < 0x80 || byte(i) > 0xBF)
+                return false;
+        m_p += length;
+        return true;
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    bool m_spaced = false;
+};
+
+std::string textJson(std::string_view text)
+{
+    return compactJson(Json(std::string(text)));
+}
+
+std::optional<std::string> splice(std::string_view oldText, const Plan &plan, std::string_view id,
+                                  std::string_view hash, std::string_view mac, std::string_view uploaded)
+{
+    struct Edit {
+        std::size_t begin, end;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+    if (plan.found) {
+        // Members the entry lacks go after its others, hash before time, as the full
+        // parse would add them.
+        std::string appended;
+        bool empty = plan.objectEmpty;
+        const auto add = [&](std::string_view name, std::string_view value) {
+            appended += (empty ? "" : ",") + textJson(name) + ":" + textJson(value);
+            empty = false;
+        };
+        if (plan.hashEnd != 0)
+            edits.push_back({plan.hashBegin, plan.hashEnd, textJson(hash)});
+        else
+            add("hash", hash);
+        if (!uploaded.empty()) {
+            if (plan.uploadedEnd != 0)
+                edits.push_back({plan.uploadedBegin, plan.uploadedEnd, textJson(uploaded)});
+            else
+                add("uploaded", uploaded);
+        }
+        if (!appended.empty())
+            edits.push_back({plan.objectClose, plan.objectClose, std::move(appended)});
+    } else {
+        Json entry = Json::object();
+        entry["id"] = std::string(id);
+        entry["hash"] = std::string(hash);
+        entry["mac"] = std::string(mac);
+        if (!uploaded.empty())
+            entry["uploaded"] = std::string(uploaded);
+        edits.push_back({plan.arrayClose, plan.arrayClose, (plan.arrayEmpty ? "" : ",") + compactJson(entry)});
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.begin < b.begin; });
+    std::size_t size = oldText.size();
+    for (const Edit &edit : edits)
+        size = size - (edit.end - edit.begin) + edit.text.size();
+    std::string text;
+    text.reserve(size);
+    std::size_t at = 0;
+    for (const Edit &edit : edits) {
+        text.append(oldText.substr(at, edit.begin - at));
+        text.append(edit.text);
+        at = edit.end;
+    }
+    text.append(oldText.substr(at));
+    return text;
+}
+
+} // namespace
+
+RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
+                                    std::string_view mac, std::string_view uploaded)
+{
     RegistryUpdate update;
+    if (!oldText.empty()) {
+        if (const auto plan = Scanner(oldText).plan(id)) {
+            update.text = splice(oldText, *plan, id, hash, mac, uploaded);
+            return update;
+        }
+    }
+
     Json list = Json::array();
     if (!oldText.empty()) {
         Json old = std::move(parseJsonText(oldText).value);
@@ -29,13 +331,36 @@ RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view i
     }
     if (found) {
         (*found)["hash"] = std::string(hash);
+        if (!uploaded.empty())
+            (*found)["uploaded"] = std::string(uploaded);
     } else {
         Json entry = Json::object();
         entry["id"] = std::string(id);
         entry["hash"] = std::string(hash);
         entry["mac"] = std::string(mac);
+        if (!uploaded.empty())
+            entry["uploaded"] = std::string(uploaded);
         list.push_back(std::move(entry));
     }
     update.text = compactJson(list);
     return update;
+}
+
+std::optional<std::vector<RegistryEntry>> readDeviceRegistry(std::string_view text)
+{
+    const Json list = parseJsonText(text).value;
+    if (list.is_discarded() || !list.is_array())
+        return std::nullopt;
+    std::vector<RegistryEntry> entries;
+    entries.reserve(list.size());
+    const auto member = [](const Json &entry, const char *name) {
+        const auto it = entry.find(name);
+        return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    for (const Json &entry : list) {
+        if (!entry.is_object())
+            continue;
+        entries.push_back({member(entry, "id"), member(entry, "hash"), member(entry, "mac"), member(entry, "uploaded")});
+    }
+    return entries;
 }

@@ -2,9 +2,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// The device registry file "data.json": a compact JSON array of {"id","hash","mac"}, one
-// object per device recorded after an upload.
+// The device registry file "data.json": a compact JSON array of {"id","hash","mac","uploaded"},
+// one object per device recorded after an upload. "uploaded" came later, so older entries may
+// lack it; it always follows the members an entry already has.
 
 inline constexpr std::string_view deviceRegistryFileName = "data.json";
 
@@ -18,7 +20,23 @@ struct RegistryUpdate {
 };
 
 // The registry text after recording a device: the first entry with the same "id" gets the
-// new "hash" (its other members stay), otherwise a new entry is appended. `oldText` is ""
-// when the file does not exist.
+// new "hash" and "uploaded" (its other members stay), otherwise a new entry is appended.
+// `oldText` is "" when the file does not exist; an empty `uploaded` writes no time.
+// The whole old text is checked, but a registry as this program writes it is not parsed into
+// values and written out again: the change is spliced into the old text, which keeps the
+// update of a registry of a million devices to one pass over its bytes.
 RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
-                                    std::string_view mac);
+                                    std::string_view mac, std::string_view uploaded = {});
+
+// One entry of the registry as the history shows it; members that are absent or not text
+// are "".
+struct RegistryEntry {
+    std::string id;
+    std::string hash;
+    std::string mac;
+    std::string uploaded;
+};
+
+// The entries of a registry text in file order; no value when it is not a JSON array.
+// Elements that are not objects are skipped.
+std::optional<std::vector<RegistryEntry>> readDeviceRegistry(std::string_view text);

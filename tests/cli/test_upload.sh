@@ -69,11 +69,21 @@ keys() { printf '{"token":"tok+en/1","password":"p&ss word","server":"%s"}' "$1"
 
 hash_of_wire() { sed -n 's/^{"type":"debug","hash":"\([0-9a-f]\{64\}\)".*/\1/p' "$work/$1.wire" | tail -n1; }
 
+# The registry without the upload times, which must be there and look like 2026-03-01T14:05:09Z.
+untimed() {
+    local text
+    text="$(cat "$1" 2>/dev/null)"
+    [ "$(grep -o '"uploaded":"[^"]*"' <<<"$text" | grep -cv '"uploaded":"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9]Z"')" = 0 ] \
+        || { echo "bad upload time in $text"; return; }
+    sed 's/,"uploaded":"[^"]*"//g' <<<"$text"
+}
+
 registry_is() {
     local name="$1" hash
     hash="$(hash_of_wire "$name")"
     local key="313933373834302d32343a30413a43343a31443a37453a3530" # "1937840-24:0A:C4:1D:7E:50"
-    [ "$(cat "$work/$name/data.json" 2>/dev/null)" = "[{\"id\":\"1937840\",\"hash\":\"$hash\",\"mac\":\"$key\"}]" ] \
+    [ "$(untimed "$work/$name/data.json")" = "[{\"id\":\"1937840\",\"hash\":\"$hash\",\"mac\":\"$key\"}]" ] \
+        && grep -q '"uploaded"' "$work/$name/data.json" \
         || fail "$name: data.json holds '$(cat "$work/$name/data.json" 2>/dev/null)'"
 }
 
@@ -150,6 +160,95 @@ keys "evil.example/steal?x=" badserver.keys
 upload bad "$items" --keys "$work/badserver.keys"
 [ "$code" = 1 ] && [[ "$err" == *'"server" "evil.example/steal?x="'* ]] || fail "unusable server: $code '$err'"
 grep -q debug "$work/bad.wire" && fail "unusable server: the upload message was sent"
+
+# A production line: four devices at once, one of them silent. Each answering device gets
+# the one upload message, its line, its row and its entry in data.json; the silent one fails
+# alone and the exit status says so.
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+line_ports=()
+for n in 1 2 3; do
+    start_device "line$n" --id "10$n" --mac "AA:BB:CC:00:00:0$n"
+    line_ports+=(--port "$work/line$n.tty")
+done
+start_device line4 --silent
+line_ports+=(--port "$work/line4.tty")
+mkdir -p "$work/line"
+set +e
+(cd "$work/line" && "$cli" upload "${line_ports[@]}" "$items" --offline > "$work/line.out" 2> "$work/line.err")
+code=$?
+set -e
+[ "$code" = 1 ] || fail "line: exited $code: $(cat "$work/line.err")"
+expected_wire='{"type":"getkey"}'
+for n in 1 2 3; do
+    hash="$(hash_of_wire "line$n")"
+    grep -qx '{"type":"debug","hash":"[0-9a-f]\{64\}","data":\["0201120d00c800","0001050d0b0500"\]}' "$work/line$n.wire" \
+        && [ "$(grep -c debug "$work/line$n.wire")" = 1 ] || fail "line: device $n received '$(cat "$work/line$n.wire")'"
+    grep -qx "$work/line$n.tty: Uploading config Done !" "$work/line.out" || fail "line: no line for device $n"
+    grep -Eq "^$work/line$n.tty +10$n +AA:BB:CC:00:00:0$n +Uploading config Done !\$" "$work/line.out" \
+        || fail "line: no row for device $n in '$(cat "$work/line.out")'"
+done
+[ "$(grep -cx "$expected_wire" "$work/line4.wire")" -ge 1 ] && ! grep -q debug "$work/line4.wire" \
+    || fail "line: the silent device received '$(cat "$work/line4.wire")'"
+grep -qx "$work/line4.tty: failed: Device Not Connected!" "$work/line.out" || fail "line: no failure line for the silent device"
+grep -Eq "^PORT +DEVICE ID +MAC +RESULT\$" "$work/line.out" || fail "line: no summary table in '$(cat "$work/line.out")'"
+registry="$(untimed "$work/line/data.json")"
+for n in 1 2 3; do
+    entry="{\"id\":\"10$n\",\"hash\":\"$(hash_of_wire "line$n")\",\"mac\":\"$(hex "10$n-AA:BB:CC:00:00:0$n")\"}"
+    [ "$(grep -o "$entry" <<<"$registry" | wc -l)" = 1 ] || fail "line: device $n is not in data.json once: $registry"
+done
+[ "$(grep -o '"id"' <<<"$registry" | wc -l)" = 3 ] || fail "line: data.json holds more than the three: $registry"
+
+# --json: one object per port and line; all completed is status 0.
+set +e
+(cd "$work/line" && "$cli" upload --port "$work/line1.tty" --port "$work/line2.tty" "$items" --offline --json \
+    > "$work/line.json" 2> "$work/line.err")
+code=$?
+set -e
+[ "$code" = 0 ] && [ "$(wc -l < "$work/line.json")" = 2 ] || fail "line --json: $code '$(cat "$work/line.json")'"
+grep -qx "{\"port\":\"$work/line2.tty\",\"deviceid\":\"102\",\"macaddress\":\"AA:BB:CC:00:00:02\",\"devicekey\":\"$(hex "102-AA:BB:CC:00:00:02")\",\"completed\":true,\"recorded\":true,\"result\":\"Uploading config Done !\"}" \
+    "$work/line.json" || fail "line --json: printed '$(cat "$work/line.json")'"
+[ "$(grep -o '"id"' <<<"$(cat "$work/line/data.json")" | wc -l)" = 3 ] || fail "line --json: a device was recorded twice"
+
+# Online, two devices: each is registered with its own key.
+start_server lineonline --cert "$work/server.pem" --key "$work/server.key" --status 204
+keys "127.0.0.1:$port" lineonline.keys
+start_device lineA --id 201
+start_device lineB --id 202
+mkdir -p "$work/lineonline"
+set +e
+(cd "$work/lineonline" && "$cli" upload --port "$work/lineA.tty" --port "$work/lineB.tty" "$items" \
+    --keys "$work/lineonline.keys" --ca-file "$work/ca.pem" > "$work/line.out" 2> "$work/line.err")
+code=$?
+set -e
+[ "$code" = 0 ] || fail "line online: exited $code: $(cat "$work/line.err")"
+for id in 201 202; do
+    [ "$(grep -c "key=$(hex "$id-24:0A:C4:1D:7E:50")&" "$work/lineonline.requests")" = 1 ] \
+        || fail "line online: device $id not registered once: $(cat "$work/lineonline.requests")"
+    grep -q "\"id\":\"$id\"" "$work/lineonline/data.json" || fail "line online: device $id not in data.json"
+done
+
+# Two processes on one registry at the same time: every device lands once.
+mkdir -p "$work/shared"
+for n in 5 6 7 8; do start_device "line$n" --id "10$n"; done
+(cd "$work/shared" && "$cli" upload --port "$work/line5.tty" --port "$work/line6.tty" "$items" --offline >/dev/null 2>&1) &
+first=$!
+(cd "$work/shared" && "$cli" upload --port "$work/line7.tty" --port "$work/line8.tty" "$items" --offline >/dev/null 2>&1) &
+second=$!
+wait "$first" && wait "$second" || fail "shared registry: an upload failed"
+registry="$(cat "$work/shared/data.json")"
+for n in 5 6 7 8; do
+    [ "$(grep -o "\"id\":\"10$n\"" <<<"$registry" | wc -l)" = 1 ] || fail "shared registry: device 10$n not once in $registry"
+done
+
+# A registry that cannot be written: every upload completed, status 3 says the device is
+# not recorded.
+mkdir -p "$work/unwritable/data.json"
+set +e
+(cd "$work/unwritable" && "$cli" upload --port "$work/line1.tty" "$items" --offline > "$work/line.out" 2> "$work/line.err")
+code=$?
+set -e
+[ "$code" = 3 ] && [ "$(cat "$work/line.out")" = "Uploading config Done !" ] \
+    && grep -q "not recorded in data.json" "$work/line.err" || fail "unwritable registry: $code '$(cat "$work/line.err")'"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2

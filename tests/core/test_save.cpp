@@ -56,4 +56,95 @@ TEST(DeviceRegistry, DeeplyNestedFileIsUnreadable)
     EXPECT_TRUE(update.oldTextUnreadable);
 }
 
+// The time of the upload follows the members an entry has; an older entry gains it, a newer
+// one has it replaced. Texts the program writes are spliced, the others parsed; both give the
+// text the full parse would write.
+TEST(DeviceRegistry, RecordsTheUploadTime)
+{
+    struct Case {
+        const char *what;
+        std::string oldText;
+        std::string id;
+        std::string expected;
+    };
+    const std::string t = "2026-03-01T14:05:09Z";
+    const Case cases[] = {
+        {"new entry", "", "7", R"([{"id":"7","hash":"h2","mac":"m2","uploaded":"T"}])"},
+        {"appended to a list", R"([{"id":"1","hash":"a","mac":"b"}])", "7",
+         R"([{"id":"1","hash":"a","mac":"b"},{"id":"7","hash":"h2","mac":"m2","uploaded":"T"}])"},
+        {"older entry gains it last", R"([{"id":"7","hash":"h1","mac":"m1"},{"id":"8","hash":"x","mac":"y"}])", "7",
+         R"([{"id":"7","hash":"h2","mac":"m1","uploaded":"T"},{"id":"8","hash":"x","mac":"y"}])"},
+        {"time replaced in place", R"([{"id":"7","hash":"h1","mac":"m1","uploaded":"old","z":"q"}])", "7",
+         R"([{"id":"7","hash":"h2","mac":"m1","uploaded":"T","z":"q"}])"},
+        {"no hash member", R"([{"id":"7"}])", "7", R"([{"id":"7","hash":"h2","uploaded":"T"}])"},
+        {"escaped text elsewhere", R"([{"id":"1","name":"a\"b\\c\n"},{"id":"7"}])", "7",
+         R"([{"id":"1","name":"a\"b\\c\n"},{"id":"7","hash":"h2","uploaded":"T"}])"},
+        {"UTF-8 kept", "[{\"id\":\"7\",\"mac\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"}]", "8",
+         "[{\"id\":\"7\",\"mac\":\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"},"
+         R"({"id":"8","hash":"h2","mac":"m2","uploaded":"T"}])"},
+        // Left to the full parse:
+        {"white space", "[ {\"id\":\"7\"} ]", "7", R"([{"id":"7","hash":"h2","uploaded":"T"}])"},
+        {"\\u escape in the id", R"([{"id":"\u0037","hash":"h1"}])", "7", R"([{"id":"7","hash":"h2","uploaded":"T"}])"},
+        {"numbers and literals", R"([{"id":"7","n":1.50,"b":true}])", "7",
+         R"([{"id":"7","n":1.5,"b":true,"hash":"h2","uploaded":"T"}])"},
+        {"nested value", R"([{"id":"7","x":{"a":[1]}}])", "8",
+         R"([{"id":"7","x":{"a":[1]}},{"id":"8","hash":"h2","mac":"m2","uploaded":"T"}])"},
+    };
+    for (const Case &c : cases) {
+        const RegistryUpdate update = updateDeviceRegistry(c.oldText, c.id, "h2", "m2", "T");
+        ASSERT_TRUE(update.text) << c.what;
+        EXPECT_EQ(*update.text, c.expected) << c.what;
+        EXPECT_FALSE(update.oldTextUnreadable) << c.what;
+    }
+    EXPECT_EQ(*updateDeviceRegistry("", "7", "h", "m", t).text, R"([{"id":"7","hash":"h","mac":"m","uploaded":")" + t + R"("}])");
+}
+
+// Text that is not JSON is never taken for a list, however close to the program's form it is.
+TEST(DeviceRegistry, BrokenTextIsUnreadable)
+{
+    const std::string broken[] = {
+        R"([{"id":"7"})",          R"([{"id":"7"},])",       R"([{"id":"7"}]x)",
+        R"([{"id":"7",}])",        R"([{"id" "7"}])",        R"([{"id":"7})",
+        "[{\"id\":\"\xff\"}]",   "[{\"id\":\"\xc0\xaf\"}]", "[{\"id\":\"\xed\xa0\x80\"}]",
+        "[{\"id\":\"a\x01\"}]",  R"([{"id":"\q"}])",       "[{\"id\":\"\xe2\x82\"}]",
+    };
+    for (const std::string &text : broken) {
+        const RegistryUpdate update = updateDeviceRegistry(text, "7", "h", "m", "T");
+        ASSERT_TRUE(update.text) << text;
+        EXPECT_TRUE(update.oldTextUnreadable) << text;
+        EXPECT_EQ(*update.text, R"([{"id":"7","hash":"h","mac":"m","uploaded":"T"}])") << text;
+    }
+}
+
+// A production line's registry: a new device is appended after the last one and a known one
+// is found among many, with every other byte as it was.
+TEST(DeviceRegistry, LargeRegistryIsSplicedWholly)
+{
+    std::string text = "[";
+    for (int i = 0; i < 50000; ++i)
+        text += (i ? "," : "") + std::string(R"({"id":")") + std::to_string(i) + R"(","hash":")" + std::string(64, 'a')
+                + R"(","mac":"6d")" + (i % 2 ? R"(,"uploaded":"T0")" : "") + "}";
+    text += "]";
+    const RegistryUpdate added = updateDeviceRegistry(text, "50000", "b", "m", "T");
+    ASSERT_TRUE(added.text);
+    EXPECT_EQ(*added.text, text.substr(0, text.size() - 1) + R"(,{"id":"50000","hash":"b","mac":"m","uploaded":"T"}])");
+    const RegistryUpdate updated = updateDeviceRegistry(text, "49999", "b", "m", "T");
+    ASSERT_TRUE(updated.text);
+    const std::string before = R"({"id":"49999","hash":")" + std::string(64, 'a') + R"(","mac":"6d","uploaded":"T0"}])";
+    ASSERT_EQ(text.substr(text.size() - before.size()), before);
+    EXPECT_EQ(*updated.text, text.substr(0, text.size() - before.size())
+                                 + R"({"id":"49999","hash":"b","mac":"6d","uploaded":"T"}])");
+}
+
+TEST(DeviceRegistry, ReadsEntriesForTheHistory)
+{
+    const auto entries = readDeviceRegistry(R"([{"id":"7","hash":"h","mac":"m","uploaded":"T"},1,{"id":8,"mac":"x"}])");
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].uploaded, "T");
+    EXPECT_EQ((*entries)[1].id, "");
+    EXPECT_EQ((*entries)[1].mac, "x");
+    EXPECT_FALSE(readDeviceRegistry(R"({"id":"7"})"));
+}
+
 } // namespace

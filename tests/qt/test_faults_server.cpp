@@ -11,7 +11,9 @@
 #include "testhttpsserver.h"
 #include "testpaths.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -31,6 +33,19 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The registry text with each entry's upload time checked and taken out: the time is now.
+QString withoutUploadTimes(const QByteArray &text)
+{
+    static const QRegularExpression time(QStringLiteral(R"re(,"uploaded":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")re"));
+    QString result = QString::fromUtf8(text);
+    for (auto match = time.globalMatch(result); match.hasNext();) {
+        const QDateTime at = QDateTime::fromString(match.next().captured(1), Qt::ISODate);
+        if (!at.isValid() || qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) > 600)
+            return QStringLiteral("bad upload time in ") + result;
+    }
+    return result.remove(time);
 }
 
 // Takes connections and never says a word, not even the TLS greeting.
@@ -159,7 +174,7 @@ private slots:
         const QByteArray uploadStart = "{\"type\":\"debug\",\"hash\":\"" + state.hash().toUtf8();
         QVERIFY(std::any_of(device.received().begin(), device.received().end(),
                             [&](const QByteArray &message) { return message.startsWith(uploadStart); }));
-        QCOMPARE(QString::fromUtf8(readAll("data.json")),
+        QCOMPARE(withoutUploadTimes(readAll("data.json")),
                  QStringLiteral(R"([{"id":"1937840","hash":"%1","mac":"%2"}])").arg(state.hash(), state.devicekey()));
         QCOMPARE(state.data().size(), items->size());
         QCOMPARE(prefs.values.value(preferencekeys::dataseved), record);

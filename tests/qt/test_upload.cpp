@@ -10,7 +10,9 @@
 #include "testpaths.h"
 #include "zozfile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +30,19 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The registry text with each entry's upload time checked and taken out: the time is now.
+QString withoutUploadTimes(const QByteArray &text)
+{
+    static const QRegularExpression time(QStringLiteral(R"re(,"uploaded":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")re"));
+    QString result = QString::fromUtf8(text);
+    for (auto match = time.globalMatch(result); match.hasNext();) {
+        const QDateTime at = QDateTime::fromString(match.next().captured(1), Qt::ISODate);
+        if (!at.isValid() || qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) > 600)
+            return QStringLiteral("bad upload time in ") + result;
+    }
+    return result.remove(time);
 }
 
 bool writeAll(const QString &path, const QByteArray &bytes)
@@ -165,7 +180,7 @@ class TestUpload : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rig.registry()), 20000);
         const QString expected = QStringLiteral(R"([{"id":"1937840","hash":"%1","mac":"%2"}])")
                                      .arg(rig.state->hash(), rig.state->devicekey());
-        QCOMPARE(QString::fromUtf8(readAll(rig.registry())), expected);
+        QCOMPARE(withoutUploadTimes(readAll(rig.registry())), expected);
     }
 
     // The request the server got: headers, field order, encoding, the hashed text.
@@ -520,7 +535,10 @@ private slots:
         rig->state->upload();
         QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
         after.replace("HASH", rig->state->hash()).replace("KEY", rig->state->devicekey());
-        QCOMPARE(QString::fromUtf8(readAll(rig->registry())), after);
+        // An untouched file keeps its bytes; a recorded device has its upload time.
+        const QByteArray got = readAll(rig->registry());
+        QCOMPARE(got.contains("\"uploaded\""), QByteArray(after.toUtf8()) != before);
+        QCOMPARE(withoutUploadTimes(got), after);
         const QStringList aside = QDir::current().entryList({"data.json.corrupt-*"}, QDir::Files);
         QCOMPARE(aside.size(), movedAside ? 1 : 0);
         if (movedAside)

@@ -9,6 +9,7 @@
 // for the registry. Version 0 is the starting file; the others are what the loop writes.
 #include "atomicfile.h"
 #include "configstate.h"
+#include "deviceregistry.h"
 #include "itemsjson.h"
 #include "save.h"
 #include "settingspreferencestore.h"
@@ -82,7 +83,12 @@ int main(int argc, char *argv[])
             state.replaceItems(lists[version]);
             state.saveincahe();
         } else if (version > 0) {
-            state.saveOrUpdateJson(deviceId, hashOf(version), QStringLiteral("6b6579"));
+            // The program's registry writer, with a fixed upload time so each version is
+            // one known text.
+            QString error;
+            recordDevice(QString::fromUtf8(deviceRegistryFileName.data(), qsizetype(deviceRegistryFileName.size())),
+                         deviceId, hashOf(version), QStringLiteral("6b6579"),
+                         QStringLiteral("2026-01-0%1T00:00:00Z").arg(version), &error);
         }
     };
     if (onceVersion >= 0) {
