@@ -213,11 +213,18 @@ int main(int argc, char *argv[])
     }
     QtSerialPortProvider ports;
     MainScene scene({.serial = &ports});
-    QObject *drawer = scene.object("deviceDrawer");
-    if (!scene.ready() || !drawer) {
+    // The drawer is made on its first use: opened once and closed again, as the user would.
+    QObject *drawer = nullptr;
+    if (scene.ready()) {
+        scene.click(scene.item("serialComAction"));
+        drawer = scene.object("deviceDrawer");
+    }
+    if (!drawer || !MainScene::waitOpened(drawer)) {
         std::puts("bench_qt_mainwindow: the main window did not load");
         return 1;
     }
+    QMetaObject::invokeMethod(drawer, "close");
+    MainScene::waitClosed(drawer);
     ConfigState &state = scene.state();
     state.choosePort(device.portPath());
     state.connectPort();

@@ -1,6 +1,7 @@
 #pragma once
 #include "httpclient.h"
 
+#include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
@@ -21,4 +22,5 @@ public:
 private:
     QNetworkAccessManager m_network;
     QStringList m_extraCaFiles;
+    QList<QNetworkReply *> m_answered;
 };

@@ -118,7 +118,8 @@ private slots:
         scene().click(markOf(1));
         QTRY_VERIFY(reasons->property("visible").toBool());
         // The tap on the mark does not open the pin editor.
-        QVERIFY(!scene().object("pinEditor")->property("visible").toBool());
+        const QObject *editor = scene().object("pinEditor"); // made on its first use
+        QVERIFY(!editor || !editor->property("visible").toBool());
 
         state().Callback("0201040e000c00", 1);
         QTRY_VERIFY(!markOf(0)->isVisible());

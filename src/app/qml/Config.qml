@@ -153,7 +153,7 @@ Page {
     Shortcut {
         sequence: "Ctrl+K"
         // The drawer has its own while it is open.
-        enabled: !drawer.opened
+        enabled: !(drawer.item && (drawer.item as DeviceDrawer).opened)
         onActivated: ConfigState.connectPort()
     }
 }

@@ -43,9 +43,9 @@ ApplicationWindow {
             fileDialogs.get()
             FileDialogRequests.openRequested(nameFilter)
         }
-        function onFolderRequested() {
+        function onFolderRequested(startFolder: url) {
             fileDialogs.get()
-            FileDialogRequests.folderRequested()
+            FileDialogRequests.folderRequested(startFolder)
         }
     }
 
