@@ -71,23 +71,6 @@ class TestItemList : public QObject
         return prompt && prompt->property("visible").toBool();
     }
 
-    QObject *openPinEditorOn(int index)
-    {
-        scene().click(scene().entry(index));
-        QObject *sheet = scene().object("pinEditor");
-        return MainScene::waitOpened(sheet) ? sheet : nullptr;
-    }
-
-    // The pin editor row with this label.
-    QQuickItem *pinRow(const QString &label)
-    {
-        for (int i = 0; QQuickItem *row = scene().item(QStringLiteral("pinRow_%1").arg(i)); ++i) {
-            if (row->property("label").toString() == label)
-                return row;
-        }
-        return nullptr;
-    }
-
 private slots:
     void init()
     {
@@ -148,9 +131,9 @@ private slots:
         state().Callback("0e01020304", 0);
         QQuickItem *card = MainScene::itemIn(scene().entry(0), "configcard");
         QVERIFY(!card);
-        QObject *sheet = openPinEditorOn(0);
+        QObject *sheet = scene().openPinEditorOn(0);
         QVERIFY(sheet);
-        QVERIFY(pinRow("IN 1"));
+        QVERIFY(scene().pinRow("IN 1"));
         sheet->setProperty("visible", false);
         QVERIFY(MainScene::waitClosed(sheet));
 
@@ -160,7 +143,7 @@ private slots:
     void pinEditorChoiceIsWrittenAndSaved()
     {
         state().callback(request(kind::relay));
-        QObject *sheet = openPinEditorOn(0);
+        QObject *sheet = scene().openPinEditorOn(0);
         QVERIFY(sheet);
         QCOMPARE(scene().item("pinEditorTitle")->property("text").toString(), QString("Add Device"));
         QCOMPARE(sheet->property("height").toReal(), scene().window()->height() / 2.0);
@@ -168,12 +151,12 @@ private slots:
             {"HIGH OR LOW", "Active_HIGH"}, {"Pin Output", "5"}, {"Pull Up OR Down For Input", "Active_LOW"},
             {"Input", "13"}, {"Input type", "Push"}, {"LED", "none"}};
         for (const auto &[label, value] : shown) {
-            QQuickItem *row = pinRow(label);
+            QQuickItem *row = scene().pinRow(label);
             QVERIFY2(row, qPrintable(label));
             QCOMPARE(row->property("shown").toString(), value);
         }
 
-        QQuickItem *box = MainScene::itemIn(pinRow("Input type"), "selectorsBox");
+        QQuickItem *box = MainScene::itemIn(scene().pinRow("Input type"), "selectorsBox");
         scene().click(box);
         QObject *menu = box->findChild<QObject *>("selectorsMenu");
         QVERIFY(MainScene::waitOpened(menu));
@@ -186,7 +169,7 @@ private slots:
 
         QCOMPARE(dataOf(0), std::string("0201050d01c800"));
         QCOMPARE(storedItems().at(0).value("data"), std::string("0201050d01c800"));
-        QTRY_COMPARE(pinRow("Input type")->property("shown").toString(), QString("Switch"));
+        QTRY_COMPARE(scene().pinRow("Input type")->property("shown").toString(), QString("Switch"));
         QVERIFY(sheet->property("visible").toBool());
     }
 
@@ -252,10 +235,10 @@ private slots:
 
         // The former item 3 is now at index 2, and its entry edits it.
         QTRY_COMPARE(entryCount(), 4);
-        QObject *sheet = openPinEditorOn(2);
+        QObject *sheet = scene().openPinEditorOn(2);
         QVERIFY(sheet);
         QCOMPARE(sheet->property("index").toInt(), 2);
-        QVERIFY(pinRow("analog pin control"));
+        QVERIFY(scene().pinRow("analog pin control"));
     }
 
     void removingTheLastItemSavesAnEmptyList()

@@ -64,26 +64,10 @@ class TestPinSafety : public QObject
         return card ? card->findChild<QQuickItem *>("pinWarningMark") : nullptr;
     }
 
-    QObject *openPinEditorOn(int index)
-    {
-        scene().click(scene().entry(index));
-        QObject *sheet = scene().object("pinEditor");
-        return MainScene::waitOpened(sheet) ? sheet : nullptr;
-    }
-
-    QQuickItem *pinRow(const QString &label)
-    {
-        for (int i = 0; QQuickItem *row = scene().item(QStringLiteral("pinRow_%1").arg(i)); ++i) {
-            if (row->property("label").toString() == label)
-                return row;
-        }
-        return nullptr;
-    }
-
     // Opens the drop-down of the row; its menu, or null.
     QObject *openMenu(const QString &label)
     {
-        QQuickItem *box = MainScene::itemIn(pinRow(label), "selectorsBox");
+        QQuickItem *box = MainScene::itemIn(scene().pinRow(label), "selectorsBox");
         if (!box)
             return nullptr;
         scene().click(box);
@@ -130,7 +114,7 @@ private slots:
     void pinEditorMarksRiskyAndUsedPins()
     {
         start({itemOf("06191a00222321", "Gate"), itemOf("0201050d00c800", "Kitchen")}, "ESP32");
-        QVERIFY(openPinEditorOn(1));
+        QVERIFY(scene().openPinEditorOn(1));
         QObject *menu = openMenu("Pin Output");
         QVERIFY(menu);
         const QStringList texts = menu->property("labels").toStringList();
@@ -149,7 +133,7 @@ private slots:
 
         QMetaObject::invokeMethod(menu, "choose", Q_ARG(int, 2));
         QTRY_COMPARE(state().data().at(1).value("data"), std::string("0201220d00c800"));
-        QTRY_COMPARE(pinRow("Pin Output")->property("shown").toString(), QString("34"));
+        QTRY_COMPARE(scene().pinRow("Pin Output")->property("shown").toString(), QString("34"));
         QTRY_VERIFY(markOf(1) && markOf(1)->isVisible());
     }
 
@@ -183,7 +167,7 @@ private slots:
     void dropDownsWorkLikeDesktopLists()
     {
         start({itemOf("0201100d00c800", "Far down")}, "ESP32");
-        QObject *sheet = openPinEditorOn(0);
+        QObject *sheet = scene().openPinEditorOn(0);
         QVERIFY(sheet);
         QObject *menu = openMenu("Pin Output");
         QVERIFY(menu);
@@ -218,7 +202,7 @@ private slots:
     void ntcOffersOnlyStorableValues()
     {
         start({itemOf("0b0111070211", "Boiler")}, "ESP8266");
-        QVERIFY(openPinEditorOn(0));
+        QVERIFY(scene().openPinEditorOn(0));
         QObject *menu = openMenu("Resistor Value");
         QVERIFY(menu);
         const QStringList options = menu->property("options").toStringList();

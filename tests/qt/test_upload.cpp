@@ -7,6 +7,7 @@
 #include "networkhttpclient.h"
 #include "qtserialport.h"
 #include "testhttpsserver.h"
+#include "registrytext.h"
 #include "testpaths.h"
 #include "zozfile.h"
 
@@ -30,19 +31,6 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// The registry text with each entry's upload time checked and taken out: the time is now.
-QString withoutUploadTimes(const QByteArray &text)
-{
-    static const QRegularExpression time(QStringLiteral(R"re(,"uploaded":"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")re"));
-    QString result = QString::fromUtf8(text);
-    for (auto match = time.globalMatch(result); match.hasNext();) {
-        const QDateTime at = QDateTime::fromString(match.next().captured(1), Qt::ISODate);
-        if (!at.isValid() || qAbs(at.secsTo(QDateTime::currentDateTimeUtc())) > 600)
-            return QStringLiteral("bad upload time in ") + result;
-    }
-    return result.remove(time);
 }
 
 bool writeAll(const QString &path, const QByteArray &bytes)

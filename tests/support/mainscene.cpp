@@ -120,3 +120,19 @@ void MainScene::key(int key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(m_window, Qt::Key(key), modifiers);
 }
+
+QObject *MainScene::openPinEditorOn(int index)
+{
+    click(entry(index));
+    QObject *sheet = object("pinEditor");
+    return waitOpened(sheet) ? sheet : nullptr;
+}
+
+QQuickItem *MainScene::pinRow(const QString &label) const
+{
+    for (int i = 0; QQuickItem *row = item(QStringLiteral("pinRow_%1").arg(i)); ++i) {
+        if (row->property("label").toString() == label)
+            return row;
+    }
+    return nullptr;
+}

@@ -37,6 +37,10 @@ public:
     static QQuickItem *itemIn(QQuickItem *root, const QString &name);
     // The entry of the item list at `index`.
     QQuickItem *entry(int index) const;
+    // Taps the entry at `index`; the pin editor once it has opened, or null.
+    QObject *openPinEditorOn(int index);
+    // The open pin editor's row with this label, or null.
+    QQuickItem *pinRow(const QString &label) const;
 
     // Waits until the popup has finished opening or closing.
     static bool waitOpened(QObject *popup);
