@@ -162,6 +162,7 @@ void ConfigState::refreshPinWarnings()
             texts.append(QString::fromStdString(reason));
         warnings.append(QVariant(texts));
     }
+    m_itemModel->setWarnings(warnings);
     if (warnings == m_pinWarnings)
         return;
     m_pinWarnings = warnings;

@@ -7,14 +7,18 @@ int ItemListModel::rowCount(const QModelIndex &parent) const
 
 QVariant ItemListModel::data(const QModelIndex &index, int role) const
 {
-    if (role != ItemRole || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_items.at(index.row());
+    if (role == ItemRole)
+        return m_items.at(index.row());
+    if (role == WarningsRole)
+        return m_warnings.at(index.row());
+    return {};
 }
 
 QHash<int, QByteArray> ItemListModel::roleNames() const
 {
-    return {{ItemRole, QByteArrayLiteral("item")}};
+    return {{ItemRole, QByteArrayLiteral("item")}, {WarningsRole, QByteArrayLiteral("warnings")}};
 }
 
 void ItemListModel::setItems(const QVariantList &items)
@@ -25,11 +29,13 @@ void ItemListModel::setItems(const QVariantList &items)
     if (items.size() > m_items.size()) {
         beginInsertRows({}, static_cast<int>(m_items.size()), static_cast<int>(items.size() - 1));
         m_items.append(items.mid(m_items.size()));
+        m_warnings.resize(m_items.size(), QVariant(QVariantList()));
         endInsertRows();
         emit countChanged();
     } else if (items.size() < m_items.size()) {
         beginRemoveRows({}, static_cast<int>(items.size()), static_cast<int>(m_items.size() - 1));
         m_items.resize(items.size());
+        m_warnings.resize(items.size());
         endRemoveRows();
         emit countChanged();
     }
@@ -49,6 +55,7 @@ void ItemListModel::appendItem(const QVariant &item)
     const int row = static_cast<int>(m_items.size());
     beginInsertRows({}, row, row);
     m_items.append(item);
+    m_warnings.append(QVariant(QVariantList()));
     endInsertRows();
     emit countChanged();
 }
@@ -59,6 +66,19 @@ void ItemListModel::removeItem(int row)
         return;
     beginRemoveRows({}, row, row);
     m_items.removeAt(row);
+    m_warnings.removeAt(row);
     endRemoveRows();
     emit countChanged();
+}
+
+void ItemListModel::setWarnings(const QVariantList &perRow)
+{
+    for (qsizetype row = 0; row < m_warnings.size(); ++row) {
+        const QVariant warnings = row < perRow.size() ? perRow.at(row) : QVariant(QVariantList());
+        if (m_warnings.at(row) == warnings)
+            continue;
+        m_warnings[row] = warnings;
+        const QModelIndex at = index(static_cast<int>(row));
+        emit dataChanged(at, at, {WarningsRole});
+    }
 }

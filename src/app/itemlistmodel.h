@@ -17,7 +17,7 @@ class ItemListModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { ItemRole = Qt::UserRole + 1 };
+    enum Role { ItemRole = Qt::UserRole + 1, WarningsRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -32,10 +32,14 @@ public:
     void setItem(int row, const QVariant &item);
     void appendItem(const QVariant &item);
     void removeItem(int row);
+    // The pin warnings of every row (a list of texts each); only rows whose warnings differ
+    // are redrawn, since one item's pins can mark another item's card.
+    void setWarnings(const QVariantList &perRow);
 
 signals:
     void countChanged();
 
 private:
     QVariantList m_items;
+    QVariantList m_warnings; // as many as m_items
 };

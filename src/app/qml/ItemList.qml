@@ -54,6 +54,8 @@ Column {
         delegate: Rectangle {
             id: entry
             required property var item
+            // The pin warnings on this item's card.
+            required property var warnings
             required property int index
 
             objectName: "itemEntry_" + index
@@ -73,7 +75,7 @@ Column {
                 id: card
                 objectName: "configcard"
                 item: entry.item
-                warnings: ConfigState.pinWarnings[entry.index] || []
+                warnings: entry.warnings || []
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, entry.width - 8)
                 onMenu: choice => itemList.showImageMenu(entry.index, entry.item, choice)
