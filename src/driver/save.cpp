@@ -2,6 +2,7 @@
 
 #include "itemsjson.h"
 #include "jsonparse.h"
+#include "zozfile.h"
 
 #include <nlohmann/json.hpp>
 
@@ -198,40 +199,12 @@ private:
         }
     }
 
-    // One multi-byte UTF-8 sequence: no overlong forms, no surrogates, nothing past U+10FFFF.
+    // One multi-byte UTF-8 sequence, checked as configuration files are.
     bool utf8Sequence()
     {
-        const auto byte = [this](std::ptrdiff_t i) { return static_cast<unsigned char>(m_p[i]); };
-        const auto left = m_end - m_p;
-        const unsigned char c = byte(0);
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0)
-                low = 0xA0;
-            else if (c == 0xED)
-                high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0)
-                low = 0x90;
-            else if (c == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (left < length)
-            return false;
-        if (byte(1) < low || byte(1) > high)
-            return false;
-        for (int i = 2; i < length; ++i)
-            if (byte(i) < 0x80 || byte(i) > 0xBF)
-                return false;
+        const std::size_t length = utf8SequenceLength({m_p, static_cast<std::size_t>(m_end - m_p)});
         m_p += length;
-        return true;
+        return length > 0;
     }
 
     const char *m_begin;

@@ -28,3 +28,5 @@ std::optional<std::string> fromBase64(std::string_view text);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUtf8(std::string_view bytes);
+// The length of the well-formed UTF-8 sequence that starts the bytes, or 0 when there is none.
+std::size_t utf8SequenceLength(std::string_view bytes);
