@@ -13,8 +13,6 @@ ConfigState::ConfigState(PlatformServices services, QObject *parent)
     : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
       m_itemModel(new ItemListModel(this))
 {
-    // The chip type changes with a redraw, and the pins that are risky change with it.
-    connect(this, &ConfigState::changed, this, &ConfigState::refreshPinWarnings);
 }
 
 ConfigState::~ConfigState() = default;

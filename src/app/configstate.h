@@ -209,8 +209,6 @@ public:
                                          const QString &max, const QString &unit,
                                          const QString &step, const QString &vari);
     // The pin findings of the list on the chip `ctype`, per item: the reasons that involve it.
-    Q_PROPERTY(QVariantList pinWarnings READ pinWarnings NOTIFY pinWarningsChanged)
-    QVariantList pinWarnings() const;
     // (end items)
 
     // --- upload and registration (configstate_upload.cpp) -----------------------------
@@ -257,7 +255,6 @@ signals:
     void deviceNotRecorded(const QString &error);
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
-    void pinWarningsChanged();
 
 private:
     PlatformServices m_services;
@@ -345,10 +342,10 @@ private:
     // Hands a whole new list to the view (load, restore, Clean, generation's "idc").
     void itemsReplaced();
     ItemListModel *m_itemModel = nullptr;
-    // One item's pins can put a warning on another item's card, so the warnings are
-    // worked out over the whole list after every change and told only when they differ.
+    // One item's pins can put a warning on another item's card, so the warnings are worked
+    // out over the whole list after every change of the list or the chip; the item model
+    // redraws only the cards whose warnings differ.
     void refreshPinWarnings();
-    QVariantList m_pinWarnings;
     // upload:
     void deviceregister(const std::vector<std::string> &deviceConfig);
     void deviceConfigDone();

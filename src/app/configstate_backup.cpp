@@ -85,6 +85,7 @@ void ConfigState::importBackupFile(const QString &path)
     restoreWork(v);
     // A backup also brings back the device it was made with.
     restoreText(v.ctype, m_ctype);
+    refreshPinWarnings();
     restoreText(v.macaddress, m_macaddress);
     restoreText(v.deviceid, m_deviceid);
     restoreText(v.devicekey, m_devicekey);

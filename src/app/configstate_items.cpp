@@ -146,11 +146,6 @@ void ConfigState::applySensorSettings(int index, const QString &name, const QStr
     itemChanged(index);
 }
 
-QVariantList ConfigState::pinWarnings() const
-{
-    return m_pinWarnings;
-}
-
 void ConfigState::refreshPinWarnings()
 {
     const auto perItem = pinWarningsPerItem(analysePins(m_data, m_ctype.toStdString()), m_data.size());
@@ -163,8 +158,4 @@ void ConfigState::refreshPinWarnings()
         warnings.append(QVariant(texts));
     }
     m_itemModel->setWarnings(warnings);
-    if (warnings == m_pinWarnings)
-        return;
-    m_pinWarnings = warnings;
-    emit pinWarningsChanged();
 }

@@ -213,8 +213,10 @@ void ConfigState::receiveChunk(const QByteArray &block)
 void ConfigState::applyKeyReply(const KeyReply &reply)
 {
     m_deviceConnected = true;
-    if (reply.ct)
+    if (reply.ct && m_ctype != QString::fromStdString(*reply.ct)) {
         m_ctype = QString::fromStdString(*reply.ct);
+        refreshPinWarnings(); // the risky pins are the chip's
+    }
     if (reply.key)
         m_devicekey = QString::fromStdString(*reply.key);
     if (reply.identity) {
