@@ -167,9 +167,7 @@ public:
             start(*port);
         if (m_pending > 0) // quit() before exec() would not end it
             m_loop.exec();
-        // The last one is reported here, once its signal has run its course, without another
-        // turn of the loop: a turn would free the finished network reply and leave its
-        // kept-alive TLS connection to leak at exit.
+        // The last one is reported here, once its signal has run its course.
         for (auto &port : m_ports)
             if (port->finished && !port->reported)
                 report(*port);

@@ -1,4 +1,5 @@
 #include "command.h"
+#include "tlslibrary.h"
 
 #include <QCoreApplication>
 
@@ -74,6 +75,7 @@ void printCommandHelp(const CliCommand &c)
 
 int main(int argc, char *argv[])
 {
+    keepTlsLibraryUntilExit();
     // Commands that talk to ports, processes or the network need an event loop.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("DAZ Uvezer");

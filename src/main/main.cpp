@@ -4,6 +4,7 @@
 #include "scenecleanup.h"
 #include "screenshot.h"
 #include "screenshotdemo.h"
+#include "tlslibrary.h"
 #include "windowsetup.h"
 
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
 int main(int argc, char *argv[])
 {
+    keepTlsLibraryUntilExit();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("DAZ Uvezer"));
     QGuiApplication::setOrganizationName(QStringLiteral("DAZ"));

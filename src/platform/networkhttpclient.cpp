@@ -6,8 +6,6 @@
 #include <QSslConfiguration>
 #include <QTimer>
 
-#include <utility>
-
 
 namespace {
 
@@ -81,14 +79,9 @@ void NetworkHttpClient::post(const Request &request, Done done)
         tls.addCaCertificates(*extraCas);
     networkRequest.setSslConfiguration(tls);
 
-    // Answered requests are let go only now. A reply freed while the program goes on leaves
-    // its kept-alive TLS connection idle in the network thread, which a program that ends soon
-    // after (the command line) leaks; a reply still held at the end closes its connection.
-    for (QNetworkReply *answered : std::exchange(m_answered, {}))
-        answered->deleteLater();
     QNetworkReply *reply = m_network.post(networkRequest, request.body);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
-        m_answered.append(reply);
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         // Any status the server sent is an answer, 4xx and 5xx included: its body is the
         // server's own explanation. An answer cut off by the connection (its head read, its

@@ -1,7 +1,6 @@
 #pragma once
 #include "httpclient.h"
 
-#include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QStringList>
@@ -22,5 +21,4 @@ public:
 private:
     QNetworkAccessManager m_network;
     QStringList m_extraCaFiles;
-    QList<QNetworkReply *> m_answered;
 };
