@@ -52,12 +52,12 @@ int main(int argc, char *argv[])
                 return 1;
         }
         const double bytes = static_cast<double>(QFile(path).size());
-        // The text alone, in memory: the checking pass and the splice.
+        // The text alone, in memory: the checking pass that finds where the change goes.
         const QByteArray text = registryOf(devices);
         const double spliced = microsecondsPer(benchRuns(devices >= 1000000 ? 10 : 30), [&] {
-            sink += updateDeviceRegistry(std::string_view(text.constData(), static_cast<std::size_t>(text.size())),
-                                         "new", std::string(64, 'b'), "6b6579", "2026-03-02T10:00:00Z")
-                        .text->size();
+            sink += registryEdits(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), "new",
+                                  std::string(64, 'b'), "6b6579", "2026-03-02T10:00:00Z")
+                        ->size();
         });
         const int rounds = benchRuns(devices >= 1000000 ? 10 : devices >= 100000 ? 30 : 100);
         int next = 0;
@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
                                  QStringLiteral("2026-03-02T10:00:00Z"), &error);
         });
         std::printf("data.json with %d devices (%.1f MB): record a new device %.1f ms (%.1f ms processor), "
-                    "update a known one %.1f ms; checking and splicing the text alone %.1f ms\n",
+                    "update a known one %.1f ms; the checking pass alone %.1f ms\n",
                     devices, bytes / 1e6, added / 1000, addedCpu, updated / 1000, spliced / 1000);
         if (!error.isEmpty())
             std::printf("  not recorded: %s\n", qPrintable(error));

@@ -8,12 +8,19 @@
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
 {
+    return writeFileAtomically(path, QList<QByteArrayView>{QByteArrayView(bytes)}, error);
+}
+
+bool writeFileAtomically(const QString &path, const QList<QByteArrayView> &pieces, QString *error)
+{
     QSaveFile file(path);
     // commit() does not notice when its own final flush fails (a full disk would leave a
     // cut-off file in place of the old one), so flush first and check.
     errno = 0;
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-                         && file.commit();
+    bool written = file.open(QIODevice::WriteOnly);
+    for (const QByteArrayView piece : pieces)
+        written = written && file.write(piece.data(), piece.size()) == piece.size();
+    written = written && file.flush() && file.commit();
     if (!written) {
         // The file's own text is often just "Unknown error" after a failed flush.
         const int code = errno;

@@ -49,26 +49,57 @@ bool recordDevice(const QString &path, const QString &id, const QString &hash, c
                                  ? QStringLiteral("another program holds %1.lock").arg(path)
                                  : QStringLiteral("cannot create %1.lock").arg(path));
 
-    // No size limit: a production line's registry grows past any small-file bound.
-    QByteArray oldText;
+    // No size limit: a production line's registry grows past any small-file bound. The file
+    // is mapped, not copied: a new device then costs one checking pass over its bytes and one
+    // write of them.
     QFile file(path);
+    QByteArray readText;
+    std::string_view oldText;
     if (file.exists()) {
         if (!file.open(QIODevice::ReadOnly))
             return failed(error, QStringLiteral("cannot read the file (%1)").arg(file.errorString()));
-        oldText = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return failed(error, QStringLiteral("cannot read the file (%1)").arg(file.errorString()));
-        file.close();
+        const qint64 size = file.size();
+#ifdef Q_OS_WIN
+        // Windows does not replace a file that is still mapped.
+        const uchar *mapped = nullptr;
+#else
+        const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+#endif
+        if (mapped) {
+            oldText = std::string_view(reinterpret_cast<const char *>(mapped), static_cast<std::size_t>(size));
+        } else {
+            readText = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                return failed(error, QStringLiteral("cannot read the file (%1)").arg(file.errorString()));
+            file.close();
+            oldText = std::string_view(readText.constData(), static_cast<std::size_t>(readText.size()));
+        }
     }
-    const RegistryUpdate update
-        = updateDeviceRegistry(std::string_view(oldText.constData(), static_cast<std::size_t>(oldText.size())),
-                               id.toStdString(), hash.toStdString(), key.toStdString(), uploaded.toStdString());
-    oldText.clear();
+    const std::string idText = id.toStdString(), hashText = hash.toStdString(), keyText = key.toStdString(),
+                      uploadedText = uploaded.toStdString();
+    QString writeError;
+    if (const auto edits = registryEdits(oldText, idText, hashText, keyText, uploadedText)) {
+        // The unchanged stretches go straight from the old file into the new one.
+        QList<QByteArrayView> pieces;
+        std::size_t at = 0;
+        for (const RegistryEdit &edit : *edits) {
+            pieces << QByteArrayView(oldText.data() + at, static_cast<qsizetype>(edit.begin - at))
+                   << QByteArrayView(edit.text.data(), static_cast<qsizetype>(edit.text.size()));
+            at = edit.end;
+        }
+        pieces << QByteArrayView(oldText.data() + at, static_cast<qsizetype>(oldText.size() - at));
+        if (!writeFileAtomically(path, pieces, &writeError))
+            return failed(error, writeError);
+        return true;
+    }
+    const RegistryUpdate update = updateDeviceRegistry(oldText, idText, hashText, keyText, uploadedText);
     if (!update.text)
         return failed(error, QStringLiteral("it holds an entry that is not a JSON object"));
-    if (update.oldTextUnreadable && !moveAside(path))
-        return failed(error, QStringLiteral("the unreadable file cannot be moved aside"));
-    QString writeError;
+    if (update.oldTextUnreadable) {
+        file.close(); // and with it the mapping, before the file is moved
+        if (!moveAside(path))
+            return failed(error, QStringLiteral("the unreadable file cannot be moved aside"));
+    }
     if (!writeFileAtomically(path, QByteArray::fromRawData(update.text->data(), static_cast<qsizetype>(update.text->size())),
                              &writeError))
         return failed(error, writeError);

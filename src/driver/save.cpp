@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,37 @@ struct Plan {
     std::size_t arrayClose = 0;      // offset of the list's "]"
     bool arrayEmpty = true;
 };
+
+// A byte a text cannot hold as it is: the quote, the backslash, a control or a non-ASCII byte.
+bool needsLook(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u == '"' || u == '\\' || u < 0x20 || u >= 0x80;
+}
+
+// Whether any of the eight bytes at `p` may need a look (a rare false alarm only costs a
+// byte-by-byte step).
+bool eightNeedLook(const char *p)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    const std::uint64_t quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
+    return (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | (x - ones * 0x20) | x) & highs;
+}
+
+// The first byte from `p` on that needs a look, eight at a time: ids, hashes and MACs are
+// plain ASCII, and this scan is most of the time a registry update takes.
+const char *plainRunEnd(const char *p, const char *end)
+{
+    for (;;) {
+        while (end - p >= 8 && !eightNeedLook(p))
+            p += 8;
+        if (p >= end || needsLook(*p))
+            return p;
+        ++p;
+    }
+}
 
 class Scanner
 {
@@ -170,12 +202,7 @@ private:
         if (!take('"'))
             return false;
         for (;;) {
-            while (m_p < m_end) {
-                const auto c = static_cast<unsigned char>(*m_p);
-                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80)
-                    break;
-                ++m_p;
-            }
+            m_p = plainRunEnd(m_p, m_end);
             if (m_p >= m_end)
                 return false;
             const auto c = static_cast<unsigned char>(*m_p);
@@ -218,14 +245,10 @@ std::string textJson(std::string_view text)
     return compactJson(Json(std::string(text)));
 }
 
-std::optional<std::string> splice(std::string_view oldText, const Plan &plan, std::string_view id,
-                                  std::string_view hash, std::string_view mac, std::string_view uploaded)
+std::vector<RegistryEdit> spliceEdits(const Plan &plan, std::string_view id, std::string_view hash,
+                                     std::string_view mac, std::string_view uploaded)
 {
-    struct Edit {
-        std::size_t begin, end;
-        std::string text;
-    };
-    std::vector<Edit> edits;
+    std::vector<RegistryEdit> edits;
     if (plan.found) {
         // Members the entry lacks go after its others, hash before time, as the full
         // parse would add them.
@@ -256,14 +279,19 @@ std::optional<std::string> splice(std::string_view oldText, const Plan &plan, st
             entry["uploaded"] = std::string(uploaded);
         edits.push_back({plan.arrayClose, plan.arrayClose, (plan.arrayEmpty ? "" : ",") + compactJson(entry)});
     }
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.begin < b.begin; });
+    std::sort(edits.begin(), edits.end(), [](const RegistryEdit &a, const RegistryEdit &b) { return a.begin < b.begin; });
+    return edits;
+}
+
+std::string applyEdits(std::string_view oldText, const std::vector<RegistryEdit> &edits)
+{
     std::size_t size = oldText.size();
-    for (const Edit &edit : edits)
+    for (const RegistryEdit &edit : edits)
         size = size - (edit.end - edit.begin) + edit.text.size();
     std::string text;
     text.reserve(size);
     std::size_t at = 0;
-    for (const Edit &edit : edits) {
+    for (const RegistryEdit &edit : edits) {
         text.append(oldText.substr(at, edit.begin - at));
         text.append(edit.text);
         at = edit.end;
@@ -274,15 +302,25 @@ std::optional<std::string> splice(std::string_view oldText, const Plan &plan, st
 
 } // namespace
 
+std::optional<std::vector<RegistryEdit>> registryEdits(std::string_view oldText, std::string_view id,
+                                                       std::string_view hash, std::string_view mac,
+                                                       std::string_view uploaded)
+{
+    if (oldText.empty())
+        return std::nullopt;
+    const auto plan = Scanner(oldText).plan(id);
+    if (!plan)
+        return std::nullopt;
+    return spliceEdits(*plan, id, hash, mac, uploaded);
+}
+
 RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
                                     std::string_view mac, std::string_view uploaded)
 {
     RegistryUpdate update;
-    if (!oldText.empty()) {
-        if (const auto plan = Scanner(oldText).plan(id)) {
-            update.text = splice(oldText, *plan, id, hash, mac, uploaded);
-            return update;
-        }
+    if (const auto edits = registryEdits(oldText, id, hash, mac, uploaded)) {
+        update.text = applyEdits(oldText, *edits);
+        return update;
     }
 
     Json list = Json::array();

@@ -28,6 +28,19 @@ struct RegistryUpdate {
 RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
                                     std::string_view mac, std::string_view uploaded = {});
 
+// One change to the old registry text: the bytes [begin, end) give way to `text`.
+struct RegistryEdit {
+    std::size_t begin = 0, end = 0;
+    std::string text;
+};
+
+// The same update as edits of the old text, in order, when the old text is a registry in the
+// form this program writes; no value otherwise, and then only updateDeviceRegistry decides.
+// Writing the unchanged stretches straight from the old text spares a copy of the whole file.
+std::optional<std::vector<RegistryEdit>> registryEdits(std::string_view oldText, std::string_view id,
+                                                       std::string_view hash, std::string_view mac,
+                                                       std::string_view uploaded = {});
+
 // One entry of the registry as the history shows it; members that are absent or not text
 // are "".
 struct RegistryEntry {

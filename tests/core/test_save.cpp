@@ -116,6 +116,28 @@ TEST(DeviceRegistry, BrokenTextIsUnreadable)
     }
 }
 
+// Long texts are checked several bytes at a time: a byte that needs a look is caught at
+// every place in such a run, and one that is fine there keeps the text as it is.
+TEST(DeviceRegistry, EveryByteOfALongTextIsChecked)
+{
+    for (std::size_t at = 0; at <= 17; ++at) {
+        const auto registryWith = [at](const std::string &inner) {
+            return R"([{"id":"7","hash":")" + std::string(at, 'a') + inner + std::string(17 - at, 'a') + R"("}])";
+        };
+        for (const std::string bad : {"\xff", "\x01", "\x7f\x80", "\""}) {
+            const RegistryUpdate update = updateDeviceRegistry(registryWith(bad), "8", "h", "m");
+            EXPECT_TRUE(update.oldTextUnreadable) << at << " " << registryWith(bad);
+        }
+        for (const std::string fine : {"\xc3\xa9", "\\\"", "\x7f"}) {
+            const std::string text = registryWith(fine);
+            const RegistryUpdate update = updateDeviceRegistry(text, "8", "h", "m");
+            ASSERT_TRUE(update.text);
+            EXPECT_FALSE(update.oldTextUnreadable) << at << " " << text;
+            EXPECT_EQ(*update.text, text.substr(0, text.size() - 1) + R"(,{"id":"8","hash":"h","mac":"m"}])") << at;
+        }
+    }
+}
+
 // A production line's registry: a new device is appended after the last one and a known one
 // is found among many, with every other byte as it was.
 TEST(DeviceRegistry, LargeRegistryIsSplicedWholly)
