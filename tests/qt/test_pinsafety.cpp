@@ -162,7 +162,7 @@ private slots:
         QCOMPARE(errors.at(0).at(0).toString(), QString("You Use Same Gpios(pin) Try Change!!"));
     }
 
-    // A long list opens with the current value in view and scrolls with the arrow keys;
+    // A long list opens with the current value in view and scrolls with the wheel and the arrow keys;
     // Escape closes the sheet after a choice as before one.
     void dropDownsWorkLikeDesktopLists()
     {
@@ -179,6 +179,14 @@ private slots:
         QVERIFY(current);
         const qreal top = list->property("contentY").toReal();
         QVERIFY(current->y() >= top && current->y() + current->height() <= top + list->height());
+
+        // The mouse wheel scrolls the list, up and back down.
+        scene().wheel(list, 3);
+        QTRY_VERIFY(list->property("contentY").toReal() < top - 40);
+        QTRY_VERIFY(!list->property("moving").toBool());
+        const qreal scrolledUp = list->property("contentY").toReal();
+        scene().wheel(list, -1);
+        QTRY_VERIFY(list->property("contentY").toReal() > scrolledUp);
 
         // Arrow keys move the highlight and keep it in view.
         for (int i = 0; i < 4; ++i)

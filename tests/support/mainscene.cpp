@@ -2,10 +2,13 @@
 
 #include "windowsetup.h"
 
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QWheelEvent>
 #include <QtTest>
 
 MainScene::MainScene(PlatformServices services)
@@ -108,6 +111,20 @@ bool MainScene::longPress(QQuickItem *item, const std::function<bool()> &until)
     const bool held = QTest::qWaitFor(until);
     QTest::mouseRelease(m_window, Qt::LeftButton, {}, at);
     return held;
+}
+
+void MainScene::wheel(QQuickItem *item, int notches)
+{
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A mouse wheel: whole notches of 120, no pixel delta, no scroll phase.
+    QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    // Flickable times the turns against each other, as a real wheel's would be.
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    event.setTimestamp(static_cast<quint64>(1000 + clock.elapsed()));
+    QGuiApplication::sendEvent(m_window, &event);
 }
 
 void MainScene::type(const QString &text)

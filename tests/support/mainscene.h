@@ -50,6 +50,8 @@ public:
     void clickAt(QPointF scenePoint);
     // Presses on the item until `until` holds (the press-and-hold fired), then releases.
     bool longPress(QQuickItem *item, const std::function<bool()> &until);
+    // Turns the mouse wheel over the item's middle; positive notches scroll towards the top.
+    void wheel(QQuickItem *item, int notches);
     void type(const QString &text);
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 

@@ -5,7 +5,7 @@ import QtQuick.Controls.Material
 import DazUvezer
 
 // The pop-up menu of a picker: its options in order, each with a "code" icon. It opens just
-// below the box it belongs to and scrolls when the options do not fit, by dragging or the
+// below the box it belongs to and scrolls when the options do not fit, by dragging, the wheel or the
 // arrow keys; it opens with the current value in view, and Return takes the highlighted option.
 Popup {
     id: menu
@@ -50,6 +50,12 @@ Popup {
         color: menu.dark ? "#303030" : ColorManager.white
         radius: 4
         border.color: "#1F000000"
+    }
+
+    // Over the modal pin editor the wheel would otherwise never reach the list.
+    WheelRelay {
+        target: optionList
+        active: menu.opened
     }
 
     ListView {
