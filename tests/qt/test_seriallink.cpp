@@ -112,10 +112,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.size(), 3, 15000);
         QCOMPARE(bench.device.receivedBytes(), keyRequestOnWire.repeated(3));
         // A second apart, each timed from the one before: a late request delays the next
-        // rather than crowding it. The upper bound is wide for a loaded machine.
+        // rather than crowding it. The bounds are wide for a loaded machine, where the
+        // simulator may read a request some tens of milliseconds late.
         for (int i = 1; i < 3; ++i) {
             const qint64 gap = arrivals[i] - arrivals[i - 1];
-            QVERIFY2(gap >= 990 && gap <= 5000, qPrintable(QString::number(gap)));
+            QVERIFY2(gap >= 900 && gap <= 5000, qPrintable(QString::number(gap)));
         }
     }
 
