@@ -249,8 +249,17 @@ Drawer {
             }
 
             Switch {
+                id: autoConnectSwitch
                 objectName: "autoConnectSwitch"
                 text: "Connect new devices automatically"
+                // The text wraps rather than being cut: the drawer is narrow.
+                contentItem: Label {
+                    leftPadding: autoConnectSwitch.indicator.width + autoConnectSwitch.spacing
+                    text: autoConnectSwitch.text
+                    font: autoConnectSwitch.font
+                    wrapMode: Text.WordWrap
+                    verticalAlignment: Text.AlignVCenter
+                }
                 checked: ConfigState.autoConnectNewDevices
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
