@@ -8,6 +8,7 @@
 #include "fakepreferencestore.h"
 #include "mainscene.h"
 #include "preferencekeys.h"
+#include "qtprocesslauncher.h"
 #include "testserialports.h"
 
 #include <QQuickItem>
@@ -42,6 +43,7 @@ class TestAutoConnect : public QObject
     QTemporaryDir m_workingDirectory;
     FakePreferenceStore m_prefs;
     TestSerialPorts m_ports;
+    QtProcessLauncher m_processes;
     std::unique_ptr<DeviceSimulator> m_first;
     std::unique_ptr<DeviceSimulator> m_second;
     std::unique_ptr<MainScene> m_scene;
@@ -55,6 +57,7 @@ class TestAutoConnect : public QObject
         PlatformServices services;
         services.preferences = &m_prefs;
         services.serial = &m_ports;
+        services.processes = &m_processes;
         m_scene = std::make_unique<MainScene>(services);
         return scene().ready();
     }
@@ -208,17 +211,21 @@ private slots:
         QTRY_VERIFY(state().deviceConnected());
     }
 
-    // While an upload waits for its answers, or the flasher's device restarts, a new port
-    // does not take the link: it is named in a notice and the run ends on its own device.
+    // While an upload waits for its answers, a flasher writes, or the flasher's device
+    // restarts, a new port does not take the link: it is named in a notice and the run ends
+    // on its own device.
     void aRunKeepsItsLink_data()
     {
-        QTest::addColumn<bool>("upload");
-        QTest::newRow("upload") << true;
-        QTest::newRow("flasher restart") << false;
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("busyWith");
+        QTest::newRow("upload") << "upload" << "an upload runs";
+        QTest::newRow("flasher writing") << "flasher" << "the firmware is written";
+        QTest::newRow("flasher restart") << "restart" << "the firmware is written";
     }
     void aRunKeepsItsLink()
     {
-        QFETCH(bool, upload);
+        QFETCH(QString, run);
+        QFETCH(QString, busyWith);
         // Long enough for the watch to look while the flasher's device restarts.
         m_prefs.values.insert(settingskeys::flasherResetWaitMs, "6000");
         QVERIFY(startScene());
@@ -227,8 +234,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), plugInTimeoutMs);
         QCOMPARE(state().selectedPort(), m_first->portPath());
 
-        QString busyWith;
-        if (upload) {
+        // A flasher that writes for a few seconds and ends without resetting the device.
+        QFile flasher(QDir::current().filePath("ved.oza"));
+        const auto removeFlasher = qScopeGuard([&flasher] { flasher.remove(); });
+        QSignalSpy flasherEnds(&state(), &ConfigState::flasherFinished);
+        if (run == "upload") {
             state().setOnlinemode(false);
             state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
             // The device takes its time to confirm.
@@ -236,10 +246,16 @@ private slots:
             scene().click(scene().item("uploadButton"));
             QTRY_VERIFY(state().loadingShown());
             QTRY_VERIFY(m_first->received().constLast().startsWith(R"({"type":"debug")"));
-            busyWith = "an upload runs";
+        } else if (run == "flasher") {
+            QVERIFY(flasher.open(QIODevice::WriteOnly));
+            flasher.write("#!/bin/sh\nexec sleep 5\n");
+            flasher.close();
+            QVERIFY(flasher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(openDrawer());
+            scene().click(scene().shown("uploadFirmwareButton"));
+            QVERIFY(state().flasherRunning());
         } else {
             Messages::instance().setText(flasher::resetLine);
-            busyWith = "the firmware is written";
         }
 
         QSignalSpy notices(&state(), &ConfigState::notice);
@@ -250,11 +266,12 @@ private slots:
                                                              ": not connected while " + busyWith +
                                                              "; choose it to connect");
         QCOMPARE(state().selectedPort(), m_first->portPath());
-        QVERIFY(state().linkOpen());
+        // The flasher has the port to itself; otherwise the link is still the run's.
+        QCOMPARE(state().linkOpen(), run != "flasher");
         QCOMPARE(m_ports.opened, 1);
         QVERIFY(m_second->receivedBytes().isEmpty());
 
-        if (upload) {
+        if (run == "upload") {
             QVERIFY(m_first->sendRaw(DeviceSimulator::configDoneReply()));
             QTRY_VERIFY(!state().loadingShown());
             QFile registry(QDir::current().filePath("data.json"));
@@ -262,6 +279,10 @@ private slots:
             const QByteArray recorded = registry.readAll();
             QVERIFY(recorded.contains(m_first->device().id.toUtf8()));
             QVERIFY(!recorded.contains(m_second->device().id.toUtf8()));
+        } else if (run == "flasher") {
+            QVERIFY(flasherEnds.wait(10000));
+            QCOMPARE(flasherEnds.first().first().toBool(), true);
+            QCOMPARE(state().selectedPort(), m_first->portPath());
         } else {
             // The flasher's reconnect goes to its own port.
             QTRY_COMPARE_WITH_TIMEOUT(m_ports.opened, 2, 8000);
