@@ -16,6 +16,9 @@ const QString falseText = QStringLiteral("false");
 
 void ConfigState::recheckPorts()
 {
+    // Nothing came or went since the last look.
+    if (m_portsListed && m_services.serial && !m_services.serial->portsMayHaveChanged())
+        return;
     // Only the names: the adapters' descriptions are read when the list changed.
     const std::optional<QStringList> names = m_services.serial ? m_services.serial->portNames() : std::nullopt;
     // The same rule as the full port listing: no list, or one blank entry for none.
