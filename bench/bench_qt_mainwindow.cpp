@@ -1,5 +1,6 @@
 // The running program as the user has it: the real main window (offscreen) over a simulated
-// device on a pseudo-terminal. Measures the CPU the idle window takes with the port open,
+// device on a pseudo-terminal. Measures the CPU the idle window takes with the port open
+// (also while new devices are connected automatically, which watches the ports all the time),
 // the time from the last byte of a key reply to the identity drawn on screen, and from a
 // click on Upload to the last byte of the "debug" message on the wire, with 32 items.
 // Each idle span lasts 10 s and 30 uploads are timed when scripts/bench.sh takes the figures,
@@ -243,6 +244,19 @@ int main(int argc, char *argv[])
     std::printf("idle main window with the port open, over %d s: %.2f %% of a core with the drawer closed, "
                 "%.2f %% with it open\n",
                 idleSeconds, closedCpu * 100 / idleSeconds, openCpu * 100 / idleSeconds);
+
+    // With the drawer closed again and new devices connected automatically: the same watch
+    // runs all the time.
+    QMetaObject::invokeMethod(drawer, "close");
+    MainScene::waitClosed(drawer);
+    state.setAutoConnectNewDevices(true);
+    const double watchingCpu = idleCpuSeconds(idleSeconds);
+    state.setAutoConnectNewDevices(false);
+    std::printf("idle main window with the port open, over %d s, drawer closed, new devices connected "
+                "automatically: %.2f %% of a core\n",
+                idleSeconds, watchingCpu * 100 / idleSeconds);
+    QMetaObject::invokeMethod(drawer, "open");
+    MainScene::waitOpened(drawer);
 
     const Spread key = keyReplyToScreen(scene, device, keyRounds);
     std::printf("key reply last byte to identity on screen: median %.0f us, p95 %.0f us, max %.0f us over %d replies\n",

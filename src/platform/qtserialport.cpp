@@ -193,6 +193,31 @@ std::unique_ptr<SerialLink> QtSerialPortProvider::open(const QString &name)
     return link;
 }
 
+// Listing the ports reads every tty's details (tens of milliseconds); a serial adapter that
+// comes or goes always adds or removes its node in /dev, so a quiet /dev means the same list.
+bool QtSerialPortProvider::portsMayHaveChanged()
+{
+#ifdef Q_OS_LINUX
+    if (!m_watchTried) {
+        m_watchTried = true;
+        auto watcher = std::make_unique<QFileSystemWatcher>();
+        if (watcher->addPath(QStringLiteral("/dev"))) {
+            QObject::connect(watcher.get(), &QFileSystemWatcher::directoryChanged, watcher.get(),
+                             [this] { m_deviceFolderChanged = true; });
+            m_deviceFolder = std::move(watcher);
+        }
+        return true;
+    }
+    if (!m_deviceFolder)
+        return true;
+    const bool changed = m_deviceFolderChanged;
+    m_deviceFolderChanged = false;
+    return changed;
+#else
+    return true;
+#endif
+}
+
 QHash<QString, QString> QtSerialPortProvider::portDescriptions() const
 {
     QHash<QString, QString> descriptions;

@@ -48,4 +48,7 @@ public:
     // The adapter behind each listed port as the user knows it, by port name ("CP2102 USB
     // to UART Bridge (10c4:ea60)"); a port missing here has nothing known about it.
     virtual QHash<QString, QString> portDescriptions() const { return {}; }
+    // False only when the list cannot have changed since the last call (nothing was added to
+    // or taken from the device folder): a look every few seconds then costs nothing.
+    virtual bool portsMayHaveChanged() { return true; }
 };

@@ -112,6 +112,19 @@ Page {
 
     LoadingOverlay {}
 
+    // The ports are looked at every 2 s while the drawer is open (a device plugged in
+    // meanwhile shows up) or new devices are connected automatically; never while the port
+    // drop-down's menu is open, which lists them itself.
+    Timer {
+        objectName: "portWatch"
+        interval: 2000
+        repeat: true
+        readonly property DeviceDrawer made: drawer.item as DeviceDrawer
+        running: ConfigState.linksStarted && !(made !== null && made.portMenuOpen)
+                 && (ConfigState.autoConnectNewDevices || (made !== null && made.opened))
+        onTriggered: ConfigState.recheckPorts()
+    }
+
     // The drawer is made on its first use: the menu action, or a press at the window's left
     // edge where a swipe pulls it out.
     LazyPart {

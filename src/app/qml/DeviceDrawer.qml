@@ -48,15 +48,8 @@ Drawer {
         }
     }
 
-    // The ports are looked at every 2 s while the drawer is open and its drop-down closed,
-    // so a device plugged in meanwhile shows up.
-    Timer {
-        objectName: "portWatch"
-        interval: 2000
-        repeat: true
-        running: drawer.opened && !portBox.popup.visible
-        onTriggered: ConfigState.recheckPorts()
-    }
+    // The port drop-down's menu is open: the port watch leaves the list alone meanwhile.
+    readonly property bool portMenuOpen: portBox.popup.visible
 
     ScrollView {
         objectName: "deviceDrawerContent"
@@ -253,6 +246,25 @@ Drawer {
                     colour: Material.color(Material.Yellow)
                     onClicked: ConfigState.refreshPressed()
                 }
+            }
+
+            Switch {
+                id: autoConnectSwitch
+                objectName: "autoConnectSwitch"
+                text: "Connect new devices automatically"
+                // The text wraps rather than being cut: the drawer is narrow.
+                contentItem: Label {
+                    leftPadding: autoConnectSwitch.indicator.width + autoConnectSwitch.spacing
+                    text: autoConnectSwitch.text
+                    font: autoConnectSwitch.font
+                    wrapMode: Text.WordWrap
+                    verticalAlignment: Text.AlignVCenter
+                }
+                checked: ConfigState.autoConnectNewDevices
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                onToggled: ConfigState.setAutoConnectNewDevices(checked)
             }
 
             RowLayout {

@@ -1,5 +1,8 @@
 #include "configstate.h"
 
+#include "preferencekeys.h"
+#include "preferencestore.h"
+
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -13,6 +16,9 @@ ConfigState::ConfigState(PlatformServices services, QObject *parent)
     : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
       m_itemModel(new ItemListModel(this))
 {
+    // The option alone; the ports are listed later (initSerial), which makes them known.
+    if (services.preferences)
+        m_autoConnect = services.preferences->value(preferencekeys::autoConnectNewDevices) == QStringLiteral("true");
 }
 
 ConfigState::~ConfigState() = default;

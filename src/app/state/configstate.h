@@ -66,6 +66,8 @@ class ConfigState : public QObject
     Q_PROPERTY(QString hash READ hash NOTIFY changed)
     // The first frame is drawn and the port list and credential store are started.
     Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
+    // A port that appears is connected to at once (a drawer option, remembered).
+    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY changed)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
@@ -237,9 +239,14 @@ public:
     // (end files)
 
     // --- main screen (configstate_mainscreen.cpp) --------------------------------------
-    // The drawer's light look at the ports while its drop-down is closed: re-reads the
-    // list and redraws only when it changed; the chosen port stays as it is.
+    // The light look at the ports (every 2 s while the drawer is open or new devices are
+    // connected automatically): re-reads the names and redraws only when they changed; the
+    // chosen port stays as it is unless a new device is connected.
     Q_INVOKABLE void recheckPorts();
+    // "Connect new devices automatically": off by default, kept in the preference store.
+    // Ports listed when it is switched on are not new.
+    bool autoConnectNewDevices() const { return m_autoConnect; }
+    Q_INVOKABLE void setAutoConnectNewDevices(bool on);
     // (end main screen)
 
 signals:
@@ -298,6 +305,19 @@ private:
     void setFlasherProgress(int progress);
     // Takes a fresh port list (as read, no value = unreadable) with the adapters' names.
     void setAvailablePorts(const std::optional<QStringList> &names);
+    // The names of a readable listing that the last readable listing did not hold.
+    QStringList appearedPorts(const std::optional<QStringList> &names) const;
+    // Selects and connects the first of the ports that appeared, unless a run needs the link.
+    void connectNewPort(const QStringList &appeared);
+    // What the link is busy with ("" = nothing): an upload waiting for its answers, or a
+    // flasher run up to its reconnect.
+    QString linkBusyWith() const;
+    // The port names of the last readable listing; a port not among them is new.
+    QStringList m_knownPorts;
+    bool m_portsListed = false;
+    bool m_autoConnect = false;
+    // The flasher reset the device and its reconnect is still to come.
+    bool m_flasherReconnectPending = false;
     RxAssembler m_rx;
     QHash<QString, QString> m_portDescriptions;
     PortOpenError m_portOpenError = PortOpenError::none;

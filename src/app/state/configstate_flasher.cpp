@@ -76,7 +76,9 @@ void ConfigState::newdata()
     if (text == flasher::resetLine) {
         setFlasherProgress(-1);
         // The device restarts into its firmware; give it time before asking for its key.
+        m_flasherReconnectPending = true;
         QTimer::singleShot(m_settings.flasherResetWaitMs, this, [this] {
+            m_flasherReconnectPending = false;
             Messages::instance().setText(flasher::readyText);
             connectPort();
         });

@@ -1,15 +1,93 @@
 // What the main screen itself asks of the state beyond the operations of the other areas.
 #include "configstate.h"
 
+#include "porttexts.h"
+#include "preferencekeys.h"
+#include "preferencestore.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcPortWatch, "daz.portwatch")
+
+const QString trueText = QStringLiteral("true");
+const QString falseText = QStringLiteral("false");
+} // namespace
+
 void ConfigState::recheckPorts()
 {
+    // Nothing came or went since the last look.
+    if (m_portsListed && m_services.serial && !m_services.serial->portsMayHaveChanged())
+        return;
+    // Only the names: the adapters' descriptions are read when the list changed.
     const std::optional<QStringList> names = m_services.serial ? m_services.serial->portNames() : std::nullopt;
     // The same rule as the full port listing: no list, or one blank entry for none.
     QStringList listed;
     if (names)
         listed = names->isEmpty() ? QStringList{QString()} : *names;
-    if (listed == m_availablePorts)
+    const QStringList appeared = appearedPorts(names);
+    if (listed == m_availablePorts && appeared.isEmpty())
         return;
     setAvailablePorts(names);
+    emit changed();
+    if (m_autoConnect)
+        connectNewPort(appeared);
+}
+
+QStringList ConfigState::appearedPorts(const std::optional<QStringList> &names) const
+{
+    QStringList appeared;
+    // Before the first listing every port would look new; an unreadable one tells nothing.
+    if (!m_portsListed || !names)
+        return appeared;
+    for (const QString &name : *names) {
+        if (!name.isEmpty() && !m_knownPorts.contains(name))
+            appeared << name;
+    }
+    return appeared;
+}
+
+QString ConfigState::linkBusyWith() const
+{
+    // A pending answer completes with the identity on screen: another device's would be
+    // recorded under this upload.
+    if (m_loadingShown || m_requestPending)
+        return porttext::uploadRuns;
+    if (m_flasherRuns > 0 || m_flasherReconnectPending)
+        return porttext::firmwareIsWritten;
+    return {};
+}
+
+// One link at a time: the first new port takes it, the same way the user's Connect does.
+void ConfigState::connectNewPort(const QStringList &appeared)
+{
+    if (appeared.isEmpty())
+        return;
+    if (const QString busyWith = linkBusyWith(); !busyWith.isEmpty()) {
+        for (const QString &port : appeared)
+            emit notice(porttext::newDeviceLeftAlone(port, busyWith));
+        return;
+    }
+    const QString port = appeared.first();
+    qCInfo(lcPortWatch) << "new port" << port << "connecting";
+    emit notice(porttext::newDeviceConnecting(port));
+    for (qsizetype i = 1; i < appeared.size(); ++i)
+        emit notice(porttext::newDeviceNotConnected(appeared.at(i)));
+    choosePort(port);
+    connectPort();
+}
+
+void ConfigState::setAutoConnectNewDevices(bool on)
+{
+    if (on == m_autoConnect)
+        return;
+    m_autoConnect = on;
+    // The ports there now are not new: only one that appears from here on is.
+    if (on && m_portsListed)
+        _getPortsAndOpen();
+    if (PreferenceStore *prefs = m_services.preferences) {
+        if (!prefs->setValue(preferencekeys::autoConnectNewDevices, on ? trueText : falseText))
+            emit notice(porttext::autoConnectNotRemembered);
+    }
     emit changed();
 }

@@ -53,6 +53,11 @@ void ConfigState::setAvailablePorts(const std::optional<QStringList> &names)
         m_availablePorts = *names;
     m_portDescriptions = m_services.serial && names && !names->isEmpty() ? m_services.serial->portDescriptions()
                                                                          : QHash<QString, QString>();
+    // A listing that could not be read leaves the known ports: they did not go away.
+    if (names) {
+        m_knownPorts = *names;
+        m_portsListed = true;
+    }
 }
 
 QVariantList ConfigState::portChoices() const

@@ -13,4 +13,28 @@ inline QString permissionDenied(const QString &port)
     return QStringLiteral("No permission to open %1: %2").arg(port, dialoutHint);
 }
 
+// A port that appeared while "Connect new devices automatically" is on.
+inline QString newDeviceConnecting(const QString &port)
+{
+    return QStringLiteral("New device on %1: connecting").arg(port);
+}
+
+// Only one device is connected at a time; the others wait for the user's choice.
+inline QString newDeviceNotConnected(const QString &port)
+{
+    return QStringLiteral("New device on %1: not connected, one device at a time; choose it to connect").arg(port);
+}
+
+// The link is not taken away from a run; `busyWith` says which one.
+inline QString newDeviceLeftAlone(const QString &port, const QString &busyWith)
+{
+    return QStringLiteral("New device on %1: not connected while %2; choose it to connect").arg(port, busyWith);
+}
+
+inline const QString uploadRuns = QStringLiteral("an upload runs");
+inline const QString firmwareIsWritten = QStringLiteral("the firmware is written");
+
+inline const QString autoConnectNotRemembered =
+    QStringLiteral("Cannot remember \"Connect new devices automatically\": the settings file cannot be written");
+
 } // namespace porttext

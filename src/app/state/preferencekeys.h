@@ -10,6 +10,8 @@ inline const QString dataseved = QStringLiteral("dataseved");
 inline const QString unreadableWork = QStringLiteral("dataseved_unreadable");
 // The registration server host, "" for the default endpoint.
 inline const QString server = QStringLiteral("server");
+// "true" while new serial ports are connected to as they appear (the drawer's switch).
+inline const QString autoConnectNewDevices = QStringLiteral("autoConnectNewDevices");
 // Where older versions kept the server token and password in the clear; found values
 // are moved into the credential store.
 inline const QString oldServerKey = QStringLiteral("key");

@@ -1,0 +1,336 @@
+// "Connect new devices automatically" in the real scene: devices on pseudo-terminals are
+// plugged in by adding their terminals to the port listing, and the scene's own port watch
+// finds them.
+#include "addpin.h"
+#include "bytelayout.h"
+#include "commands.h"
+#include "devicesimulator.h"
+#include "fakepreferencestore.h"
+#include "mainscene.h"
+#include "preferencekeys.h"
+#include "qtprocesslauncher.h"
+#include "testserialports.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+namespace {
+
+// Two looks of the watch, 2 s apart, and the device's answer.
+constexpr int plugInTimeoutMs = 7000;
+
+SimulatedDevice boardNamed(const QString &id, const QString &mac)
+{
+    SimulatedDevice device;
+    device.id = id;
+    device.mac = mac;
+    return device;
+}
+
+} // namespace
+
+class TestAutoConnect : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_workingDirectory;
+    FakePreferenceStore m_prefs;
+    TestSerialPorts m_ports;
+    QtProcessLauncher m_processes;
+    std::unique_ptr<DeviceSimulator> m_first;
+    std::unique_ptr<DeviceSimulator> m_second;
+    std::unique_ptr<MainScene> m_scene;
+
+    MainScene &scene() { return *m_scene; }
+    ConfigState &state() { return m_scene->state(); }
+    QString text(const QString &name) { return scene().item(name)->property("text").toString(); }
+
+    bool startScene()
+    {
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        services.serial = &m_ports;
+        services.processes = &m_processes;
+        m_scene = std::make_unique<MainScene>(services);
+        return scene().ready();
+    }
+
+    QObject *portWatch() { return scene().object("portWatch"); }
+
+    // Waits for the next look of the scene's port watch; false if none came.
+    bool nextLook()
+    {
+        QSignalSpy looks(portWatch(), SIGNAL(triggered()));
+        return looks.wait(plugInTimeoutMs);
+    }
+
+    QObject *openDrawer()
+    {
+        scene().click(scene().item("serialComAction"));
+        QObject *drawer = scene().object("deviceDrawer");
+        return MainScene::waitOpened(drawer) ? drawer : nullptr;
+    }
+
+    bool closeDrawer(QObject *drawer)
+    {
+        drawer->setProperty("visible", false);
+        return MainScene::waitClosed(drawer);
+    }
+
+    // Switches the option with the drawer's switch and closes the drawer again.
+    bool switchOption(bool on)
+    {
+        QObject *drawer = openDrawer();
+        if (!drawer)
+            return false;
+        QQuickItem *option = scene().shown("autoConnectSwitch");
+        if (!option || option->property("checked").toBool() == on)
+            return false;
+        scene().click(option);
+        return option->property("checked").toBool() == on && state().autoConnectNewDevices() == on &&
+               closeDrawer(drawer);
+    }
+
+    void plugIn(const DeviceSimulator &device) { *m_ports.names << device.portPath(); }
+
+    // What the device received: key requests only.
+    static bool askedForKeyOnly(const DeviceSimulator &device)
+    {
+        if (device.received().isEmpty())
+            return false;
+        for (const QByteArray &message : device.received()) {
+            if (message != R"({"type":"getkey"})")
+                return false;
+        }
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A completed upload records the device in the working directory.
+        QVERIFY(m_workingDirectory.isValid());
+        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+    }
+
+    void init()
+    {
+        m_prefs = FakePreferenceStore{};
+        m_ports.names = QStringList{};
+        m_ports.opened = 0;
+        m_first = std::make_unique<DeviceSimulator>(boardNamed("1937840", "24:0A:C4:1D:7E:50"));
+        m_second = std::make_unique<DeviceSimulator>(boardNamed("5550123", "24:0A:C4:99:00:11"));
+        QString error;
+        QVERIFY2(m_first->start(&error), qPrintable(error));
+        QVERIFY2(m_second->start(&error), qPrintable(error));
+    }
+
+    void cleanup()
+    {
+        m_scene.reset();
+        m_first.reset();
+        m_second.reset();
+        Messages::instance().setText(QString());
+        QFile::remove(QDir::current().filePath("data.json"));
+    }
+
+    // Off by default: a device plugged in shows up in the list of the open drawer and
+    // nothing else happens.
+    void offLeavesNewPortsAlone()
+    {
+        QVERIFY(startScene());
+        QVERIFY(!state().autoConnectNewDevices());
+        QObject *portWatch = this->portWatch();
+        QVERIFY(!portWatch->property("running").toBool());
+        QVERIFY(openDrawer());
+        QVERIFY(!scene().shown("autoConnectSwitch")->property("checked").toBool());
+        QVERIFY(portWatch->property("running").toBool());
+
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        plugIn(*m_first);
+        QTRY_VERIFY_WITH_TIMEOUT(state().availablePorts().contains(m_first->portPath()), plugInTimeoutMs);
+        QVERIFY(nextLook());
+        QCOMPARE(state().selectedPort(), QString());
+        QVERIFY(!state().portOpen());
+        QCOMPARE(m_ports.opened, 0);
+        QVERIFY(m_first->receivedBytes().isEmpty());
+        QCOMPARE(notices.count(), 0);
+        QVERIFY(!m_prefs.values.contains(preferencekeys::autoConnectNewDevices));
+    }
+
+    // On: a port that appears is chosen and connected with the drawer closed, and the
+    // device's identity shows; the ports there when the option was switched on are not new.
+    void onConnectsANewPort()
+    {
+        plugIn(*m_first);
+        QVERIFY(startScene());
+        QVERIFY(switchOption(true));
+        QCOMPARE(m_prefs.values.value(preferencekeys::autoConnectNewDevices), QString("true"));
+        QVERIFY(portWatch()->property("running").toBool());
+        QVERIFY(nextLook());
+        QCOMPARE(m_ports.opened, 0);
+
+        plugIn(*m_second);
+        QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), plugInTimeoutMs);
+        QCOMPARE(state().selectedPort(), m_second->portPath());
+        QCOMPARE(m_ports.opened, 1);
+        QTRY_COMPARE(text("noticeText"), "New device on " + m_second->portPath() + ": connecting");
+        QVERIFY(askedForKeyOnly(*m_second));
+        QVERIFY(m_first->receivedBytes().isEmpty());
+
+        QVERIFY(openDrawer());
+        QTRY_COMPARE(text("macRowValue"), m_second->device().mac);
+        QCOMPARE(text("deviceIdRowValue"), m_second->device().id);
+        QCOMPARE(text("portStateValue"), "Connected to " + m_second->portPath());
+        QVERIFY(scene().shown("disconnectButton"));
+        QCOMPARE(scene().item("portBox")->property("editText").toString(), m_second->portPath());
+    }
+
+    // A device unplugged and plugged again (or the next board on the same adapter) is new
+    // once the watch has seen its port gone; a port seen in one look is never connected twice.
+    void aPortThatCameBackIsNewAgain()
+    {
+        QVERIFY(startScene());
+        QVERIFY(switchOption(true));
+        plugIn(*m_first);
+        QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), plugInTimeoutMs);
+        QVERIFY(nextLook());
+        QCOMPARE(m_ports.opened, 1);
+
+        m_ports.names = QStringList{};
+        QTRY_VERIFY_WITH_TIMEOUT(!state().availablePorts().contains(m_first->portPath()), plugInTimeoutMs);
+        plugIn(*m_first);
+        QTRY_COMPARE_WITH_TIMEOUT(m_ports.opened, 2, plugInTimeoutMs);
+        QTRY_VERIFY(state().deviceConnected());
+    }
+
+    // While an upload waits for its answers, a flasher writes, or the flasher's device
+    // restarts, a new port does not take the link: it is named in a notice and the run ends
+    // on its own device.
+    void aRunKeepsItsLink_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("busyWith");
+        QTest::newRow("upload") << "upload" << "an upload runs";
+        QTest::newRow("flasher writing") << "flasher" << "the firmware is written";
+        QTest::newRow("flasher restart") << "restart" << "the firmware is written";
+    }
+    void aRunKeepsItsLink()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, busyWith);
+        // Long enough for the watch to look while the flasher's device restarts.
+        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "6000");
+        QVERIFY(startScene());
+        QVERIFY(switchOption(true));
+        plugIn(*m_first);
+        QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), plugInTimeoutMs);
+        QCOMPARE(state().selectedPort(), m_first->portPath());
+
+        // A flasher that writes for a few seconds and ends without resetting the device.
+        QFile flasher(QDir::current().filePath("ved.oza"));
+        const auto removeFlasher = qScopeGuard([&flasher] { flasher.remove(); });
+        QSignalSpy flasherEnds(&state(), &ConfigState::flasherFinished);
+        if (run == "upload") {
+            state().setOnlinemode(false);
+            state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+            // The device takes its time to confirm.
+            m_first->device().silent = true;
+            scene().click(scene().item("uploadButton"));
+            QTRY_VERIFY(state().loadingShown());
+            QTRY_VERIFY(m_first->received().constLast().startsWith(R"({"type":"debug")"));
+        } else if (run == "flasher") {
+            QVERIFY(flasher.open(QIODevice::WriteOnly));
+            flasher.write("#!/bin/sh\nexec sleep 5\n");
+            flasher.close();
+            QVERIFY(flasher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            QVERIFY(openDrawer());
+            scene().click(scene().shown("uploadFirmwareButton"));
+            QVERIFY(state().flasherRunning());
+        } else {
+            Messages::instance().setText(flasher::resetLine);
+        }
+
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        plugIn(*m_second);
+        QTRY_VERIFY_WITH_TIMEOUT(state().availablePorts().contains(m_second->portPath()), plugInTimeoutMs);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), "New device on " + m_second->portPath() +
+                                                             ": not connected while " + busyWith +
+                                                             "; choose it to connect");
+        QCOMPARE(state().selectedPort(), m_first->portPath());
+        // The flasher has the port to itself; otherwise the link is still the run's.
+        QCOMPARE(state().linkOpen(), run != "flasher");
+        QCOMPARE(m_ports.opened, 1);
+        QVERIFY(m_second->receivedBytes().isEmpty());
+
+        if (run == "upload") {
+            QVERIFY(m_first->sendRaw(DeviceSimulator::configDoneReply()));
+            QTRY_VERIFY(!state().loadingShown());
+            QFile registry(QDir::current().filePath("data.json"));
+            QVERIFY(registry.open(QIODevice::ReadOnly));
+            const QByteArray recorded = registry.readAll();
+            QVERIFY(recorded.contains(m_first->device().id.toUtf8()));
+            QVERIFY(!recorded.contains(m_second->device().id.toUtf8()));
+        } else if (run == "flasher") {
+            QVERIFY(flasherEnds.wait(10000));
+            QCOMPARE(flasherEnds.first().first().toBool(), true);
+            QCOMPARE(state().selectedPort(), m_first->portPath());
+        } else {
+            // The flasher's reconnect goes to its own port.
+            QTRY_COMPARE_WITH_TIMEOUT(m_ports.opened, 2, 8000);
+            QCOMPARE(state().selectedPort(), m_first->portPath());
+        }
+        // The port seen during the run stays the user's to choose.
+        QVERIFY(nextLook());
+        QVERIFY(m_second->receivedBytes().isEmpty());
+    }
+
+    // The option is the user's: a restart of the state brings it back from the preference
+    // store, and the ports there at the start are not new.
+    void theOptionIsRemembered()
+    {
+        QVERIFY(startScene());
+        QVERIFY(switchOption(true));
+        m_scene.reset();
+
+        plugIn(*m_first);
+        QVERIFY(startScene());
+        QVERIFY(state().autoConnectNewDevices());
+        QVERIFY(portWatch()->property("running").toBool());
+        QVERIFY(nextLook());
+        QCOMPARE(m_ports.opened, 0);
+        QVERIFY(openDrawer());
+        QVERIFY(scene().shown("autoConnectSwitch")->property("checked").toBool());
+
+        // Switched off, it stays off after the next restart and the watch rests with the drawer.
+        scene().click(scene().shown("autoConnectSwitch"));
+        QCOMPARE(m_prefs.values.value(preferencekeys::autoConnectNewDevices), QString("false"));
+        m_scene.reset();
+        QVERIFY(startScene());
+        QVERIFY(!state().autoConnectNewDevices());
+        QVERIFY(!portWatch()->property("running").toBool());
+    }
+
+    // A store that cannot be written: the option works for this run and the user is told.
+    void anUnwritableStoreIsTold()
+    {
+        m_prefs.failWrites = true;
+        QVERIFY(startScene());
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        state().setAutoConnectNewDevices(true);
+        QVERIFY(state().autoConnectNewDevices());
+        QCOMPARE(notices.count(), 1);
+        QVERIFY(notices.first().first().toString().startsWith("Cannot remember \"Connect new devices automatically\""));
+    }
+};
+
+QTEST_MAIN(TestAutoConnect)
+#include "test_autoconnect.moc"
