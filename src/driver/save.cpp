@@ -337,3 +337,49 @@ std::optional<std::vector<RegistryEntry>> readDeviceRegistry(std::string_view te
     }
     return entries;
 }
+
+void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries)
+{
+    std::reverse(entries.begin(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const RegistryEntry &a, const RegistryEntry &b) {
+        // The times are all "YYYY-MM-DDTHH:MM:SSZ", so their text order is their time order.
+        if (a.uploaded.empty() != b.uploaded.empty())
+            return b.uploaded.empty();
+        return a.uploaded > b.uploaded;
+    });
+}
+
+namespace {
+
+void appendCsvField(std::string &out, std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+} // namespace
+
+std::string registryCsv(const std::vector<RegistryEntry> &entries)
+{
+    std::string out = "id,mac,hash,uploaded\r\n";
+    for (const RegistryEntry &entry : entries) {
+        appendCsvField(out, entry.id);
+        out += ',';
+        appendCsvField(out, entry.mac);
+        out += ',';
+        appendCsvField(out, entry.hash);
+        out += ',';
+        appendCsvField(out, entry.uploaded);
+        out += "\r\n";
+    }
+    return out;
+}

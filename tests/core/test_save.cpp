@@ -147,4 +147,33 @@ TEST(DeviceRegistry, ReadsEntriesForTheHistory)
     EXPECT_FALSE(readDeviceRegistry(R"({"id":"7"})"));
 }
 
+TEST(DeviceRegistry, HistoryIsNewestFirstWithUntimedEntriesLast)
+{
+    std::vector<RegistryEntry> entries = {{"a", "", "", "2026-03-01T14:05:09Z"}, {"b", "", "", ""},
+                                          {"c", "", "", "2026-03-02T08:00:00Z"}, {"d", "", "", ""},
+                                          {"e", "", "", "2026-03-01T14:05:09Z"}};
+    sortRegistryNewestFirst(entries);
+    std::string order;
+    for (const RegistryEntry &entry : entries)
+        order += entry.id;
+    EXPECT_EQ(order, "ceadb");
+}
+
+TEST(DeviceRegistry, CsvQuotesOnlyWhatNeedsIt)
+{
+    struct Case {
+        RegistryEntry entry;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{"1937840", "ab12", "6d3f", "2026-03-01T14:05:09Z"}, "1937840,6d3f,ab12,2026-03-01T14:05:09Z"},
+        {{"a,b", "h", "m", ""}, "\"a,b\",m,h,"},
+        {{"say \"hi\"", "", "", ""}, "\"say \"\"hi\"\"\",,,"},
+        {{"two\nlines", "cr\r", "ضوء", ""}, "\"two\nlines\",ضوء,\"cr\r\","},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(registryCsv({c.entry}), "id,mac,hash,uploaded\r\n" + c.line + "\r\n") << c.line;
+    EXPECT_EQ(registryCsv({}), "id,mac,hash,uploaded\r\n");
+}
+
 } // namespace
