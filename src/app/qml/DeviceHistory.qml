@@ -35,7 +35,7 @@ Dialog {
         function onDeviceRecorded() { history.reload() }
     }
 
-    // One cell of a row or of the header: elided, the whole text in a tooltip-free label.
+    // One cell of a row or of the header, elided in the middle (ids and hashes differ at both ends).
     component Cell: Label {
         elide: Text.ElideMiddle
         Layout.preferredWidth: 1
@@ -113,12 +113,14 @@ Dialog {
         }
     }
 
-    footer: DialogButtonBox {
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 8
         Button {
             objectName: "historyCloseButton"
             text: "Close"
             flat: true
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: view.close()
         }
     }
 }
