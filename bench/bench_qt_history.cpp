@@ -86,7 +86,7 @@ int main(int argc, char *argv[])
         DeviceHistoryModel model;
         Opening worst;
         double total = 0;
-        const int rounds = benchRuns(devices >= 100000 ? 10 : 50);
+        const int rounds = full ? (devices >= 100000 ? 10 : 50) : (devices >= 10000 ? 1 : 5);
         for (int i = 0; i < rounds; ++i) {
             const Opening opening = openOnce(model);
             total += opening.milliseconds;
