@@ -25,6 +25,10 @@ const QString noMatchText = QStringLiteral("No device matches \u201c%1\u201d");
 const QString allText = QStringLiteral("%1 devices");
 const QString someText = QStringLiteral("%1 of %2 devices");
 
+// Between the fields of the search text: no search typed into a one-line field holds it, so
+// a match never spans two fields.
+const QChar fieldGap = u'\n';
+
 QString qtText(const std::string &text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -74,8 +78,11 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
     }
     sortRegistryNewestFirst(*entries);
     reading.devices.reserve(entries->size());
-    for (const RegistryEntry &entry : *entries)
-        reading.devices.push_back({qtText(entry.id), qtText(entry.mac), qtText(entry.hash), qtText(entry.uploaded)});
+    for (const RegistryEntry &entry : *entries) {
+        DeviceHistoryModel::Device device{qtText(entry.id), qtText(entry.mac), qtText(entry.hash), qtText(entry.uploaded), {}};
+        device.folded = (device.id + fieldGap + device.mac + fieldGap + device.hash).toCaseFolded();
+        reading.devices.push_back(std::move(device));
+    }
     return reading;
 }
 
@@ -172,6 +179,9 @@ void DeviceHistoryModel::take(Reading &reading)
     if (reading.number != m_readings)
         return;
     beginResetModel();
+    // Freeing the previous reading's hundred thousand texts is left to a pool thread.
+    auto previous = std::make_shared<std::vector<Device>>(std::move(m_devices));
+    QThreadPool::globalInstance()->start([previous]() mutable { previous.reset(); });
     m_devices = std::move(reading.devices);
     m_problem = reading.problem;
     m_read = true;
@@ -184,15 +194,12 @@ void DeviceHistoryModel::take(Reading &reading)
 
 void DeviceHistoryModel::applySearch()
 {
-    const QString needle = m_search.trimmed();
+    const QString needle = m_search.trimmed().toCaseFolded();
     std::vector<int> shown;
     shown.reserve(m_devices.size());
-    for (std::size_t i = 0; i < m_devices.size(); ++i) {
-        const Device &d = m_devices[i];
-        if (needle.isEmpty() || d.id.contains(needle, Qt::CaseInsensitive) || d.mac.contains(needle, Qt::CaseInsensitive)
-            || d.hash.contains(needle, Qt::CaseInsensitive))
+    for (std::size_t i = 0; i < m_devices.size(); ++i)
+        if (needle.isEmpty() || m_devices[i].folded.contains(needle))
             shown.push_back(static_cast<int>(i));
-    }
     beginResetModel();
     m_shown = std::move(shown);
     endResetModel();

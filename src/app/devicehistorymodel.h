@@ -32,6 +32,8 @@ public:
         QString mac;
         QString hash;
         QString uploaded;
+        // Id, MAC and hash case-folded, apart, for the search.
+        QString folded;
     };
 
     explicit DeviceHistoryModel(QObject *parent = nullptr);
