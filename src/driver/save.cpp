@@ -357,21 +357,149 @@ RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view i
     return update;
 }
 
+namespace {
+
+// Takes the entries straight from the parser's events: the tree of a large registry is never
+// built (the tree parser with a depth watch slows down with every entry of a long list).
+// The result is what looking the members up in the parsed tree gives: the last of repeated
+// members counts, and a member that is not text is "".
+class RegistryReader : public nlohmann::json_sax<Json>
+{
+public:
+    std::vector<RegistryEntry> entries;
+    bool isList = false;
+
+    bool null() override { return value({}); }
+    bool boolean(bool) override { return value({}); }
+    bool number_integer(number_integer_t) override { return value({}); }
+    bool number_unsigned(number_unsigned_t) override { return value({}); }
+    bool number_float(number_float_t, const string_t &) override { return value({}); }
+    bool string(string_t &text) override { return value(text); }
+    bool binary(binary_t &) override { return value({}); }
+    bool start_object(std::size_t) override
+    {
+        if (!open())
+            return false;
+        if (m_depth == 2)
+            entries.emplace_back();
+        return true;
+    }
+    bool key(string_t &name) override
+    {
+        m_member = m_depth == 2 ? memberNamed(name) : m_member;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override
+    {
+        if (m_depth == 0)
+            isList = true;
+        return open();
+    }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override { return false; }
+
+private:
+    std::string *memberNamed(const std::string &name)
+    {
+        RegistryEntry &entry = entries.back();
+        if (name == "id")
+            return &entry.id;
+        if (name == "hash")
+            return &entry.hash;
+        if (name == "mac")
+            return &entry.mac;
+        if (name == "uploaded")
+            return &entry.uploaded;
+        return nullptr;
+    }
+    // A list or object opens; only a list at the top is a registry.
+    bool open()
+    {
+        if (m_depth == 0 && !isList)
+            return false;
+        if (m_depth == 2 && m_member) // a member that is not text
+            m_member->clear();
+        return ++m_depth <= maxJsonNesting;
+    }
+    bool close()
+    {
+        --m_depth;
+        if (m_depth == 2)
+            m_member = nullptr;
+        return true;
+    }
+    bool value(std::string_view text)
+    {
+        if (m_depth == 0)
+            return false; // a lone value at the top
+        if (m_depth == 2 && m_member)
+            m_member->assign(text);
+        if (m_depth == 2)
+            m_member = nullptr;
+        return true;
+    }
+
+    int m_depth = 0;
+    std::string *m_member = nullptr;
+};
+
+} // namespace
+
 std::optional<std::vector<RegistryEntry>> readDeviceRegistry(std::string_view text)
 {
-    const Json list = parseJsonText(text).value;
-    if (list.is_discarded() || !list.is_array())
+    RegistryReader reader;
+    try {
+        if (!Json::sax_parse(text.begin(), text.end(), &reader) || !reader.isList)
+            return std::nullopt;
+    } catch (const Json::exception &) {
         return std::nullopt;
-    std::vector<RegistryEntry> entries;
-    entries.reserve(list.size());
-    const auto member = [](const Json &entry, const char *name) {
-        const auto it = entry.find(name);
-        return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    for (const Json &entry : list) {
-        if (!entry.is_object())
-            continue;
-        entries.push_back({member(entry, "id"), member(entry, "hash"), member(entry, "mac"), member(entry, "uploaded")});
     }
-    return entries;
+    return std::move(reader.entries);
+}
+
+void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries)
+{
+    std::reverse(entries.begin(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const RegistryEntry &a, const RegistryEntry &b) {
+        // The times are all "YYYY-MM-DDTHH:MM:SSZ", so their text order is their time order.
+        if (a.uploaded.empty() != b.uploaded.empty())
+            return b.uploaded.empty();
+        return a.uploaded > b.uploaded;
+    });
+}
+
+namespace {
+
+void appendCsvField(std::string &out, std::string_view field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (const char c : field) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+} // namespace
+
+std::string registryCsv(const std::vector<RegistryEntry> &entries)
+{
+    std::string out = "id,mac,hash,uploaded\r\n";
+    for (const RegistryEntry &entry : entries) {
+        appendCsvField(out, entry.id);
+        out += ',';
+        appendCsvField(out, entry.mac);
+        out += ',';
+        appendCsvField(out, entry.hash);
+        out += ',';
+        appendCsvField(out, entry.uploaded);
+        out += "\r\n";
+    }
+    return out;
 }

@@ -53,3 +53,12 @@ struct RegistryEntry {
 // The entries of a registry text in file order; no value when it is not a JSON array.
 // Elements that are not objects are skipped.
 std::optional<std::vector<RegistryEntry>> readDeviceRegistry(std::string_view text);
+
+// The history's order: the latest "uploaded" first; entries without a time last. Among equal
+// times the entry written later comes first, since the registry appends new devices.
+void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries);
+
+// The entries as CSV text (RFC 4180): the header "id,mac,hash,uploaded", then one line per
+// entry, lines ended by CR LF; a field holding a comma, a quote or a line break is quoted, its
+// quotes doubled.
+std::string registryCsv(const std::vector<RegistryEntry> &entries);

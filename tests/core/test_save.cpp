@@ -169,4 +169,55 @@ TEST(DeviceRegistry, ReadsEntriesForTheHistory)
     EXPECT_FALSE(readDeviceRegistry(R"({"id":"7"})"));
 }
 
+// What a lookup in the parsed tree gives: the last of repeated members, "" for one that is not
+// text, nested lists and objects inside entries or between them passed over.
+TEST(DeviceRegistry, HistoryReadsMembersAsTheTreeHasThem)
+{
+    const auto entries = readDeviceRegistry(
+            R"([{"id":"1","id":"2","hash":{"id":"x"},"mac":"m"},[{"id":"9"}],{"x":[1,{"a":"b"}],"uploaded":"T","mac":["m"]}])");
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 2u);
+    EXPECT_EQ((*entries)[0].id, "2");
+    EXPECT_EQ((*entries)[0].hash, "");
+    EXPECT_EQ((*entries)[0].mac, "m");
+    EXPECT_EQ((*entries)[1].id, "");
+    EXPECT_EQ((*entries)[1].uploaded, "T");
+    EXPECT_EQ((*entries)[1].mac, "");
+    for (const char *bad : {"", "7", "\"x\"", "[", "[{\"id\":\"1\"}] x", "[\"\xff\"]"})
+        EXPECT_FALSE(readDeviceRegistry(bad)) << bad;
+    std::string deep(100, '[');
+    deep += std::string(100, ']');
+    EXPECT_FALSE(readDeviceRegistry(deep));
+    EXPECT_TRUE(readDeviceRegistry("[]"));
+}
+
+TEST(DeviceRegistry, HistoryIsNewestFirstWithUntimedEntriesLast)
+{
+    std::vector<RegistryEntry> entries = {{"a", "", "", "2026-03-01T14:05:09Z"}, {"b", "", "", ""},
+                                          {"c", "", "", "2026-03-02T08:00:00Z"}, {"d", "", "", ""},
+                                          {"e", "", "", "2026-03-01T14:05:09Z"}};
+    sortRegistryNewestFirst(entries);
+    std::string order;
+    for (const RegistryEntry &entry : entries)
+        order += entry.id;
+    EXPECT_EQ(order, "ceadb");
+}
+
+TEST(DeviceRegistry, CsvQuotesOnlyWhatNeedsIt)
+{
+    struct Case {
+        RegistryEntry entry;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{"1937840", "ab12", "6d3f", "2026-03-01T14:05:09Z"}, "1937840,6d3f,ab12,2026-03-01T14:05:09Z"},
+        {{"a,b", "h", "m", ""}, "\"a,b\",m,h,"},
+        {{"say \"hi\"", "", "", ""}, "\"say \"\"hi\"\"\",,,"},
+        {{"two\nlines", "cr\r", "ضوء", ""}, "\"two\nlines\",ضوء,\"cr\r\","},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(registryCsv({c.entry}), "id,mac,hash,uploaded\r\n" + c.line + "\r\n") << c.line;
+    EXPECT_EQ(registryCsv({}), "id,mac,hash,uploaded\r\n");
+}
+
 } // namespace

@@ -6,8 +6,8 @@ import QtQuick.Layouts
 import DazUvezer
 
 // The drawer from the left with everything about the connected device: the server keys,
-// the port, the device's name, company and icon, Connect, the firmware flasher and what the
-// device reported.
+// the port, the device's name, company and icon, Connect, the firmware flasher, the history
+// of recorded devices and what the device reported.
 Drawer {
     id: drawer
     objectName: "deviceDrawer"
@@ -300,6 +300,14 @@ Drawer {
                 }
             }
 
+            DrawerButton {
+                objectName: "deviceHistoryButton"
+                text: "Device history"
+                colour: ColorManager.ZozTextColor
+                Layout.leftMargin: 8
+                onClicked: deviceHistory.get().open()
+            }
+
             ProgressBar {
                 objectName: "flasherProgress"
                 visible: ConfigState.flasherProgress >= 0
@@ -364,9 +372,14 @@ Drawer {
         onActivated: drawer.connectPort()
     }
 
-    // Made on its first use.
+    // Made on their first use.
     LazyPart {
         id: deviceIconMenu
         source: "DeviceIconMenu.qml"
+    }
+    LazyPart {
+        id: deviceHistory
+        objectName: "deviceHistoryPart"
+        source: "DeviceHistory.qml"
     }
 }

@@ -258,6 +258,8 @@ signals:
     void completionDialog(const QString &text);
     void errorDialog(const QString &text);
     void notice(const QString &text);
+    // A completed device was written to "data.json" (an open history reads it again).
+    void deviceRecorded();
     // A completed device could not be written to "data.json" (the notice says so too).
     void deviceNotRecorded(const QString &error);
     // Removes the topmost dialog or overlay (the loading overlay closes this way).

@@ -203,11 +203,12 @@ void ConfigState::deviceConfigDone()
 // on it, but the user is told the device was not recorded.
 void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
 {
-    const QString path = QDir::current().filePath(QString::fromUtf8(deviceRegistryFileName.data(),
-                                                                     static_cast<qsizetype>(deviceRegistryFileName.size())));
+    const QString path = deviceRegistryPath();
     QString error;
-    if (recordDevice(path, id, hash, key, registryTimeNow(), &error))
+    if (recordDevice(path, id, hash, key, registryTimeNow(), &error)) {
+        emit deviceRecorded();
         return;
+    }
     qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
     emit notice(writeFailedNotice(path, error));
     emit deviceNotRecorded(error);

@@ -4,6 +4,7 @@
 #include "save.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLockFile>
 
@@ -31,6 +32,12 @@ bool failed(QString *error, const QString &why)
 }
 
 } // namespace
+
+QString deviceRegistryPath()
+{
+    return QDir::current().filePath(
+            QString::fromUtf8(deviceRegistryFileName.data(), static_cast<qsizetype>(deviceRegistryFileName.size())));
+}
 
 QString registryTimeNow()
 {

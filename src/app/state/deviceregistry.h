@@ -10,3 +10,6 @@ bool recordDevice(const QString &path, const QString &id, const QString &hash, c
 
 // The time of an upload as the registry keeps it: UTC, "2026-03-01T14:05:09Z".
 QString registryTimeNow();
+
+// "data.json" in the working directory, where the program keeps its registry.
+QString deviceRegistryPath();

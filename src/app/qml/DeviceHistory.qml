@@ -1,0 +1,126 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import DazUvezer
+
+// The devices recorded in data.json, newest upload first, with a search over id, MAC and
+// hash and an export of the rows shown. The file is read each time the view opens and again
+// when an upload records a device while it is open.
+Dialog {
+    id: view
+    objectName: "deviceHistoryView"
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 900, 900)
+    height: parent ? parent.height - 48 : 700
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: "Device history"
+
+    DeviceHistoryModel {
+        id: history
+        objectName: "deviceHistoryModel"
+    }
+
+    onAboutToShow: history.reload()
+    onOpened: searchField.forceActiveFocus()
+
+    Connections {
+        target: ConfigState
+        enabled: view.visible
+        function onDeviceRecorded() { history.reload() }
+    }
+
+    // One cell of a row or of the header, elided in the middle (ids and hashes differ at both ends).
+    component Cell: Label {
+        elide: Text.ElideMiddle
+        Layout.preferredWidth: 1
+        Layout.fillWidth: true
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            TextField {
+                id: searchField
+                objectName: "historySearchField"
+                placeholderText: "Search id, MAC or hash"
+                selectByMouse: true
+                Layout.fillWidth: true
+                onTextChanged: history.search = text
+            }
+            Button {
+                objectName: "historyExportButton"
+                text: "Export CSV"
+                enabled: history.count > 0
+                onClicked: history.exportCsv()
+            }
+        }
+
+        Label {
+            objectName: "historyStatus"
+            text: history.status
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Cell { text: "Device id"; font.bold: true; Layout.preferredWidth: 2 }
+            Cell { text: "MAC"; font.bold: true; Layout.preferredWidth: 2 }
+            Cell { text: "Widget hash"; font.bold: true; Layout.preferredWidth: 3 }
+            Cell { text: "Last upload (UTC)"; font.bold: true; Layout.preferredWidth: 2 }
+        }
+
+        ListView {
+            id: list
+            objectName: "historyList"
+            model: history
+            clip: true
+            reuseItems: true
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: RowLayout {
+                id: row
+                required property int index
+                required property string deviceId
+                required property string mac
+                required property string hash
+                required property string uploaded
+                objectName: "historyRow_" + index
+                width: ListView.view.width
+                spacing: 8
+                Cell { objectName: "historyId"; text: row.deviceId; Layout.preferredWidth: 2 }
+                Cell { objectName: "historyMac"; text: row.mac; Layout.preferredWidth: 2 }
+                Cell { objectName: "historyHash"; text: row.hash; Layout.preferredWidth: 3 }
+                Cell {
+                    objectName: "historyUploaded"
+                    text: row.uploaded === "" ? "—" : row.uploaded.replace("T", " ").replace("Z", "")
+                    Layout.preferredWidth: 2
+                }
+            }
+        }
+    }
+
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 8
+        Button {
+            objectName: "historyCloseButton"
+            text: "Close"
+            flat: true
+            onClicked: view.close()
+        }
+    }
+}

@@ -1,0 +1,295 @@
+// The device history in the real scene: opened from the drawer, the devices of data.json
+// newest first, the search, Export CSV, a registry it cannot read, and a device recorded by
+// an upload to the simulator while the view is open.
+#include "addpin.h"
+#include "bytelayout.h"
+#include "commands.h"
+#include "devicehistorymodel.h"
+#include "devicesimulator.h"
+#include "fakefiledialogs.h"
+#include "fakepreferencestore.h"
+#include "mainscene.h"
+#include "qtserialport.h"
+#include "testpaths.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QString quotedId = QStringLiteral("bench \"B\", line 2");
+
+} // namespace
+
+class TestHistory : public QObject
+{
+    Q_OBJECT
+
+    FakePreferenceStore m_prefs;
+    FakeFileDialogs m_dialogs;
+    QtSerialPortProvider m_ports;
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<DeviceSimulator> m_device;
+    std::unique_ptr<MainScene> m_scene;
+    QString m_startDir;
+
+    MainScene &scene() { return *m_scene; }
+    QString registry() const { return m_work->filePath("data.json"); }
+
+    bool putFixture()
+    {
+        return writeAll(registry(), readAll(testpaths::dataFile("history/data.json")));
+    }
+
+    // Opens the drawer, then the history from it; the view's model once it has read the file.
+    DeviceHistoryModel *openHistory()
+    {
+        scene().click(scene().item("serialComAction"));
+        if (!MainScene::waitOpened(scene().object("deviceDrawer")))
+            return nullptr;
+        scene().click(scene().shown("deviceHistoryButton"));
+        QObject *view = scene().object("deviceHistoryView");
+        if (!MainScene::waitOpened(view))
+            return nullptr;
+        auto *model = qobject_cast<DeviceHistoryModel *>(scene().item("historyList")->property("model").value<QObject *>());
+        if (!model || !QTest::qWaitFor([model] { return !model->loading(); }))
+            return nullptr;
+        return model;
+    }
+
+    static QStringList ids(const DeviceHistoryModel &model)
+    {
+        QStringList ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids << model.textAt(row, "deviceId");
+        return ids;
+    }
+
+    // The texts of the shown row's cells.
+    QStringList rowTexts(int row)
+    {
+        QQuickItem *rowItem = nullptr;
+        if (!QTest::qWaitFor([&] { return (rowItem = scene().shown(QStringLiteral("historyRow_%1").arg(row))); }))
+            return {};
+        QStringList texts;
+        for (const char *cell : {"historyId", "historyMac", "historyHash", "historyUploaded"})
+            texts << MainScene::itemIn(rowItem, cell)->property("text").toString();
+        return texts;
+    }
+
+    void search(const QString &text)
+    {
+        QQuickItem *field = scene().shown("historySearchField");
+        QVERIFY(field);
+        scene().click(field);
+        QMetaObject::invokeMethod(field, "selectAll");
+        if (text.isEmpty())
+            scene().key(Qt::Key_Delete);
+        else
+            scene().type(text);
+    }
+
+private slots:
+    void initTestCase() { m_startDir = QDir::currentPath(); }
+
+    void init()
+    {
+        m_work = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_work->isValid());
+        QVERIFY(QDir::setCurrent(m_work->path()));
+        m_prefs = FakePreferenceStore{};
+        m_dialogs = FakeFileDialogs{};
+        m_device = std::make_unique<DeviceSimulator>();
+        QString error;
+        QVERIFY2(m_device->start(&error), qPrintable(error));
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        services.serial = &m_ports;
+        services.fileDialogs = &m_dialogs;
+        m_scene = std::make_unique<MainScene>(services);
+        QVERIFY(scene().ready());
+    }
+    void cleanup()
+    {
+        m_scene.reset();
+        m_device.reset();
+        QDir::setCurrent(m_startDir);
+        m_work.reset();
+    }
+
+    // Made on first use only; then the devices newest first, untimed ones last with "—",
+    // and the file as it was.
+    void listsTheDevicesNewestFirst()
+    {
+        QVERIFY(!scene().object("deviceHistoryView"));
+        QVERIFY(putFixture());
+        const QByteArray before = readAll(registry());
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QCOMPARE(ids(*model), QStringList({quotedId, "2204511", "3100002", "1937840"}));
+        QCOMPARE(scene().shown("historyStatus")->property("text").toString(), QString("4 devices"));
+        QCOMPARE(rowTexts(0), QStringList({quotedId, "6d3f03", "c0ffee", "2026-03-02 08:30:00"}));
+        QCOMPARE(rowTexts(3), QStringList({"1937840", "6d3f01", "9f2c44ab", "—"}));
+        QCOMPARE(readAll(registry()), before);
+    }
+
+    void searchNarrowsTheRows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("hash or MAC, any case") << "ab" << QStringList({"2204511", "3100002", "1937840"}) << "3 of 4 devices";
+        QTest::newRow("MAC") << "6D3F0" << QStringList({quotedId, "2204511", "1937840"}) << "3 of 4 devices";
+        QTest::newRow("id") << "193" << QStringList({"1937840"}) << "1 of 4 devices";
+        QTest::newRow("nothing") << "zzz" << QStringList() << "No device matches \u201czzz\u201d";
+    }
+    void searchNarrowsTheRows()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, status);
+        QVERIFY(putFixture());
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        search(text);
+        QCOMPARE(model->search(), text);
+        QCOMPARE(ids(*model), expected);
+        QCOMPARE(scene().shown("historyStatus")->property("text").toString(), status);
+        search(QString());
+        QCOMPARE(model->rowCount(), 4);
+    }
+
+    // The rows shown, quoted where needed; the notice names the file. A file that cannot be
+    // written is told as well.
+    void exportWritesTheRowsShown()
+    {
+        QVERIFY(putFixture());
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QSignalSpy notices(&scene().state(), &ConfigState::notice);
+        const QString all = m_work->filePath("all.csv");
+        m_dialogs.answers << all;
+        scene().click(scene().shown("historyExportButton"));
+        QCOMPARE(m_dialogs.asked, QStringList({"save:devices.csv"}));
+        QCOMPARE(readAll(all), QByteArray("id,mac,hash,uploaded\r\n"
+                                          "\"bench \"\"B\"\", line 2\",6d3f03,c0ffee,2026-03-02T08:30:00Z\r\n"
+                                          "2204511,6d3f02,AB77e0c1,2026-03-01T14:05:09Z\r\n"
+                                          "3100002,ab:cd,5e5e,2026-02-27T23:59:59Z\r\n"
+                                          "1937840,6d3f01,9f2c44ab,\r\n"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.last().first().toString(), QString("Device history exported to all.csv"));
+
+        search("ab");
+        const QString some = m_work->filePath("some.csv");
+        m_dialogs.answers << some;
+        scene().click(scene().shown("historyExportButton"));
+        QCOMPARE(readAll(some), QByteArray("id,mac,hash,uploaded\r\n"
+                                           "2204511,6d3f02,AB77e0c1,2026-03-01T14:05:09Z\r\n"
+                                           "3100002,ab:cd,5e5e,2026-02-27T23:59:59Z\r\n"
+                                           "1937840,6d3f01,9f2c44ab,\r\n"));
+
+        m_dialogs.answers << m_work->filePath("missing-folder/x.csv");
+        scene().click(scene().shown("historyExportButton"));
+        QCOMPARE(notices.size(), 3);
+        QVERIFY2(notices.last().first().toString().startsWith("Cannot write x.csv: "),
+                 qPrintable(notices.last().first().toString()));
+        QVERIFY(!QFile::exists(m_work->filePath("missing-folder")));
+    }
+
+    // An empty list with the reason; the file stays as it was.
+    void unreadableRegistryShowsAnEmptyList_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("missing") << QByteArray() << "No devices recorded yet: there is no data.json in ";
+        QTest::newRow("an object") << QByteArray(R"({"id":"7"})")
+                                   << "data.json cannot be read: it is not a list of devices";
+        QTest::newRow("broken") << QByteArray(R"([{"id":"7",)") << "data.json cannot be read: it is not a list of devices";
+        QTest::newRow("a folder") << QByteArray("/") << "data.json cannot be read: ";
+        QTest::newRow("empty list") << QByteArray("[]") << "No devices recorded yet";
+    }
+    void unreadableRegistryShowsAnEmptyList()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, status);
+        if (content == "/")
+            QVERIFY(QDir().mkdir(registry()));
+        else if (!content.isEmpty())
+            QVERIFY(writeAll(registry(), content));
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QCOMPARE(model->rowCount(), 0);
+        const QString shown = scene().shown("historyStatus")->property("text").toString();
+        QVERIFY2(shown.startsWith(status), qPrintable(shown));
+        QVERIFY(!scene().shown("historyExportButton")->isEnabled());
+        if (content == "/")
+            QVERIFY(QFileInfo(registry()).isDir());
+        else if (content.isEmpty())
+            QVERIFY(!QFile::exists(registry()));
+        else
+            QCOMPARE(readAll(registry()), content);
+        QCOMPARE(QDir(m_work->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
+                 content.isEmpty() ? 0 : 1);
+    }
+
+    // A device recorded while the view is open comes to the top: a new one as a new row; the
+    // simulator's id in the fixture is its untimed device, which gains the new hash and a time.
+    void uploadedDeviceAppears_data()
+    {
+        QTest::addColumn<bool>("fixture");
+        QTest::addColumn<int>("rowsBefore");
+        QTest::addColumn<QString>("mac");
+        QTest::newRow("new device") << false << 0 << ""; // "": the device key
+        QTest::newRow("known device") << true << 4 << "6d3f01";
+    }
+    void uploadedDeviceAppears()
+    {
+        QFETCH(bool, fixture);
+        QFETCH(int, rowsBefore);
+        QFETCH(QString, mac);
+        if (fixture)
+            QVERIFY(putFixture());
+        ConfigState &state = scene().state();
+        state.choosePort(m_device->portPath());
+        state.connectPort();
+        QTRY_VERIFY_WITH_TIMEOUT(state.deviceConnected(), 20000);
+        state.setOnlinemode(false);
+        state.callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QCOMPARE(model->rowCount(), rowsBefore);
+        QSignalSpy recorded(&state, &ConfigState::deviceRecorded);
+        state.upload();
+        QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 1, 20000);
+        QTRY_COMPARE(model->textAt(0, "hash"), state.hash());
+        QCOMPARE(model->rowCount(), fixture ? 4 : 1);
+        QCOMPARE(model->textAt(0, "deviceId"), state.deviceid());
+        QCOMPARE(model->textAt(0, "mac"), mac.isEmpty() ? state.devicekey() : mac);
+        const QDateTime uploaded = QDateTime::fromString(model->textAt(0, "uploaded"), Qt::ISODate);
+        QVERIFY(uploaded.isValid());
+        QVERIFY(qAbs(uploaded.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+        QCOMPARE(rowTexts(0).first(), state.deviceid());
+        state.closePort();
+    }
+};
+
+QTEST_MAIN(TestHistory)
+#include "test_history.moc"
