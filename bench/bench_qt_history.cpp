@@ -1,6 +1,7 @@
 // What the device history costs as the registry grows: opening to rows shown, the longest
 // time the window's event loop stood still meanwhile (the file is read on a pool thread), and
 // one keystroke of the search. Prints figures; never fails on time.
+#include "benchregistry.h"
 #include "benchruns.h"
 #include "devicehistorymodel.h"
 
@@ -17,23 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-// A registry as uploads leave it: id, hash, the device key and the upload time.
-QByteArray registryOf(int devices)
-{
-    QByteArray text = "[";
-    text.reserve(devices * 190 + 2);
-    for (int i = 0; i < devices; ++i) {
-        if (i)
-            text += ',';
-        const QByteArray id = QByteArray::number(1000000 + i);
-        text += R"({"id":")" + id + R"(","hash":")" + QByteArray(64, 'a') + R"(","mac":")"
-                + (id + "-24:0A:C4:1D:7E:50").toHex() + R"(","uploaded":"2026-03-01T14:)"
-                + QByteArray::number(10 + i % 50) + R"(:09Z"})";
-    }
-    text += ']';
-    return text;
-}
 
 struct Opening {
     double milliseconds = 0;

@@ -1,6 +1,7 @@
 // What recording one device in data.json costs as the registry grows: the whole update as
 // an upload makes it (lock, read, check, splice, write beside, flush to disk, rename), for a
 // new device and for one already recorded. Prints figures; never fails on time.
+#include "benchregistry.h"
 #include "benchruns.h"
 #include "deviceregistry.h"
 #include "save.h"
@@ -14,26 +15,6 @@
 #include <ctime>
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-// A registry as uploads leave it: id, hash, the device key and the upload time.
-QByteArray registryOf(int devices)
-{
-    QByteArray text = "[";
-    text.reserve(devices * 190 + 2);
-    for (int i = 0; i < devices; ++i) {
-        if (i)
-            text += ',';
-        const QByteArray id = QByteArray::number(1000000 + i);
-        text += R"({"id":")" + id + R"(","hash":")" + QByteArray(64, 'a') + R"(","mac":")"
-                + (id + "-24:0A:C4:1D:7E:50").toHex() + R"(","uploaded":"2026-03-01T14:05:09Z"})";
-    }
-    text += ']';
-    return text;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

@@ -8,6 +8,7 @@
 #include "itemsjson.h"
 #include "preferencekeys.h"
 #include "settingspreferencestore.h"
+#include "testfiles.h"
 #include "testpaths.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@
 namespace {
 
 const QString workNotSaved = QStringLiteral("Cannot save the work: the settings file cannot be written");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList entries(const QString &folder)
 {

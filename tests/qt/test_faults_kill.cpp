@@ -1,6 +1,7 @@
 // The program killed while it writes the saved work or the device registry: whenever it
 // dies, the file is one whole version, never a mix. A child process runs the program's own
 // writers in a loop (tests/tools/writeloop.cpp) and is killed with SIGKILL at varied moments.
+#include "testfiles.h"
 #include "testpaths.h"
 
 #include <QDir>
@@ -18,12 +19,6 @@
 namespace {
 
 constexpr int kills = 20;
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs the writer to the end; false when it failed.
 bool runOnce(const QString &mode, const QString &target, int version)

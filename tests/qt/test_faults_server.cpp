@@ -8,6 +8,7 @@
 #include "networkhttpclient.h"
 #include "preferencekeys.h"
 #include "qtserialport.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "registrytext.h"
 #include "testpaths.h"
@@ -29,12 +30,6 @@ namespace {
 
 const QString registerFailed = QStringLiteral("Error Register Device On Server!");
 const QString uploadingDone = QStringLiteral("Uploading Done!");
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Takes connections and never says a word, not even the TLS greeting.
 class SilentServer : public QObject

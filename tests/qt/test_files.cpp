@@ -7,6 +7,7 @@
 #include "itemsjson.h"
 #include "mainscene.h"
 #include "qmlfiledialogs.h"
+#include "testfiles.h"
 #include "testpaths.h"
 #include "widgetfile.h"
 #include "zozfile.h"
@@ -25,18 +26,6 @@
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 std::string_view view(const QByteArray &bytes)
 {

@@ -10,6 +10,7 @@
 #include "fakepreferencestore.h"
 #include "mainscene.h"
 #include "qtserialport.h"
+#include "testfiles.h"
 #include "testpaths.h"
 
 #include <QQuickItem>
@@ -22,18 +23,6 @@
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 const QString quotedId = QStringLiteral("bench \"B\", line 2");
 

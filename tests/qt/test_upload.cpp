@@ -6,6 +6,7 @@
 #include "fakepreferencestore.h"
 #include "networkhttpclient.h"
 #include "qtserialport.h"
+#include "testfiles.h"
 #include "testhttpsserver.h"
 #include "registrytext.h"
 #include "testpaths.h"
@@ -26,18 +27,6 @@ namespace {
 const QString deviceName = QStringLiteral("Salle+1 & ضوء");
 const QByteArray token = "tok+en/1";
 const QByteArray password = "p&ss word";
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // The form fields as the server received them, decoded.
 QMap<QString, QString> formFields(const QByteArray &body)
