@@ -17,8 +17,8 @@ using Json = nlohmann::ordered_json;
 // Where the splice goes, found by one checking pass over a registry in the form this program
 // writes: a compact array of objects whose members are texts, with plain keys. Anything else
 // (white space, other values, escapes in keys or in the members looked at, an element that is
-// not an object, a member looked at twice) is left to the full parse, which decides; so the
-// result is the text the full parse would write.
+// not an object, a member named twice, more members than an entry has) is left to the full
+// parse, which decides; so the result is the text the full parse would write.
 struct Plan {
     bool found = false;
     std::size_t objectClose = 0;     // offset of the found entry's "}"
@@ -125,7 +125,11 @@ private:
         space();
         bool empty = true;
         bool matches = false;
-        int ids = 0, hashes = 0, uploadeds = 0;
+        // An entry has four members; more, or one named twice (which the full parse would
+        // merge), is not this program's form.
+        constexpr int mostMembers = 8;
+        std::string_view keys[mostMembers];
+        int members = 0;
         std::size_t hashBegin = 0, hashEnd = 0, uploadedBegin = 0, uploadedEnd = 0;
         if (m_p < m_end && *m_p == '}') {
             ++m_p;
@@ -136,6 +140,9 @@ private:
                 if (!string(escaped) || escaped)
                     return false;
                 const std::string_view key(keyBegin + 1, static_cast<std::size_t>(m_p - keyBegin - 2));
+                if (members == mostMembers || std::find(keys, keys + members, key) != keys + members)
+                    return false;
+                keys[members++] = key;
                 space();
                 if (!take(':'))
                     return false;
@@ -150,15 +157,12 @@ private:
                     if (escaped)
                         return false;
                     if (key == "id") {
-                        ++ids;
                         matches = valueIsText
                                   && std::string_view(m_begin + valueBegin + 1, valueEnd - valueBegin - 2) == id;
                     } else if (key == "hash") {
-                        ++hashes;
                         hashBegin = valueBegin;
                         hashEnd = valueEnd;
                     } else {
-                        ++uploadeds;
                         uploadedBegin = valueBegin;
                         uploadedEnd = valueEnd;
                     }
@@ -174,8 +178,6 @@ private:
                 space();
             }
         }
-        if (ids > 1 || hashes > 1 || uploadeds > 1)
-            return false;
         if (matches && !plan.found) {
             plan.found = true;
             plan.objectClose = offset() - 1;

@@ -138,6 +138,17 @@ TEST(DeviceRegistry, EveryByteOfALongTextIsChecked)
     }
 }
 
+// An entry with a member named twice is not this program's form: the full parse merges it,
+// and recording the same device again then changes nothing.
+TEST(DeviceRegistry, RepeatedMemberIsMergedOnce)
+{
+    const std::string hash("h\0", 2); // written as \u0000, which the splice leaves to the full parse
+    const RegistryUpdate first = updateDeviceRegistry(R"([{"id":"7","mac":"a","mac":"b"}])", "8", hash, "m");
+    ASSERT_TRUE(first.text);
+    EXPECT_EQ(*first.text, R"([{"id":"7","mac":"b"},{"id":"8","hash":"h\u0000","mac":"m"}])");
+    EXPECT_EQ(updateDeviceRegistry(*first.text, "8", hash, "m").text, first.text);
+}
+
 // A production line's registry: a new device is appended after the last one and a known one
 // is found among many, with every other byte as it was.
 TEST(DeviceRegistry, LargeRegistryIsSplicedWholly)
