@@ -3,6 +3,7 @@
 #include "addpin.h"
 #include "bytelayout.h"
 #include "fakepreferencestore.h"
+#include "hex.h"
 #include "mainscene.h"
 #include "preferencekeys.h"
 #include "saveddata.h"
@@ -266,13 +267,27 @@ private slots:
         QTRY_COMPARE(entryCount(), 2);
         QCOMPARE(scene().entry(0), before.data());
 
-        // A change to one item redraws that entry only.
+        // A change to one item redraws that entry only, and within it only the texts that
+        // changed: its button stays the same control.
         QPointer<QQuickItem> second = scene().entry(1);
+        const auto nameButton = [this] {
+            return MainScene::itemIn(MainScene::itemIn(scene().entry(0), "configcard"), "nameButton");
+        };
+        QPointer<QQuickItem> button = nameButton();
+        QVERIFY(button);
         state().setItemName(0, "Porch");
-        QTRY_COMPARE(MainScene::itemIn(MainScene::itemIn(scene().entry(0), "configcard"), "nameButton")
-                         ->property("text").toString(), QString("Porch"));
+        QTRY_COMPARE(nameButton()->property("text").toString(), QString("Porch"));
+        QCOMPARE(nameButton(), button.data());
         QCOMPARE(scene().entry(0), before.data());
         QCOMPARE(scene().entry(1), second.data());
+
+        // A new pin shows on the same card.
+        const QStringList linesBefore = cardLines(scene().entry(0));
+        auto bytes = *hexStringToList(dataOf(0));
+        bytes[pos::mainPin] = bytes[pos::mainPin] == 5 ? 4 : 5;
+        state().Callback(QString::fromStdString(byteListToHexString(bytes)), 0);
+        QTRY_VERIFY(cardLines(scene().entry(0)) != linesBefore);
+        QCOMPARE(nameButton(), button.data());
     }
 };
 

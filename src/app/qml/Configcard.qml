@@ -33,6 +33,14 @@ Item {
         color: ZOZFont.black12.color
     }
 
+    // One line of a column of texts, by its place in `lines`.
+    component CardLine: CardText {
+        required property int index
+        property var lines: []
+        objectName: "cardLine"
+        text: lines[index] ?? ""
+    }
+
     component NameButton: Button {
         objectName: "nameButton"
         width: 150
@@ -92,14 +100,15 @@ Item {
             width: parent.width - ((card.model.general ?? false) ? 40 : 0)
             height: parent.height
 
+            // Counted models: a changed item redraws only the texts that changed, and its
+            // buttons and labels stay (a model given as a list would make them all anew).
             Repeater {
-                model: card.model.parts ?? []
+                model: card.model.parts?.length ?? 0
 
-                // One part of the row: the controls, the name button or the icon alone, a
-                // gap, or a column of texts (scrolling when the card is too low for it).
                 delegate: Item {
                     id: part
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: card.model.parts?.[index] ?? {}
                     readonly property string kind: modelData.kind ?? ""
                     readonly property var lines: modelData.lines ?? []
                     readonly property bool scrolls: modelData.scrolls ?? false
@@ -123,12 +132,8 @@ Item {
                             model: part.kind === "column" && !part.scrolls ? 1 : 0
                             delegate: Column {
                                 Repeater {
-                                    model: part.lines
-                                    delegate: CardText {
-                                        required property string modelData
-                                        objectName: "cardLine"
-                                        text: modelData
-                                    }
+                                    model: part.lines.length
+                                    delegate: CardLine { lines: part.lines }
                                 }
                             }
                         }
@@ -143,12 +148,8 @@ Item {
                                 Column {
                                     id: scrolled
                                     Repeater {
-                                        model: part.lines
-                                        delegate: CardText {
-                                            required property string modelData
-                                            objectName: "cardLine"
-                                            text: modelData
-                                        }
+                                        model: part.lines.length
+                                        delegate: CardLine { lines: part.lines }
                                     }
                                 }
                             }
