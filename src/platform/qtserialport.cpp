@@ -162,18 +162,82 @@ private:
 
 } // namespace
 
-std::optional<QStringList> QtSerialPortProvider::portNames() const
+namespace {
+
+// The name the user picks a port by and the program opens it with.
+QString nameOf(const QSerialPortInfo &info)
+{
+#ifdef Q_OS_WIN
+    return info.portName();  // COM3; QSerialPort opens it as \\.\COM3
+#else
+    return info.systemLocation();  // the device path, which also opens links and ptys
+#endif
+}
+
+// "CP2102 USB to UART Bridge (10c4:ea60)"; empty when nothing is known.
+QString descriptionOf(const QSerialPortInfo &info)
+{
+    QString text = info.description();
+    if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
+        const QString ids = QStringLiteral("(%1:%2)")
+                                .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                                .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+        text = text.isEmpty() ? ids : text + QLatin1Char(' ') + ids;
+    }
+    return text;
+}
+
+PortListing readPortListing()
 {
     // Qt reports no failure to read the list: an unreadable list comes back empty.
-    QStringList names;
+    PortListing listing{QStringList(), {}};
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-#ifdef Q_OS_WIN
-        names << info.portName();  // COM3; QSerialPort opens it as \\.\COM3
-#else
-        names << info.systemLocation();  // the device path, which also opens links and ptys
-#endif
+        listing.names->append(nameOf(info));
+        if (const QString text = descriptionOf(info); !text.isEmpty())
+            listing.descriptions.insert(nameOf(info), text);
     }
-    return names;
+    return listing;
+}
+
+} // namespace
+
+QtSerialPortProvider::~QtSerialPortProvider()
+{
+    if (m_lister)
+        m_lister->wait();
+}
+
+std::optional<QStringList> QtSerialPortProvider::portNames() const
+{
+    return readPortListing().names;
+}
+
+QHash<QString, QString> QtSerialPortProvider::portDescriptions() const
+{
+    return readPortListing().descriptions;
+}
+
+void QtSerialPortProvider::listPorts(QObject *context, std::function<void(const PortListing &)> done)
+{
+    m_waiting.push_back({context, std::move(done)});
+    if (m_lister)
+        return;
+    auto listing = std::make_shared<PortListing>();
+    m_lister.reset(QThread::create([listing] { *listing = readPortListing(); }));
+    QObject::connect(m_lister.get(), &QThread::finished, &m_listingContext,
+                     [this, listing] { listingRead(*listing); }, Qt::QueuedConnection);
+    m_lister->start();
+}
+
+void QtSerialPortProvider::listingRead(const PortListing &listing)
+{
+    m_lister->wait();
+    m_lister.reset();
+    const std::vector<Waiting> waiting = std::exchange(m_waiting, {});
+    for (const Waiting &ask : waiting) {
+        if (ask.context)
+            ask.done(listing);
+    }
 }
 
 std::unique_ptr<SerialLink> QtSerialPortProvider::open(const QString &name)
@@ -218,24 +282,3 @@ bool QtSerialPortProvider::portsMayHaveChanged()
 #endif
 }
 
-QHash<QString, QString> QtSerialPortProvider::portDescriptions() const
-{
-    QHash<QString, QString> descriptions;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        QString text = info.description();
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-            const QString ids = QStringLiteral("(%1:%2)")
-                                    .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
-                                    .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
-            text = text.isEmpty() ? ids : text + QLatin1Char(' ') + ids;
-        }
-        if (text.isEmpty())
-            continue;
-#ifdef Q_OS_WIN
-        descriptions.insert(info.portName(), text);
-#else
-        descriptions.insert(info.systemLocation(), text);
-#endif
-    }
-    return descriptions;
-}

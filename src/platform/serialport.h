@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,13 @@ signals:
 // Why a port did not open.
 enum class PortOpenError { none, notFound, permission, busy, other };
 
+// The ports and what is known of their adapters, from one look at the computer.
+struct PortListing {
+    // No value when the list cannot be read at all.
+    std::optional<QStringList> names;
+    QHash<QString, QString> descriptions;
+};
+
 // Lists the computer's serial ports and opens them with the device's line settings.
 class SerialPortProvider
 {
@@ -51,4 +59,13 @@ public:
     // False only when the list cannot have changed since the last call (nothing was added to
     // or taken from the device folder): a look every few seconds then costs nothing.
     virtual bool portsMayHaveChanged() { return true; }
+    // The names and descriptions, handed to `done` on the caller's thread while `context`
+    // lives. A provider whose listing is slow reads it on a thread of its own, so the window
+    // is not held up; this one answers at once.
+    virtual void listPorts(QObject *context, std::function<void(const PortListing &)> done)
+    {
+        Q_UNUSED(context);
+        const std::optional<QStringList> names = portNames();
+        done({names, names && !names->isEmpty() ? portDescriptions() : QHash<QString, QString>()});
+    }
 };

@@ -547,6 +547,38 @@ private slots:
         QVERIFY(!link->write("x"));
         link->close();
     }
+
+    // Listing the ports reads every tty's details: it runs off the window's thread, asks
+    // that come meanwhile share the look, and nothing reaches an asker that went away.
+    void portListingComesBackOnTheCallersThread()
+    {
+        QtSerialPortProvider ports;
+        const std::optional<QStringList> direct = ports.portNames();
+        QObject asker;
+        auto leaving = std::make_unique<QObject>();
+        int answers = 0;
+        int answersToTheLeaving = 0;
+        bool onThisThread = true;
+        std::optional<QStringList> listed;
+        const auto answer = [&](const PortListing &listing) {
+            ++answers;
+            onThisThread = onThisThread && QThread::currentThread() == thread();
+            listed = listing.names;
+        };
+        ports.listPorts(&asker, answer);
+        ports.listPorts(leaving.get(), [&](const PortListing &) { ++answersToTheLeaving; });
+        ports.listPorts(&asker, answer);
+        leaving.reset();
+        QCOMPARE(answers, 0);
+        QTRY_COMPARE(answers, 2);
+        QVERIFY(onThisThread);
+        QCOMPARE(listed, direct);
+        QCOMPARE(answersToTheLeaving, 0);
+
+        // A later ask makes a new look.
+        ports.listPorts(&asker, answer);
+        QTRY_COMPARE(answers, 3);
+    }
 };
 
 QTEST_MAIN(TestSerialLink)

@@ -306,7 +306,9 @@ private:
     void applyKeyReply(const KeyReply &reply);
     void setFlasherProgress(int progress);
     // Takes a fresh port list (as read, no value = unreadable) with the adapters' names.
-    void setAvailablePorts(const std::optional<QStringList> &names);
+    void setAvailablePorts(const PortListing &listing);
+    // The port drop-down's entries for a listing's names.
+    static QStringList portsShown(const std::optional<QStringList> &names);
     // The names of a readable listing that the last readable listing did not hold.
     QStringList appearedPorts(const std::optional<QStringList> &names) const;
     // Selects and connects the first of the ports that appeared, unless a run needs the link.

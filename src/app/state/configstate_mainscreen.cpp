@@ -16,22 +16,20 @@ const QString falseText = QStringLiteral("false");
 
 void ConfigState::recheckPorts()
 {
+    if (!m_services.serial)
+        return;
     // Nothing came or went since the last look.
-    if (m_portsListed && m_services.serial && !m_services.serial->portsMayHaveChanged())
+    if (m_portsListed && !m_services.serial->portsMayHaveChanged())
         return;
-    // Only the names: the adapters' descriptions are read when the list changed.
-    const std::optional<QStringList> names = m_services.serial ? m_services.serial->portNames() : std::nullopt;
-    // The same rule as the full port listing: no list, or one blank entry for none.
-    QStringList listed;
-    if (names)
-        listed = names->isEmpty() ? QStringList{QString()} : *names;
-    const QStringList appeared = appearedPorts(names);
-    if (listed == m_availablePorts && appeared.isEmpty())
-        return;
-    setAvailablePorts(names);
-    emit changed();
-    if (m_autoConnect)
-        connectNewPort(appeared);
+    m_services.serial->listPorts(this, [this](const PortListing &listing) {
+        const QStringList appeared = appearedPorts(listing.names);
+        if (portsShown(listing.names) == m_availablePorts && appeared.isEmpty())
+            return;
+        setAvailablePorts(listing);
+        emit changed();
+        if (m_autoConnect)
+            connectNewPort(appeared);
+    });
 }
 
 QStringList ConfigState::appearedPorts(const std::optional<QStringList> &names) const

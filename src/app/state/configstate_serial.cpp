@@ -39,23 +39,32 @@ void ConfigState::disposeSerial()
 
 void ConfigState::_getPortsAndOpen()
 {
-    setAvailablePorts(m_services.serial ? m_services.serial->portNames() : std::nullopt);
-    emit changed();
+    if (!m_services.serial) {
+        setAvailablePorts({});
+        emit changed();
+        return;
+    }
+    m_services.serial->listPorts(this, [this](const PortListing &listing) {
+        setAvailablePorts(listing);
+        emit changed();
+    });
 }
 
-void ConfigState::setAvailablePorts(const std::optional<QStringList> &names)
+QStringList ConfigState::portsShown(const std::optional<QStringList> &names)
 {
+    // No list at all, or one blank entry when there is no port.
     if (!names)
-        m_availablePorts.clear();
-    else if (names->isEmpty())
-        m_availablePorts = QStringList{QString()};
-    else
-        m_availablePorts = *names;
-    m_portDescriptions = m_services.serial && names && !names->isEmpty() ? m_services.serial->portDescriptions()
-                                                                         : QHash<QString, QString>();
+        return {};
+    return names->isEmpty() ? QStringList{QString()} : *names;
+}
+
+void ConfigState::setAvailablePorts(const PortListing &listing)
+{
+    m_availablePorts = portsShown(listing.names);
+    m_portDescriptions = listing.descriptions;
     // A listing that could not be read leaves the known ports: they did not go away.
-    if (names) {
-        m_knownPorts = *names;
+    if (listing.names) {
+        m_knownPorts = *listing.names;
         m_portsListed = true;
     }
 }
