@@ -1,5 +1,6 @@
 // Start-up of the program to its first complete frame, and its peak memory, beside the
-// smallest Qt Quick window the same build makes (the floor). Every start is a new process
+// smallest Qt Quick window the same build makes (the floor) and the smallest Material window
+// (the floor of the controls the program draws with). Every start is a new process
 // with private home, configuration, data and cache folders; the time runs from fork to
 // exit (the program exits once the frame is written), the peak resident memory comes from
 // wait4. Each program starts 10 times when scripts/bench.sh takes the figures, once in the
@@ -47,7 +48,7 @@ std::vector<QByteArray> environmentFor(const QString &home)
     return entries;
 }
 
-Start startOnce(const QString &program)
+Start startOnce(const QString &program, const char *option)
 {
     QTemporaryDir home;
     const QString shot = home.filePath("first-frame.png");
@@ -59,15 +60,18 @@ Start startOnce(const QString &program)
     const QByteArray path = QFile::encodeName(program);
     const QByteArray shotArg = QFile::encodeName(shot);
     const QByteArray cwd = QFile::encodeName(home.path());
-    char *argv[] = {const_cast<char *>(path.constData()), const_cast<char *>("--screenshot"),
-                    const_cast<char *>(shotArg.constData()), nullptr};
+    std::vector<char *> argv{const_cast<char *>(path.constData()), const_cast<char *>("--screenshot"),
+                             const_cast<char *>(shotArg.constData())};
+    if (option)
+        argv.push_back(const_cast<char *>(option));
+    argv.push_back(nullptr);
 
     QElapsedTimer clock;
     clock.start();
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(cwd.constData()) == 0)
-            execve(argv[0], argv, envp.data());
+            execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     Start start;
@@ -98,12 +102,12 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-Figures measure(const QString &program, int starts)
+Figures measure(const QString &program, int starts, const char *option = nullptr)
 {
     Figures figures;
     std::vector<double> times, peaks;
     for (int i = 0; i < starts; ++i) {
-        const Start start = startOnce(program);
+        const Start start = startOnce(program, option);
         if (!start.ok) {
             ++figures.failed;
             continue;
@@ -126,6 +130,7 @@ int main()
     const int starts = benchRuns(10);
     const Figures program = measure(bin + "/daz-uvezer", starts);
     const Figures floor = measure(bin + "/daz-bench-minimal-window", starts);
+    const Figures material = measure(bin + "/daz-bench-minimal-window", starts, "--material");
     if (program.failed == starts || floor.failed == starts) {
         std::puts("cold start: no start reached its first frame");
         return 0;
@@ -138,5 +143,13 @@ int main()
                 floor.medianMs, floor.firstMs, floor.medianPeakMiB);
     std::printf("daz-uvezer against the minimal window: %.2fx the time, %.2fx the peak memory\n",
                 program.medianMs / floor.medianMs, program.medianPeakMiB / floor.medianPeakMiB);
+    // The floor of any window drawn with the controls the program uses.
+    if (material.failed < starts)
+        std::printf("cold start to first frame, Material window with a tool bar and a button: median %.0f ms, "
+                    "peak RSS %.1f MiB (%.2fx the minimal window's time, %.2fx its peak memory); daz-uvezer "
+                    "against it: %.2fx the time, %.2fx the peak memory\n",
+                    material.medianMs, material.medianPeakMiB, material.medianMs / floor.medianMs,
+                    material.medianPeakMiB / floor.medianPeakMiB, program.medianMs / material.medianMs,
+                    program.medianPeakMiB / material.medianPeakMiB);
     return 0;
 }

@@ -1,10 +1,13 @@
 // The floor of the start-up figures: the smallest Qt Quick window this build makes, one
-// Rectangle in a window of the main window's least size. With --screenshot FILE it writes
-// its first complete frame the way the program does and exits.
+// Rectangle in a window of the main window's least size. With --material it is instead the
+// smallest window of the controls the program draws with: a Material window with a tool bar
+// and one button. With --screenshot FILE it writes its first complete frame the way the
+// program does and exits.
 #include "screenshot.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 #include <QQuickWindow>
 
 #include <cstdio>
@@ -13,9 +16,17 @@ int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\n"
-                    "Window { width: 1000; height: 800; visible: true\n"
-                    "  Rectangle { anchors.fill: parent; color: \"#ff9800\" } }\n");
+    if (QGuiApplication::arguments().contains(QStringLiteral("--material"))) {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
+                        "ApplicationWindow { width: 1000; height: 800; visible: true\n"
+                        "  header: ToolBar { ToolButton { text: \"Menu\" } }\n"
+                        "  Button { anchors.centerIn: parent; text: \"Upload\" } }\n");
+    } else {
+        engine.loadData("import QtQuick\n"
+                        "Window { width: 1000; height: 800; visible: true\n"
+                        "  Rectangle { anchors.fill: parent; color: \"#ff9800\" } }\n");
+    }
     auto *window = engine.rootObjects().isEmpty() ? nullptr
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)

@@ -23,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 int main(int argc, char *argv[])
 {
     keepTlsLibraryUntilExit();
+    drawChangesPromptly();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("DAZ Uvezer"));
     QGuiApplication::setOrganizationName(QStringLiteral("DAZ"));

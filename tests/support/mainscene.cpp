@@ -14,8 +14,9 @@
 MainScene::MainScene(PlatformServices services)
     : m_state(std::make_unique<ConfigState>(services))
 {
-    // The style is the program's; it can be set only before the first scene loads.
+    // The style and the frame timing are the program's; both are set before the first scene.
     static const bool styled = [] {
+        drawChangesPromptly();
         QQuickStyle::setStyle(QStringLiteral("Material"));
         return true;
     }();

@@ -44,6 +44,8 @@ void ConfigState::_getPortsAndOpen()
         emit changed();
         return;
     }
+    // This look takes in every change so far: the port watch relists only after the next.
+    m_services.serial->portsMayHaveChanged();
     m_services.serial->listPorts(this, [this](const PortListing &listing) {
         setAvailablePorts(listing);
         emit changed();

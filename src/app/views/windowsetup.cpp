@@ -5,6 +5,15 @@
 #include <QQuickWindow>
 #include <QScreen>
 
+void drawChangesPromptly()
+{
+    // Without a display that paces frames, Qt waits this long after a requested update
+    // so that more events can join the frame; events that come together are still drawn
+    // in one frame. Zero would redraw a running animation back to back.
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "1");
+}
+
 QScreen *screenAt(QPoint globalPoint)
 {
     if (QScreen *screen = QGuiApplication::screenAt(globalPoint))

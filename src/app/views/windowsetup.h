@@ -20,3 +20,8 @@ QPoint centredFramePosition(QSize frameSize, QRect workArea);
 // maximised and minimised state, centred at its size on the screen under the pointer,
 // minimum size, transparent background, shown in the taskbar, shown, then focused.
 void showMainWindow(QWindow *window);
+
+// A change is drawn 1 ms after it is asked for instead of Qt's 5 ms: a device's identity
+// is on screen at once. Call before the first window; QT_QPA_UPDATE_IDLE_TIME set in the
+// environment keeps its own value.
+void drawChangesPromptly();
