@@ -1,10 +1,13 @@
-// How long the main screen takes to draw the item list: the first build with N items, then
-// (median of several) one item changed, one item added, and a redraw for another field
-// (which leaves the list); and how much longer the parts made on first use take to open the
-// first time than the second. Prints figures; never fails on time.
+// How long the main screen takes to draw the item list, each time to the end of the frame
+// that shows the change: the first build with N items, then (median of several) one item
+// changed, one item added, and a redraw for another field (which leaves the list); and how
+// much longer the parts made on first use take to open the first time than the second.
+// Prints figures; never fails on time.
 #include "addpin.h"
 #include "configstate.h"
+#include "windowsetup.h"
 
+#include "benchframes.h"
 #include "benchruns.h"
 
 #include <QElapsedTimer>
@@ -26,15 +29,21 @@ namespace {
 
 constexpr int kinds[] = {2, 22, 4, 0, 1, 5, 11, 16, 13, 7, 6, 9, 10, 17, 19, 20, 21, 23, 24, 25, 3};
 
-// Runs the event loop until the window has drawn what changed.
+// From the change to the end of the first frame that shows it, as the window draws it on
+// its own (a forced grab would draw one more frame). A change that needs no redraw still
+// has its frame timed.
 double drawnAfter(QQuickWindow *window, const std::function<void()> &change)
 {
-    QElapsedTimer timer;
-    timer.start();
+    QElapsedTimer clock;
+    Wait drawn;
+    FrameStamp frame(window, clock, drawn);
+    clock.start();
+    frame.arm();
     change();
-    QCoreApplication::processEvents();
-    window->grabWindow(); // forces polish, sync and a frame
-    return double(timer.nsecsElapsed()) / 1e6;
+    window->update();
+    if (!drawn.run(10000))
+        std::fprintf(stderr, "no frame came within 10 s\n");
+    return double(frame.ns()) / 1e6;
 }
 
 double medianOf(int runs, const std::function<double(int)> &run)
@@ -87,6 +96,7 @@ void firstUses(QQuickWindow *window)
 
 int main(int argc, char *argv[])
 {
+    drawChangesPromptly(); // as the program does
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
@@ -100,7 +110,7 @@ int main(int argc, char *argv[])
         if (!window)
             return 1;
         window->show();
-        window->grabWindow();
+        drawnAfter(window, [] {});
         const auto add = [&](int i) {
             state.callback(QString::fromStdString(addRequestJson(*catalogueRow(kinds[i % std::size(kinds)]))));
         };

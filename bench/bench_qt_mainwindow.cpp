@@ -5,6 +5,7 @@
 // click on Upload to the last byte of the "debug" message on the wire, with 32 items.
 // Each idle span lasts 10 s and 30 uploads are timed when scripts/bench.sh takes the figures,
 // 1 s and 3 in the short ctest run. Prints figures; never fails on time.
+#include "benchframes.h"
 #include "benchitems.h"
 #include "benchruns.h"
 #include "configstate.h"
@@ -53,35 +54,6 @@ Spread spreadOf(std::vector<double> values)
     return {values[values.size() / 2], values[values.size() * 95 / 100], values.back()};
 }
 
-// The event loop runs until quit() or the time-out, with no polling: QTest::qWait looks
-// every 10 ms and sleeps in between, which would stretch the times taken and cost CPU of
-// its own in the idle figures.
-class Wait
-{
-public:
-    Wait() { QObject::connect(&m_timeout, &QTimer::timeout, &m_loop, &QEventLoop::quit); }
-    // False on the time-out.
-    bool run(int timeoutMs)
-    {
-        m_done = false;
-        m_timeout.start(timeoutMs);
-        m_loop.exec();
-        m_timeout.stop();
-        return m_done;
-    }
-    // Ends run() from any thread.
-    void quit()
-    {
-        m_done = true;
-        QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
-    }
-
-private:
-    QEventLoop m_loop;
-    QTimer m_timeout;
-    std::atomic<bool> m_done{false};
-};
-
 // CPU used over the span with the event loop running and nobody doing anything.
 double idleCpuSeconds(int seconds)
 {
@@ -90,42 +62,6 @@ double idleCpuSeconds(int seconds)
     idle.run(seconds * 1000);
     return cpuSeconds() - before;
 }
-
-// Stamps the end of the first frame whose scene was synchronised after arm(): a frame that
-// began before the change cannot count. The render loop may run on a thread of its own.
-class FrameStamp
-{
-public:
-    FrameStamp(QQuickWindow *window, const QElapsedTimer &clock, Wait &wait) : m_clock(clock), m_wait(wait)
-    {
-        QObject::connect(window, &QQuickWindow::afterSynchronizing, &m_context, [this] {
-            if (m_armed.exchange(false))
-                m_synced = true;
-        }, Qt::DirectConnection);
-        QObject::connect(window, &QQuickWindow::frameSwapped, &m_context, [this] {
-            if (!m_synced.exchange(false))
-                return;
-            m_ns = m_clock.nsecsElapsed();
-            m_wait.quit();
-        }, Qt::DirectConnection);
-    }
-    void reset()
-    {
-        m_armed = false;
-        m_synced = false;
-        m_ns = -1;
-    }
-    void arm() { m_armed = true; }
-    qint64 ns() const { return m_ns; }
-
-private:
-    const QElapsedTimer &m_clock;
-    Wait &m_wait;
-    std::atomic<bool> m_armed{false};
-    std::atomic<bool> m_synced{false};
-    std::atomic<qint64> m_ns{-1};
-    QObject m_context; // destroyed first: ends the connections before the fields go
-};
 
 // Key reply → identity on screen, for replies that each carry a new device id.
 Spread keyReplyToScreen(MainScene &scene, DeviceSimulator &device, int rounds)

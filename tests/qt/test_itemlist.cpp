@@ -83,14 +83,17 @@ private slots:
     }
     void cleanup() { m_scene.reset(); }
 
-    void emptyListShowsOnlyTheStrip()
+    // The list shows nothing for no items; its entries start below an empty strip 5 high.
+    void listStartsWithTheStrip()
     {
-        QVERIFY(scene().item("itemListStrip"));
-        QCOMPARE(scene().item("itemListStrip")->height(), 5.0);
         QCOMPARE(entryCount(), 0);
+        state().callback(request(kind::relay));
+        QQuickItem *list = scene().item("itemList");
+        QTRY_VERIFY(scene().entry(0));
+        QCOMPARE(scene().entry(0)->mapToItem(list, QPointF()).y(), 5.0);
+        QCOMPARE(entryCount(), 1);
     }
 
-    // The cards draw what the core says a card shows: a few kinds, drawn in the scene.
     void cardsDrawTheirItems_data()
     {
         QTest::addColumn<QString>("data");
@@ -252,6 +255,25 @@ private slots:
         QTRY_COMPARE(entryCount(), 0);
         QVERIFY(m_prefs.values.contains(preferencekeys::dataseved));
         QVERIFY(storedItems().empty());
+    }
+
+    // A long list makes the entries in view only, and any entry once scrolled to.
+    void longListMakesTheEntriesInView()
+    {
+        for (int i = 0; i < 60; ++i)
+            state().callback(request(kind::relay));
+        QTRY_VERIFY(scene().item("itemEntry_0"));
+        const auto made = [this] {
+            int count = 0;
+            for (QQuickItem *child : scene().item("itemList")->findChildren<QQuickItem *>())
+                count += child->objectName().startsWith(QLatin1String("itemEntry_"));
+            return count;
+        };
+        QVERIFY(made() < 30);
+        QVERIFY(scene().entry(59));
+        QVERIFY(made() < 30);
+        QCOMPARE(MainScene::itemIn(scene().entry(59), "configcard")->property("item").toMap().value("data").toString(),
+                 QString::fromStdString(dataOf(59)));
     }
 
     // A redraw for a field other than the items leaves the entries as they are.

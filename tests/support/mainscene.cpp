@@ -76,8 +76,16 @@ QQuickItem *MainScene::shown(const QString &name) const
     return m_window ? itemIn(m_window->contentItem(), name) : nullptr;
 }
 
+// The list makes only the entries in view, when it lays itself out for the next frame: the
+// entry is scrolled into view and the list laid out now, as a user scrolling to it would see.
 QQuickItem *MainScene::entry(int index) const
 {
+    if (QObject *list = object(QStringLiteral("itemList"));
+        list && index >= 0 && index < list->property("count").toInt()) {
+        constexpr int contain = 4; // ListView.Contain
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, contain));
+        QMetaObject::invokeMethod(list, "forceLayout");
+    }
     return item(QStringLiteral("itemEntry_%1").arg(index));
 }
 

@@ -52,12 +52,10 @@ Page {
             Layout.fillHeight: true
             Layout.fillWidth: true
             Layout.preferredWidth: body.width * 8 / 10
-            contentWidth: availableWidth
             clip: true
 
-            ItemList {
-                width: itemListArea.availableWidth
-            }
+            // The list scrolls itself; the scroll view adds its bars and the wheel.
+            ItemList {}
         }
     }
 

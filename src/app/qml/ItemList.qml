@@ -6,9 +6,19 @@ import DazUvezer
 // (`timersbox`), in order. A tap on an entry opens the pin editor for its item, a long press
 // offers its removal, and the card's name button and icon open the presentation settings.
 // Every entry acts on the item at its own index, which follows the list at every redraw.
-Column {
+// Only the entries in view (and a little around) are made: a long list costs no more to
+// draw than a short one.
+ListView {
     id: itemList
     objectName: "itemList"
+
+    model: ConfigState.itemModel
+    // Nothing is "current": the list never scrolls by itself.
+    currentIndex: -1
+    keyNavigationEnabled: false
+    highlightFollowsCurrentItem: false
+    // The empty strip above the first entry.
+    topMargin: 5
 
     // `onmenu` of the card of `item` at `index`.
     function showImageMenu(index: int, item: var, choice: string) {
@@ -41,46 +51,35 @@ Column {
         pinEditor.get().editpin(index, dataHex, chipType)
     }
 
-    Item {
-        objectName: "itemListStrip"
+    delegate: Rectangle {
+        id: entry
+        required property var item
+        // The pin warnings on this item's card.
+        required property var warnings
+        required property int index
+
+        objectName: "itemEntry_" + index
         width: itemList.width
-        height: 5
-    }
+        height: card.height + 8
+        radius: 12
+        color: ColorManager.backgroundColor
 
-    Repeater {
-        objectName: "itemEntries"
-        model: ConfigState.itemModel
+        MouseArea {
+            objectName: "itemEntryArea"
+            anchors.fill: parent
+            onClicked: itemList.editPin(entry.index, entry.item.data ?? "", ConfigState.ctype)
+            onPressAndHold: itemList.offerRemoval(entry.index)
+        }
 
-        delegate: Rectangle {
-            id: entry
-            required property var item
-            // The pin warnings on this item's card.
-            required property var warnings
-            required property int index
-
-            objectName: "itemEntry_" + index
-            width: itemList.width
-            height: card.height + 8
-            radius: 12
-            color: ColorManager.backgroundColor
-
-            MouseArea {
-                objectName: "itemEntryArea"
-                anchors.fill: parent
-                onClicked: itemList.editPin(entry.index, entry.item.data ?? "", ConfigState.ctype)
-                onPressAndHold: itemList.offerRemoval(entry.index)
-            }
-
-            Configcard {
-                id: card
-                objectName: "configcard"
-                item: entry.item
-                warnings: entry.warnings || []
-                anchors.centerIn: parent
-                width: Math.min(implicitWidth, entry.width - 8)
-                onMenu: choice => itemList.showImageMenu(entry.index, entry.item, choice)
-                onHeld: itemList.offerRemoval(entry.index)
-            }
+        Configcard {
+            id: card
+            objectName: "configcard"
+            item: entry.item
+            warnings: entry.warnings || []
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, entry.width - 8)
+            onMenu: choice => itemList.showImageMenu(entry.index, entry.item, choice)
+            onHeld: itemList.offerRemoval(entry.index)
         }
     }
 
