@@ -270,6 +270,8 @@ bool QtSerialPortProvider::portsMayHaveChanged()
                              [this] { m_deviceFolderChanged = true; });
             m_deviceFolder = std::move(watcher);
         }
+        // The caller lists the ports now; from here on only a change in /dev asks again.
+        m_deviceFolderChanged = false;
         return true;
     }
     if (!m_deviceFolder)

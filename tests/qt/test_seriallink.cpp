@@ -579,6 +579,15 @@ private slots:
         ports.listPorts(&asker, answer);
         QTRY_COMPARE(answers, 3);
     }
+
+    // The first ask starts the watch on /dev and asks for a listing; a quiet /dev asks for
+    // none after it.
+    void quietDeviceFolderAsksForNoListing()
+    {
+        QtSerialPortProvider ports;
+        QVERIFY(ports.portsMayHaveChanged());
+        QVERIFY(!ports.portsMayHaveChanged());
+    }
 };
 
 QTEST_MAIN(TestSerialLink)
