@@ -179,9 +179,6 @@ std::vector<std::size_t> placesOf(const std::vector<const PinUse *> &uses)
     return places;
 }
 
-constexpr PinHazard hazardOrder[] = {PinHazard::InputOnly, PinHazard::Flash, PinHazard::Usb,
-                                     PinHazard::Console, PinHazard::Strapping};
-
 // The findings of one pin, whose uses are ordered by item and position.
 void findingsOfPin(const std::vector<const PinUse *> &uses, const ItemList &items,
                    std::string_view chip, std::vector<PinFinding> &findings)
