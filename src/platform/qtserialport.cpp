@@ -160,10 +160,6 @@ private:
     QSerialPort::SerialPortError m_openError = QSerialPort::NoError;
 };
 
-} // namespace
-
-namespace {
-
 // The name the user picks a port by and the program opens it with.
 QString nameOf(const QSerialPortInfo &info)
 {
