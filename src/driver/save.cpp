@@ -319,12 +319,15 @@ std::optional<std::vector<RegistryEdit>> registryEdits(std::string_view oldText,
 RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
                                     std::string_view mac, std::string_view uploaded)
 {
-    RegistryUpdate update;
-    if (const auto edits = registryEdits(oldText, id, hash, mac, uploaded)) {
-        update.text = applyEdits(oldText, *edits);
-        return update;
-    }
+    if (const auto edits = registryEdits(oldText, id, hash, mac, uploaded))
+        return {applyEdits(oldText, *edits), false};
+    return rewrittenDeviceRegistry(oldText, id, hash, mac, uploaded);
+}
 
+RegistryUpdate rewrittenDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
+                                       std::string_view mac, std::string_view uploaded)
+{
+    RegistryUpdate update;
     Json list = Json::array();
     if (!oldText.empty()) {
         Json old = std::move(parseJsonText(oldText).value);

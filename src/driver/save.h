@@ -35,11 +35,17 @@ struct RegistryEdit {
 };
 
 // The same update as edits of the old text, in order, when the old text is a registry in the
-// form this program writes; no value otherwise, and then only updateDeviceRegistry decides.
+// form this program writes; no value otherwise, and then rewrittenDeviceRegistry decides.
 // Writing the unchanged stretches straight from the old text spares a copy of the whole file.
 std::optional<std::vector<RegistryEdit>> registryEdits(std::string_view oldText, std::string_view id,
                                                        std::string_view hash, std::string_view mac,
                                                        std::string_view uploaded = {});
+
+// The same update by parsing the whole list and writing it out again: what
+// updateDeviceRegistry does when registryEdits has no value (a registry in another form, an
+// unreadable or empty one), for a caller that has already tried the edits.
+RegistryUpdate rewrittenDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
+                                       std::string_view mac, std::string_view uploaded = {});
 
 // One entry of the registry as the history shows it; members that are absent or not text
 // are "".

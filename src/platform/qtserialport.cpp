@@ -208,11 +208,6 @@ std::optional<QStringList> QtSerialPortProvider::portNames() const
     return readPortListing().names;
 }
 
-QHash<QString, QString> QtSerialPortProvider::portDescriptions() const
-{
-    return readPortListing().descriptions;
-}
-
 void QtSerialPortProvider::listPorts(QObject *context, std::function<void(const PortListing &)> done)
 {
     m_waiting.push_back({context, std::move(done)});

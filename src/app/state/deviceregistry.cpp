@@ -99,7 +99,7 @@ bool recordDevice(const QString &path, const QString &id, const QString &hash, c
             return failed(error, writeError);
         return true;
     }
-    const RegistryUpdate update = updateDeviceRegistry(oldText, idText, hashText, keyText, uploadedText);
+    const RegistryUpdate update = rewrittenDeviceRegistry(oldText, idText, hashText, keyText, uploadedText);
     if (!update.text)
         return failed(error, QStringLiteral("it holds an entry that is not a JSON object"));
     if (update.oldTextUnreadable) {

@@ -29,11 +29,6 @@ const QString someText = QStringLiteral("%1 of %2 devices");
 // a match never spans two fields.
 const QChar fieldGap = u'\n';
 
-QString qtText(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 void tell(const QString &text)
 {
     if (ConfigState *state = ConfigState::instance())
@@ -79,7 +74,7 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
     sortRegistryNewestFirst(*entries);
     reading.devices.reserve(entries->size());
     for (const RegistryEntry &entry : *entries) {
-        DeviceHistoryModel::Device device{qtText(entry.id), qtText(entry.mac), qtText(entry.hash), qtText(entry.uploaded), {}};
+        DeviceHistoryModel::Device device{QString::fromStdString(entry.id), QString::fromStdString(entry.mac), QString::fromStdString(entry.hash), QString::fromStdString(entry.uploaded), {}};
         device.folded = (device.id + fieldGap + device.mac + fieldGap + device.hash).toCaseFolded();
         reading.devices.push_back(std::move(device));
     }
