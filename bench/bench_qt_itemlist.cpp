@@ -5,6 +5,7 @@
 // Prints figures; never fails on time.
 #include "addpin.h"
 #include "configstate.h"
+#include "raisedcontrols.h"
 #include "windowsetup.h"
 
 #include "benchframes.h"
@@ -100,7 +101,7 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
-    const int runs = benchRuns(21) | 1;
+    const int runs = benchRuns(101) | 1;
     for (int count : {18, 60, 100}) {
         ConfigState state;
         ConfigState::setInstance(&state);
@@ -109,6 +110,7 @@ int main(int argc, char *argv[])
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
         if (!window)
             return 1;
+        keepRaisedControlsDrawn(window); // as the program does
         window->show();
         drawnAfter(window, [] {});
         const auto add = [&](int i) {

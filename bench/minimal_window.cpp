@@ -1,8 +1,9 @@
 // The floor of the start-up figures: the smallest Qt Quick window this build makes, one
 // Rectangle in a window of the main window's least size. With --material it is instead the
 // smallest window of the controls the program draws with: a Material window with a tool bar
-// and one button. With --screenshot FILE it writes its first complete frame the way the
-// program does and exits.
+// and one button, drawn as the program draws them. With --screenshot FILE it writes its
+// first complete frame the way the program does and exits.
+#include "raisedcontrols.h"
 #include "screenshot.h"
 
 #include <QGuiApplication>
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
                                                   : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (!window)
         return 1;
+    // Drawn as the program draws its controls, also under the software renderer.
+    keepRaisedControlsDrawn(window);
     const QString path = screenshotPath(QGuiApplication::arguments());
     if (!path.isEmpty())
         saveFirstFrame(window, path, [path](bool written) {

@@ -5,6 +5,7 @@
 #include "windowsetup.h"
 
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QScreen>
@@ -88,6 +89,40 @@ private slots:
         const QRect area = window.screen()->availableGeometry();
         const QRect frame = window.frameGeometry();
         QCOMPARE(frame.topLeft(), centredFramePosition(frame.size(), area));
+    }
+
+    // The raised Material controls draw through a shader effect that Qt's software renderer
+    // (offscreen here, and Qt's fallback without a GPU) cannot draw: without help the tool
+    // bar and a coloured button lose their whole background, not only their shadow. A control
+    // enabled again remakes its layer; it must come back drawn too.
+    void raisedControlsKeepTheirColours()
+    {
+        QQmlApplicationEngine engine;
+        engine.loadData("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Controls.Material\n"
+                        "ApplicationWindow { width: 300; height: 200\n"
+                        "  Material.primary: \"#0000ff\"\n"
+                        "  header: ToolBar {}\n"
+                        "  Button { objectName: \"button\"; x: 50; y: 50; width: 200; height: 60\n"
+                        "    Material.background: \"#00ff00\" } }\n");
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+        QVERIFY(window);
+        showMainWindow(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *button = window->findChild<QQuickItem *>("button");
+        QVERIFY(button);
+        const QPoint inBar(10, 10);
+        // Left of the button's text, inside its background.
+        const QPoint inButton = button->mapToScene(QPointF(12, 30)).toPoint();
+
+        QImage frame = window->grabWindow();
+        QCOMPARE(frame.pixelColor(inBar), QColor("#0000ff"));
+        QCOMPARE(frame.pixelColor(inButton), QColor("#00ff00"));
+
+        button->setEnabled(false);
+        QCOMPARE_NE(window->grabWindow().pixelColor(inButton), QColor("#00ff00"));
+        button->setEnabled(true);
+        frame = window->grabWindow();
+        QCOMPARE(frame.pixelColor(inButton), QColor("#00ff00"));
     }
 
     void centresInWorkArea_data()

@@ -1,5 +1,7 @@
 #include "windowsetup.h"
 
+#include "raisedcontrols.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -59,8 +61,10 @@ void showMainWindow(QWindow *window)
     window->setWindowStates(Qt::WindowNoState);
     centreOnScreenUnderPointer(window);
     window->setMinimumSize(mainWindowMinimumSize);
-    if (auto *quickWindow = qobject_cast<QQuickWindow *>(window))
+    if (auto *quickWindow = qobject_cast<QQuickWindow *>(window)) {
         quickWindow->setColor(Qt::transparent);
+        keepRaisedControlsDrawn(quickWindow);
+    }
     window->show();
     window->requestActivate();
 }

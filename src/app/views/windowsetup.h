@@ -18,7 +18,8 @@ QPoint centredFramePosition(QSize frameSize, QRect workArea);
 
 // Gets the main window on the screen: normal title bar and buttons, out of full-screen,
 // maximised and minimised state, centred at its size on the screen under the pointer,
-// minimum size, transparent background, shown in the taskbar, shown, then focused.
+// minimum size, transparent background, raised controls drawn under any renderer (see
+// raisedcontrols.h), shown in the taskbar, shown, then focused.
 void showMainWindow(QWindow *window);
 
 // A change is drawn 1 ms after it is asked for instead of Qt's 5 ms: a device's identity
