@@ -19,7 +19,7 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 cd "$build"
 dbus-run-session -- sh -c '
   echo -n daz-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
-  ctest --output-on-failure --timeout 300 "$@"
+  ctest --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"
 ' sh "$@"
 
 # Every fuzz target for a few seconds over its seed corpus: they keep building and a
