@@ -74,7 +74,9 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
     sortRegistryNewestFirst(*entries);
     reading.devices.reserve(entries->size());
     for (const RegistryEntry &entry : *entries) {
-        DeviceHistoryModel::Device device{QString::fromStdString(entry.id), QString::fromStdString(entry.mac), QString::fromStdString(entry.hash), QString::fromStdString(entry.uploaded), {}};
+        DeviceHistoryModel::Device device{QString::fromStdString(entry.id), QString::fromStdString(entry.mac),
+                                          QString::fromStdString(entry.hash),
+                                          QString::fromStdString(entry.uploaded), {}};
         device.folded = (device.id + fieldGap + device.mac + fieldGap + device.hash).toCaseFolded();
         reading.devices.push_back(std::move(device));
     }
