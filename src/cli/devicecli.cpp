@@ -70,7 +70,7 @@ std::string cannotOpenPort(const std::string &port, PortOpenError error)
     case PortOpenError::permission:
         return start + "permission denied; " + porttext::dialoutHint.toStdString();
     case PortOpenError::busy:
-        return start + "the port is in use; close the other program that uses it";
+        return start + porttext::inUseByAnotherProgram.toStdString() + "; close that program and try again";
     case PortOpenError::none:
     case PortOpenError::other:
         break;

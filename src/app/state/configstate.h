@@ -311,11 +311,15 @@ private:
     static QStringList portsShown(const std::optional<QStringList> &names);
     // The names of a readable listing that the last readable listing did not hold.
     QStringList appearedPorts(const std::optional<QStringList> &names) const;
-    // Selects and connects the first of the ports that appeared, unless a run needs the link.
+    // Selects and connects the first of the ports that appeared on a board's adapter and no
+    // other program holds, unless a run or the user's open port has the link.
     void connectNewPort(const QStringList &appeared);
-    // What the link is busy with ("" = nothing): an upload waiting for its answers, or a
-    // flasher run up to its reconnect.
+    // What the link is busy with ("" = nothing): an upload waiting for its answers, a
+    // flasher run up to its reconnect, or the port the user has open.
     QString linkBusyWith() const;
+    // Why a port that appeared is not connected on its own ("" = it may be): its adapter is
+    // no board's, or another program has it open.
+    QString newPortRefusal(const QString &port) const;
     // The port names of the last readable listing; a port not among them is new.
     QStringList m_knownPorts;
     bool m_portsListed = false;
@@ -324,6 +328,7 @@ private:
     bool m_flasherReconnectPending = false;
     RxAssembler m_rx;
     QHash<QString, QString> m_portDescriptions;
+    QHash<QString, UsbId> m_portUsbIds;
     PortOpenError m_portOpenError = PortOpenError::none;
     // The port opened by the last Connect (a child of this object), null before.
     QPointer<SerialLink> m_link;
