@@ -203,6 +203,13 @@ void ConfigState::deviceConfigDone()
 // on it, but the user is told the device was not recorded.
 void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
 {
+    // The registry finds a device by its id: entries without one would overwrite each
+    // other's hash, so a device whose key gave no id is left out, and the user hears why.
+    if (id.isEmpty()) {
+        emit notice(uploadtext::noDeviceIdNotice);
+        emit deviceNotRecorded(uploadtext::noDeviceId);
+        return;
+    }
     const QString path = deviceRegistryPath();
     QString error;
     if (recordDevice(path, id, hash, key, registryTimeNow(), &error)) {
