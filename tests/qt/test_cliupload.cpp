@@ -112,7 +112,7 @@ private slots:
         const QString registry = work.filePath("mended/data.json");
         const QString keys = work.filePath("mended.keys");
         QVERIFY(writeText(registry, "[1]"));
-        QVERIFY(writeText(keys, QStringLiteral(R"({"token":"t","password":"p","server":"127.0.0.1:%1"})")
+        QVERIFY(writeText(keys, QStringLiteral("{\"token\":\"t\",\"password\":\"p\",\"server\":\"127.0.0.1:%1\"}")
                                         .arg(server.port())
                                         .toUtf8()));
 
@@ -131,15 +131,18 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 30000));
         QVERIFY(writeText(registry, "[]"));
         server.releaseHeld();
-        QVERIFY(cli.waitForFinished(30000));
+        // The server answers from this process's event loop, which must keep running.
+        QVERIFY(QTest::qWaitFor([&] { return cli.state() == QProcess::NotRunning; }, 30000));
 
         const QByteArray out = cli.readAllStandardOutput().trimmed();
         QVERIFY2(cli.exitCode() == 0, (out + "\n" + err).constData());
-        QVERIFY2(out.endsWith(R"("completed":true,"recorded":true,"result":"Uploading Done!"})"), out.constData());
+        const QByteArray reported = "\"completed\":true,\"recorded\":true,\"result\":\"Uploading Done!\"}";
+        QVERIFY2(out.endsWith(reported), out.constData());
         QVERIFY(!out.contains("registryError"));
         QFile file(registry);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith(R"([{"id":"1937840","hash":")"));
+        const QByteArray entry = "[{\"id\":\"1937840\",\"hash\":\"";
+        QVERIFY(file.readAll().startsWith(entry));
     }
 };
 
