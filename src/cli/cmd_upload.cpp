@@ -102,7 +102,12 @@ std::optional<ItemList> readItems(const QString &path, const AppSettings &settin
         error = readError.toStdString();
         return std::nullopt;
     }
-    auto json = parseJsonText(bytesOf(*bytes)).value;
+    const ParsedJson parsed = parseJsonText(bytesOf(*bytes));
+    if (parsed.tooDeep) { // JSON, but no item list: not worth trying as a configuration file
+        error = parsed.error;
+        return std::nullopt;
+    }
+    auto json = parsed.value;
     if (json.is_discarded()) {
         const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
         if (!plain) {

@@ -151,6 +151,9 @@ upload bad "$work/empty.json" --offline
 [ "$code" = 1 ] && [[ "$err" == *"No Data For Upload"* ]] || fail "empty list: $code '$err'"
 upload bad "$work/missing.json" --offline
 [ "$code" = 1 ] || fail "missing items file: $code"
+{ printf '%.0s[' $(seq 65); printf '%.0s]' $(seq 65); } > "$work/deep.json"
+upload bad "$work/deep.json" --offline
+[ "$code" = 1 ] && [[ "$err" == *"deep.json: nested deeper than 64 levels"* ]] || fail "deep items file: $code '$err'"
 upload bad --offline
 [ "$code" = 2 ] || fail "no ITEMS: exited $code"
 upload bad "$items" --timeout soon
