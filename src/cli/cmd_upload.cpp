@@ -157,7 +157,7 @@ struct PortUpload {
     // "configdone"): one that landed means data.json holds the device, whatever failed
     // before or after it, since a failed recording leaves the file as it was.
     bool recorded = false;
-    std::optional<std::string> recordError; // why the last recording that failed failed
+    std::optional<std::string> recordError; // the reason the latest failed recording gave
 
     // Why data.json does not hold the device, when a recording of it failed and none landed.
     std::optional<std::string> notRecorded() const { return recorded ? std::nullopt : recordError; }
