@@ -29,6 +29,11 @@ std::optional<Options> parseOptions(const std::string &command, const std::vecto
         const std::string &arg = args[i];
         if (flagNames.count(arg)) {
             options.flags.insert(arg);
+        } else if (options.values.count(arg)) {
+            // Which of two values was meant cannot be guessed.
+            std::cerr << command << ": " << arg << " is given twice\nRun daz-uvezer-cli " << command
+                      << " --help for its usage.\n";
+            return std::nullopt;
         } else if (valueNames.count(arg) && i + 1 < args.size()) {
             options.values[arg] = args[++i];
         } else {

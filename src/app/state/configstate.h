@@ -378,6 +378,8 @@ private:
     // upload:
     void deviceregister(const std::vector<std::string> &deviceConfig);
     void deviceConfigDone();
+    // Records the uploaded device (its id, hash and key) in "data.json", when it has an id.
+    void recordUploadedDevice();
     void registerOnServer();
     void serverAnswered(int status, const QByteArray &body);
     void serverFailed();
