@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -48,7 +49,8 @@ void release(void *pointer) noexcept
 
 struct Figures {
     double milliseconds;
-    double peakMegabytes; // above what was in use when the stage began
+    double processorMilliseconds; // the process's own share, apart from a busy machine's waits
+    double peakMegabytes;         // above what was in use when the stage began
 };
 
 template <typename Work>
@@ -56,10 +58,12 @@ Figures measure(Work work)
 {
     const std::size_t before = liveBytes.load();
     peakBytes = before;
+    const std::clock_t processorStart = std::clock();
     const auto start = std::chrono::steady_clock::now();
     work();
     const std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - start;
-    return {spent.count(), double(peakBytes.load() - before) / (1024.0 * 1024.0)};
+    const double processor = 1000.0 * double(std::clock() - processorStart) / CLOCKS_PER_SEC;
+    return {spent.count(), processor, double(peakBytes.load() - before) / (1024.0 * 1024.0)};
 }
 
 std::string listText(std::size_t count)
@@ -74,7 +78,8 @@ std::string listText(std::size_t count)
 
 void report(const char *stage, std::size_t count, const Figures &f)
 {
-    std::printf("%-42s %6zu items: %9.2f ms, peak %8.2f MB\n", stage, count, f.milliseconds, f.peakMegabytes);
+    std::printf("%s, %zu items: %.2f ms (%.2f ms processor), peak heap %.2f MB\n", stage, count, f.milliseconds,
+                f.processorMilliseconds, f.peakMegabytes);
 }
 
 } // namespace
@@ -105,7 +110,7 @@ int main()
     for (const std::size_t count : {std::size_t(6000), std::size_t(10000)}) {
         const std::string text = listText(count);
         const ItemList items(count, ConfigItem{{"data", "0201050d00c800"}, {"name", "Switch"}, {"Icon", "71"}});
-        Figures parse{1e9, 0}, refuse{1e9, 0}, warnings{1e9, 0};
+        Figures parse{1e9, 0, 0}, refuse{1e9, 0, 0}, warnings{1e9, 0, 0};
         const auto best = [](Figures &kept, const Figures &f) {
             if (f.milliseconds < kept.milliseconds)
                 kept = f;

@@ -61,11 +61,11 @@ for written in items-out.json widget-out.json long.zoz; do
     [ ! -e "$work/$written" ] || fail "$written was written for a refused list"
 done
 
-# At the limit the list is read: one finding names all 1000 items.
+# At the limit the list is read: the findings of its output and input pins name all 1000 items.
 run lint "$work/limit.json"
 [ "$code" = 1 ] || fail "lint of 1000 items exited $code ($err)"
-[[ "$out" == '[{"pin":5,"items":[1,2,3,'*'(R999) and output of item 1000 (R1000)"}]' ]] \
-    || fail "lint of 1000 items printed '${out:0:200}...'"
+[[ "$out" == '[{"pin":5,"items":[1,2,3,'*'and output of item 1000 (R1000)"},{"pin":13,'*'and input of item 1000 (R1000)"}]' ]] \
+    || fail "lint of 1000 items printed '${out:0:200}...${out: -200}'"
 run zoz encrypt "$work/limit.json" "$work/limit.zoz"
 [ "$code" = 0 ] || fail "zoz encrypt of 1000 items exited $code ($err)"
 

@@ -150,32 +150,35 @@ private slots:
         QCOMPARE(state().data().size(), std::size_t(1));
     }
 
-    // Every card of a list whose items all use one pin shows the finding that names them
-    // all. The cards share its one text: what the warnings hold grows with the list, not
-    // with its square. Counted in characters, never timed.
+    // Every card of a list whose relays all use the same two pins shows the two findings
+    // that name them all. The cards share those texts: what the warnings hold grows with the
+    // list, not with its square. Counted in characters, never timed.
     void pinWarningsShareTheirText()
     {
         m_prefs.values.insert(preferencekeys::dataseved, recordWith(maxListItems));
         start();
         const std::vector<PinFinding> findings = analysePins(state().data(), state().ctype().toStdString());
-        QCOMPARE(findings.size(), std::size_t(1));
-        const qsizetype reasonLength = qsizetype(findings.front().reason.size());
-        QVERIFY(reasonLength > qsizetype(maxListItems) * 20);
+        QCOMPARE(findings.size(), std::size_t(2)); // the output pin and the input pin
+        qsizetype reasonsLength = 0;
+        for (const PinFinding &finding : findings)
+            reasonsLength += qsizetype(finding.reason.size());
+        QVERIFY(reasonsLength > qsizetype(maxListItems) * 40);
 
         ItemListModel *model = state().itemModel();
         QSet<const QChar *> buffers;
         qsizetype charsHeld = 0;
         for (int row = 0; row < model->count(); ++row) {
             const QVariantList texts = model->data(model->index(row), ItemListModel::WarningsRole).toList();
-            QCOMPARE(texts.size(), 1);
-            const QString text = texts.front().toString();
-            QCOMPARE(text.size(), reasonLength);
-            if (!buffers.contains(text.constData())) {
-                buffers.insert(text.constData());
-                charsHeld += text.size();
+            QCOMPARE(texts.size(), 2);
+            for (const QVariant &shown : texts) {
+                const QString text = shown.toString();
+                if (!buffers.contains(text.constData())) {
+                    buffers.insert(text.constData());
+                    charsHeld += text.size();
+                }
             }
         }
-        QCOMPARE(charsHeld, reasonLength);
+        QCOMPARE(charsHeld, reasonsLength);
     }
 };
 
