@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -176,11 +177,40 @@ TEST(PinAnalysis, WarningsPerItem)
     const auto findings = analysePins(
         itemsOf({{"0201050d00c800", "Kitchen"}, {"0201040e00c800", "Ok"}, {"0201040e000500", "Hall"}}),
         "ESP8266");
-    const auto warnings = pinWarningsPerItem(findings, 3);
+    const auto warnings = findingsPerItem(findings, 3);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[0].size(), 1u);
     EXPECT_EQ(warnings[1].size(), 2u); // output 4 and input 14 both shared with item 3
     EXPECT_EQ(warnings[2].size(), 3u);
+    // Each refers to a finding that names the item.
+    for (std::size_t item = 0; item < warnings.size(); ++item) {
+        for (std::size_t f : warnings[item]) {
+            ASSERT_LT(f, findings.size());
+            EXPECT_NE(std::find(findings[f].items.begin(), findings[f].items.end(), item + 1),
+                      findings[f].items.end());
+        }
+    }
+}
+
+// A pin that every item uses gives one finding naming them all. What the items' warnings
+// hold grows with the list, not with its square: counted in bytes, never timed.
+TEST(PinAnalysis, WarningsOfALongListHoldTextInProportionToIt)
+{
+    const auto bytesHeld = [](std::size_t count) {
+        ItemList items(count, ConfigItem{{"data", "0201050d00c800"}, {"name", "Switch"}});
+        const auto findings = analysePins(items, "ESP8266");
+        std::size_t bytes = 0;
+        for (const PinFinding &finding : findings)
+            bytes += finding.reason.size() + finding.items.size() * sizeof(std::size_t);
+        for (const auto &refs : findingsPerItem(findings, count))
+            bytes += refs.size() * sizeof(std::size_t);
+        return bytes;
+    };
+    const std::size_t small = bytesHeld(500);
+    const std::size_t large = bytesHeld(1000);
+    EXPECT_GT(small, 500u * 20);          // every item is named in the finding
+    EXPECT_LT(large, 1000u * 128);
+    EXPECT_LT(large, small * 22 / 10);    // twice the items, about twice the bytes
 }
 
 TEST(PinAnalysis, PinEditorMarksRiskyAndUsedPins)

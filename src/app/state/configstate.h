@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -345,7 +346,7 @@ private:
     void storeSavedData(const QString &record);
     // Puts a saved record's icon, names and item list (what a restart brings back) on screen.
     void restoreWork(const SavedValues &values);
-    void keepUnreadableRecord(const QString &record, std::size_t unreadableItems);
+    std::optional<QString> keepRecordAside(const QString &record);
     void restoreCredentials();
     void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
     void storeCredentials();
