@@ -324,9 +324,54 @@ RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view i
     return rewrittenDeviceRegistry(oldText, id, hash, mac, uploaded);
 }
 
+namespace {
+
+// The text without the white space between its tokens (texts keep theirs); no value when
+// there is none, or when a text is not closed. A registry that another tool wrote indented is
+// then spliced as the program's own form is, in one pass, instead of being parsed whole.
+std::optional<std::string> withoutSpacing(std::string_view text)
+{
+    std::string out;
+    bool inText = false, spaced = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inText) {
+            if (c == '\\' && i + 1 < text.size()) {
+                if (spaced)
+                    out.append(text.substr(i, 2));
+                ++i;
+                continue;
+            }
+            inText = c != '"';
+        } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            if (!spaced) {
+                spaced = true;
+                out.reserve(text.size());
+                out.assign(text.substr(0, i));
+            }
+            continue;
+        } else {
+            inText = c == '"';
+        }
+        if (spaced)
+            out += c;
+    }
+    if (!spaced || inText)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
 RegistryUpdate rewrittenDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
                                        std::string_view mac, std::string_view uploaded)
 {
+    // Only white space between tokens keeps the text from the splice: the compact text is
+    // what the full parse would write, and the splice into it is too.
+    if (const auto compact = withoutSpacing(oldText))
+        if (const auto edits = registryEdits(*compact, id, hash, mac, uploaded))
+            return {applyEdits(*compact, *edits), false};
+
     RegistryUpdate update;
     Json list = Json::array();
     if (!oldText.empty()) {
