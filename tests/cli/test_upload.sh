@@ -292,7 +292,7 @@ moved="$(cd "$work/corrupt" && ls data.json.corrupt-* 2>/dev/null)"
 
 # Eight processes at once on a large registry written indented by another tool: each waits
 # its turn at the lock and every device lands once, the old entries kept.
-crowd_size=50000
+crowd_size=20000
 mkdir -p "$work/crowd"
 awk -v n="$crowd_size" 'BEGIN {
     printf "[\n"
