@@ -331,33 +331,41 @@ namespace {
 // then spliced as the program's own form is, in one pass, instead of being parsed whole.
 std::optional<std::string> withoutSpacing(std::string_view text)
 {
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
     std::string out;
-    bool inText = false, spaced = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    bool spaced = false;
+    std::size_t kept = 0; // the stretch from here on is still to be copied
+    std::size_t i = 0;
+    while (i < text.size()) {
         const char c = text[i];
-        if (inText) {
-            if (c == '\\' && i + 1 < text.size()) {
-                if (spaced)
-                    out.append(text.substr(i, 2));
-                ++i;
-                continue;
+        if (c == '"') {
+            // A text is passed over whole, its escapes with it.
+            for (++i;; ++i) {
+                i = static_cast<std::size_t>(plainRunEnd(text.data() + i, text.data() + text.size()) - text.data());
+                if (i >= text.size())
+                    return std::nullopt;
+                if (text[i] == '"')
+                    break;
+                if (text[i] == '\\' && ++i == text.size())
+                    return std::nullopt;
             }
-            inText = c != '"';
-        } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            ++i;
+        } else if (isSpace(c)) {
             if (!spaced) {
                 spaced = true;
                 out.reserve(text.size());
-                out.assign(text.substr(0, i));
             }
-            continue;
+            out.append(text.substr(kept, i - kept));
+            while (i < text.size() && isSpace(text[i]))
+                ++i;
+            kept = i;
         } else {
-            inText = c == '"';
+            ++i;
         }
-        if (spaced)
-            out += c;
     }
-    if (!spaced || inText)
+    if (!spaced)
         return std::nullopt;
+    out.append(text.substr(kept));
     return out;
 }
 
