@@ -27,6 +27,7 @@ struct SavedValues;
 class QQmlEngine;
 class QJSEngine;
 class QTimer;
+class RegistryRecorder;
 class QQuickWindow;
 
 // The state of the main screen: every field of the work and every operation on it.
@@ -99,6 +100,8 @@ public:
     ItemListModel *itemModel() const { return m_itemModel; }
     bool configDone() const { return m_configDone; }
     bool serverRegistered() const { return m_serverRegistered; }
+    // A completed device waits for the registry (another program holds it).
+    bool recordingPending() const;
     bool deviceConnected() const { return m_deviceConnected; }
     QStringList availablePorts() const { return m_availablePorts; }
     QVariantList portChoices() const;
@@ -263,6 +266,8 @@ signals:
     void deviceRecorded();
     // A completed device could not be written to "data.json" (the notice says so too).
     void deviceNotRecorded(const QString &error);
+    // No completed device waits for the registry any more.
+    void recordingSettled();
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
 
@@ -388,6 +393,9 @@ private:
     nlohmann::ordered_json m_fullwidget = nlohmann::ordered_json::object();
     // The registration request of the current upload has not been answered yet.
     bool m_requestPending = false;
+    // Writes completed devices to the registry, waiting for its lock off the event loop.
+    RegistryRecorder *registryRecorder();
+    RegistryRecorder *m_registryRecorder = nullptr;
     // files:
     bool writeZozFile(const QString &path);
     bool makeFileWidget();

@@ -10,6 +10,7 @@
 #include "keysfile.h"
 #include "pinanalysis.h"
 #include "registrationrequest.h"
+#include "registryrecorder.h"
 #include "save.h"
 #include "uploadtexts.h"
 #include "widget.h"
@@ -212,16 +213,32 @@ void ConfigState::deviceConfigDone()
 }
 
 // A registry that cannot be read or written is left as it is; the upload does not depend
-// on it, but the user is told the device was not recorded.
+// on it, but the user is told the device was not recorded, and told where an unreadable
+// registry went.
 void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
 {
-    const QString path = deviceRegistryPath();
-    QString error;
-    if (recordDevice(path, id, hash, key, registryTimeNow(), &error)) {
-        emit deviceRecorded();
-        return;
-    }
-    qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
-    emit notice(writeFailedNotice(path, error));
-    emit deviceNotRecorded(error);
+    registryRecorder()->record(deviceRegistryPath(), id, hash, key, registryTimeNow());
+}
+
+RegistryRecorder *ConfigState::registryRecorder()
+{
+    if (m_registryRecorder)
+        return m_registryRecorder;
+    m_registryRecorder = new RegistryRecorder(this);
+    connect(m_registryRecorder, &RegistryRecorder::recorded, this, &ConfigState::deviceRecorded);
+    connect(m_registryRecorder, &RegistryRecorder::notRecorded, this, [this](const QString &error) {
+        const QString path = deviceRegistryPath();
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+        emit notice(writeFailedNotice(path, error));
+        emit deviceNotRecorded(error);
+    });
+    connect(m_registryRecorder, &RegistryRecorder::movedAside, this,
+            [this](const QString &path) { emit notice(registryMovedAsideNotice(path)); });
+    connect(m_registryRecorder, &RegistryRecorder::settled, this, &ConfigState::recordingSettled);
+    return m_registryRecorder;
+}
+
+bool ConfigState::recordingPending() const
+{
+    return m_registryRecorder && m_registryRecorder->pending();
 }
