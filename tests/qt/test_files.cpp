@@ -134,7 +134,8 @@ private slots:
         m_state->clean();
         m_state->_pickFile();
         QCOMPARE(currentItems(), m_itemsText); // "idc" and the non-ASCII name included
-        QCOMPARE(m_notices->size(), 3);
+        // Clean offers Undo in a notice; a file loaded over the empty list replaces nothing.
+        QCOMPARE(noticeTexts().mid(2), QStringList({"Cleaned the list: 2 items removed", "Saved current.zoz"}));
     }
 
     // Anything short of a whole item list leaves the list as it is, with a notice.

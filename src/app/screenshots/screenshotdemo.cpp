@@ -68,6 +68,8 @@ std::optional<DemoView> demoView(const QStringList &arguments)
         return DemoView::Remove;
     if (name == QLatin1String("notice"))
         return DemoView::Notice;
+    if (name == QLatin1String("undo"))
+        return DemoView::Undo;
     if (name == QLatin1String("drawer"))
         return DemoView::Drawer;
     if (name == QLatin1String("pineditor"))
@@ -107,6 +109,11 @@ void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView vi
         }
         if (view == DemoView::Notice) {
             emit state.notice(QStringLiteral("Saved device_ESP8266.zoz"));
+            ready();
+            return;
+        }
+        if (view == DemoView::Undo) {
+            state.removeItem(1);
             ready();
             return;
         }

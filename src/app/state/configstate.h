@@ -6,6 +6,7 @@
 #include "platformservices.h"
 #include "protocol.h"
 #include "serialport.h"
+#include "undopoint.h"
 
 #include <QObject>
 #include <QPointer>
@@ -70,6 +71,9 @@ class ConfigState : public QObject
     Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
     // A port that appears is connected to at once (a drawer option, remembered).
     Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY changed)
+    // The last destructive action (Clean, a removal, a loaded file over a list, an imported
+    // backup) that Undo can take back, 0 when there is none. Each action gets a new number.
+    Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
@@ -223,7 +227,8 @@ public:
     // Takes the loading overlay off the screen (the view follows loadingShown).
     Q_INVOKABLE void closeLoadingOverlay();
     // The user ended the wait (Cancel, Escape): the overlay goes and a notice names each
-    // answer that never came. Flags stay, so a late answer still completes the upload.
+    // answer still to come. Flags stay, so a late answer still completes the upload, and
+    // says so in a notice rather than in the completion dialog.
     Q_INVOKABLE void cancelUploadWait();
     // Records the device in "data.json" in the working directory; reports nothing.
     void saveOrUpdateJson(const QString &id, const QString &hash, const QString &key);
@@ -253,6 +258,13 @@ public:
     Q_INVOKABLE void setAutoConnectNewDevices(bool on);
     // (end main screen)
 
+    // --- undo (configstate_undo.cpp) ----------------------------------------------------
+    int undoId() const { return m_undo ? m_undoId : 0; }
+    // Brings back the list, the device details and the saved record the last destructive
+    // action replaced; nothing happens once a later change has ended its undo.
+    Q_INVOKABLE void undo();
+    // (end undo)
+
 signals:
     // The redraw: every operation that changes a shown field ends with it.
     void changed();
@@ -270,6 +282,9 @@ signals:
     void recordingSettled();
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
+    // Follows the notice of a destructive action: that notice offers "Undo" for `undoId`.
+    void undoOffered(int undoId);
+    void undoChanged();
 
 private:
     PlatformServices m_services;
@@ -396,6 +411,10 @@ private:
     // Writes completed devices to the registry, waiting for its lock off the event loop.
     RegistryRecorder *registryRecorder();
     RegistryRecorder *m_registryRecorder = nullptr;
+    // The user stopped waiting for an answer of the current upload that may still come.
+    bool m_waitAbandoned = false;
+    // The second of the two answers came: shown, and the pair is cleared.
+    void uploadCompleted(const QString &text);
     // files:
     bool writeZozFile(const QString &path);
     bool makeFileWidget();
@@ -403,6 +422,18 @@ private:
     void loadZozFile(const QString &path);
     void loadWidgetFile(const QString &path);
     void saveBothInto(const QString &folder);
+    // undo:
+    // The state a destructive action is about to replace; a details save still waiting is
+    // written first, so the record kept is the one that matches the screen.
+    UndoPoint undoPoint();
+    // The action is done: Undo brings `point` back until the next change.
+    void offerUndo(UndoPoint point, const QString &text);
+    // A change of the list or of the details ends the undo of the action before it.
+    void endUndo();
+    // A key reply that contradicts the device details Undo would bring back ends the undo.
+    void endUndoUnlessSameDevice();
+    std::optional<UndoPoint> m_undo;
+    int m_undoId = 0;
 };
 
 // The view's ConfigState singleton: the instance the program or a test created and passed to

@@ -96,6 +96,7 @@ void ConfigState::connectPort()
 {
     m_configDone = false;
     m_serverRegistered = false;
+    m_waitAbandoned = false;
     dropLink();
     // Whatever was half received on the old port can never be completed on this one.
     m_rx.reset();
@@ -242,6 +243,7 @@ void ConfigState::applyKeyReply(const KeyReply &reply)
         m_deviceid = QString::fromStdString(reply.identity->deviceid);
         m_macaddress = QString::fromStdString(reply.identity->macaddress);
     }
+    endUndoUnlessSameDevice();
     qCInfo(lcSerial) << "key reply: chip" << m_ctype << "id" << m_deviceid << "mac" << m_macaddress
                      << (reply.identity ? "" : "(key not readable)");
     emit changed();

@@ -61,6 +61,7 @@ void ConfigState::upload()
         return;
     }
     // The pass wrote "idc" into the items: the cards show it.
+    endUndo();
     m_fullwidget = generation.fullwidget;
     itemsReplaced();
     emit changed();
@@ -81,9 +82,10 @@ void ConfigState::cancelUploadWait()
         return;
     closeLoadingOverlay();
     if (!m_configDone)
-        emit notice(uploadtext::deviceDidNotConfirm);
+        emit notice(uploadtext::stoppedWaitingForDevice);
     if (m_requestPending)
-        emit notice(uploadtext::serverDidNotAnswer);
+        emit notice(uploadtext::stoppedWaitingForServer);
+    m_waitAbandoned = !m_configDone || m_requestPending;
 }
 
 void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
@@ -100,6 +102,11 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
         emit errorDialog(uploadtext::deviceNotConnected);
         return;
     }
+    if (m_onlinemode && (m_serverKey.isEmpty() || m_password.isEmpty())) {
+        closeLoadingOverlay();
+        emit errorDialog(uploadtext::noServerCredentials);
+        return;
+    }
     const std::string hash = generateHash(compactJson(m_fullwidget));
     m_hash = QString::fromStdString(hash);
     // The flags pair the two answers of this upload: answers left over from an earlier
@@ -107,6 +114,7 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
     m_configDone = false;
     m_serverRegistered = false;
     m_requestPending = false;
+    m_waitAbandoned = false;
     send(QString::fromStdString(uploadMessage(hash, deviceConfig)));
     emit changed();
     if (!m_onlinemode)
@@ -162,14 +170,27 @@ void ConfigState::serverAnswered(int status, const QByteArray &body)
         return;
     }
     m_serverRegistered = true;
+    // The request was still out when the user stopped waiting (it is answered only once).
+    if (m_waitAbandoned)
+        emit notice(uploadtext::serverRegisteredLate);
     if (m_configDone) {
         closeLoadingOverlay();
-        emit completionDialog(uploadtext::uploadingDone);
         recordUploadedDevice();
-        m_configDone = false;
-        m_serverRegistered = false;
+        uploadCompleted(uploadtext::uploadingDone);
     }
     emit changed();
+}
+
+// After the user stopped waiting, the overlay is gone and the notice said an answer was
+// still to come: the completion dialog would pop up over whatever the user does now, so a
+// notice says it instead.
+void ConfigState::uploadCompleted(const QString &text)
+{
+    if (!m_waitAbandoned)
+        emit completionDialog(text);
+    m_waitAbandoned = false;
+    m_configDone = false;
+    m_serverRegistered = false;
 }
 
 void ConfigState::serverFailed()
@@ -199,16 +220,14 @@ void ConfigState::deviceConfigDone()
 {
     closeLoadingOverlay();
     recordUploadedDevice();
+    // The notice of the stopped wait said the device had not confirmed yet: now it has.
+    if (m_waitAbandoned && !m_configDone)
+        emit notice(uploadtext::deviceConfirmedLate);
     m_configDone = true;
-    if (!m_onlinemode) {
-        emit completionDialog(uploadtext::configDone);
-        m_serverRegistered = false;
-        m_configDone = false;
-    } else if (m_serverRegistered) {
-        emit completionDialog(uploadtext::configAndWidgetDone);
-        m_serverRegistered = false;
-        m_configDone = false;
-    }
+    if (!m_onlinemode)
+        uploadCompleted(uploadtext::configDone);
+    else if (m_serverRegistered)
+        uploadCompleted(uploadtext::configAndWidgetDone);
     emit changed();
 }
 
