@@ -13,7 +13,7 @@
 #include <algorithm>
 
 namespace {
-Q_LOGGING_CATEGORY(lcFlasherState, "daz.flasher")
+Q_LOGGING_CATEGORY(lcFlasherState, "daz.flasher", QtWarningMsg)  // off unless asked for
 }
 
 QString ConfigState::flasherText() const

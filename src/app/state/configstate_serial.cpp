@@ -11,7 +11,8 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSerial, "daz.serial")
+// The diagnostic log: off unless asked for (--verbose, QT_LOGGING_RULES).
+Q_LOGGING_CATEGORY(lcSerial, "daz.serial", QtWarningMsg)
 
 const QString failedToOpen = QStringLiteral("Failed to open port");
 const QString connectedTo = QStringLiteral("Connected to ");
