@@ -167,7 +167,8 @@ public:
     bool linkOpen() const;
     // Writes one framed message to the open port; nothing happens without one.
     Q_INVOKABLE void send(const QString &text);
-    // One key request; refreshPressed (the Refresh button) first clears the MAC and id.
+    // One key request; refreshPressed (the Refresh button) first clears the MAC and id, or
+    // connects again when the port is not held (released for the flasher, failed to open).
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void refreshPressed();
     // Every block the port receives comes here.
@@ -176,7 +177,8 @@ public:
     void setDeviceCompletion(std::function<void()> completion);
     // The reply reassembly state, for diagnostics and tests.
     const RxAssembler &rxState() const;
-    // Upload Firmware: releases the port and runs the flasher on selectedPort.
+    // Upload Firmware: releases the port and runs the flasher on selectedPort. Without a
+    // flasher, or with one that cannot start, the link stays as it was.
     Q_INVOKABLE void uploadFirmware();
     void command(const QString &port, bool erase, const QString &baudRate);
     // Observer of the flasher text: after the reset line, waits and reconnects.
@@ -361,6 +363,21 @@ private:
     int m_flasherProgress = -1;
     int m_flasherRuns = 0;
     void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
+    // The flasher and the link: the flasher needs the port to itself.
+    // "ved.oza" is there to be started.
+    bool flasherFound() const;
+    // Closes the link so that the flasher can open the port; the status row says so.
+    void releasePortForFlasher();
+    // The drawer's open port was given to the flasher and nothing has opened it since.
+    bool portReleasedForFlasher() const;
+    // Refresh or Upload without a link: opens the port again unless the flasher still needs
+    // it, and then says why not. True when it connects.
+    bool reconnectUnlessFlasherHasPort();
+    // The flasher never ran: the released port is opened again, the device's identity kept.
+    void takeBackPortFromFlasher();
+    // The port as released: "" when the drawer's port was not open then.
+    QString m_releasedPort;
+    bool m_portReleased = false;
     // saved:
     // Stores the saved-work record; tells the user when the store cannot be written.
     void storeSavedData(const QString &record);

@@ -9,6 +9,7 @@
 #include "itemsjson.h"
 #include "keysfile.h"
 #include "pinanalysis.h"
+#include "porttexts.h"
 #include "registrationrequest.h"
 #include "registryrecorder.h"
 #include "save.h"
@@ -38,6 +39,13 @@ std::string uploadMessage(const std::string &hash, const std::vector<std::string
 
 void ConfigState::upload()
 {
+    // The flasher had the port: the device (perhaps with new firmware) must answer on a new
+    // link before anything is sent to it.
+    if (portReleasedForFlasher()) {
+        if (reconnectUnlessFlasherHasPort())
+            emit notice(porttext::connectingAgainForUpload(m_selectedPort));
+        return;
+    }
     const std::string check = errorchck(m_data);
     if (check != checkmessage::ok) {
         emit errorDialog(QString::fromStdString(check));
