@@ -71,7 +71,15 @@ struct DialogScene {
         QObject *save = scene.object("saveFileDialog");
         if (!save || !QTest::qWaitFor([save] { return save->property("visible").toBool(); }))
             return nullptr;
-        QTest::qWait(200); // the list reads the folder on a thread, then reaches for the keyboard
+        // The list reads the folder on a thread, then reaches for the keyboard.
+        const auto lists = scene.window()->findChildren<QQuickItem *>("fileDialogListView");
+        const auto listed = [&lists] {
+            return std::any_of(lists.begin(), lists.end(),
+                               [](QQuickItem *list) { return list->isVisible() && list->property("count").toInt() > 0; });
+        };
+        if (!QTest::qWaitFor(listed))
+            return nullptr;
+        QTest::qWait(50);
         QQuickItem *focused = scene.window()->activeFocusItem();
         return focused && focused->objectName() == "fileNameTextField" ? focused : nullptr;
     }

@@ -29,6 +29,11 @@ void QmlFileDialogs::setInstance(QmlFileDialogs *dialogs)
     s_instance = dialogs;
 }
 
+QmlFileDialogs *QmlFileDialogs::instance()
+{
+    return s_instance;
+}
+
 // One dialog at a time: a request that comes while another is open cancels the older one.
 void QmlFileDialogs::start(Done done)
 {

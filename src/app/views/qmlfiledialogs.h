@@ -26,6 +26,7 @@ public:
     // The QML singleton is the instance the program created (or an unconnected one).
     static QmlFileDialogs *create(QQmlEngine *, QJSEngine *);
     static void setInstance(QmlFileDialogs *dialogs);
+    static QmlFileDialogs *instance();
 
     void saveFile(const QString &proposedName, Done done) override;
     void openFile(const QString &extension, Done done) override;

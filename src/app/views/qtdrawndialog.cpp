@@ -1,7 +1,6 @@
 #include "qtdrawndialog.h"
 
 #include <QDir>
-#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -50,19 +49,15 @@ void QtDrawnDialog::opened()
 {
     if (!drawnByQt())
         return;
-    m_window = qobject_cast<QQuickWindow *>(m_dialog->property("parentWindow").value<QWindow *>());
-    QObject *shown = shownDialog(m_window);
+    QObject *shown = shownDialog(qobject_cast<QQuickWindow *>(m_dialog->property("parentWindow").value<QWindow *>()));
     if (!shown)
         return;
     takeOver(shown);
     if (m_nameField) {
         // The proposal again, even when the name typed last time was never taken.
         m_nameField->setProperty("text", m_dialog->property("selectedFile").toUrl().fileName());
+        // Qt gives the keyboard to the file list.
         focusNameField();
-        m_keepNameFocus = true;
-        m_window->installEventFilter(this);
-        connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &QtDrawnDialog::focusMoved,
-                Qt::UniqueConnection);
     } else if (m_shown->inherits("QQuickFolderDialogImpl")) {
         selectShownFolder();
     } else {
@@ -78,7 +73,6 @@ void QtDrawnDialog::takeOver(QObject *shown)
     QQuickItem *field = shown->findChild<QQuickItem *>(QStringLiteral("fileNameTextField"));
     m_nameField = visible(field) ? field : nullptr;
     m_fileList = shown->findChild<QQuickItem *>(QStringLiteral("fileDialogListView"));
-    connect(shown, SIGNAL(visibleChanged()), this, SLOT(closed()));
     if (m_nameField) {
         connect(m_nameField, SIGNAL(accepted()), this, SLOT(nameAccepted()));
     } else if (shown->inherits("QQuickFolderDialogImpl")) {
@@ -121,28 +115,6 @@ void QtDrawnDialog::nameAccepted()
         emit nameEntered();
 }
 
-// Qt hands the keyboard to the file list when the dialog opens and again once the list has
-// read the folder; the name field takes it back until the user moves it.
-void QtDrawnDialog::focusMoved()
-{
-    if (!m_keepNameFocus || !m_nameField || !m_fileList || !visible(m_shown))
-        return;
-    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
-    if (focused && (focused == m_fileList || m_fileList->isAncestorOf(focused)))
-        focusNameField();
-}
-
-bool QtDrawnDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    const bool userMovesFocus = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin
-        || (event->type() == QEvent::KeyPress
-            && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
-                || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Backtab));
-    if (userMovesFocus)
-        m_keepNameFocus = false;
-    return QObject::eventFilter(watched, event);
-}
-
 // Open needs a selected file; the one highlighted is the one meant.
 void QtDrawnDialog::selectHighlightedFile()
 {
@@ -160,15 +132,4 @@ void QtDrawnDialog::selectShownFolder()
 {
     if (visible(m_shown) && m_shown->property("selectedFolder").toUrl().isEmpty())
         m_shown->setProperty("selectedFolder", m_shown->property("currentFolder"));
-}
-
-void QtDrawnDialog::closed()
-{
-    if (visible(m_shown))
-        return;
-    m_keepNameFocus = false;
-    if (m_window) {
-        m_window->removeEventFilter(this);
-        disconnect(m_window, &QQuickWindow::activeFocusItemChanged, this, &QtDrawnDialog::focusMoved);
-    }
 }

@@ -42,15 +42,10 @@ signals:
     // Return in the name field with a name in it.
     void nameEntered();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private slots:
     void nameAccepted();
-    void focusMoved();
     void selectHighlightedFile();
     void selectShownFolder();
-    void closed();
 
 private:
     QObject *shownDialog(QQuickWindow *window) const;
@@ -61,8 +56,4 @@ private:
     QPointer<QObject> m_shown;     // Qt's dialog on screen (a popup of the window)
     QPointer<QQuickItem> m_nameField;
     QPointer<QQuickItem> m_fileList;
-    QPointer<QQuickWindow> m_window;
-    // Until the user moves the focus (a click, Tab), the field keeps it: the file list
-    // takes it once it has read the folder.
-    bool m_keepNameFocus = false;
 };
