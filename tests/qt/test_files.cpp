@@ -589,6 +589,23 @@ private slots:
             QCOMPARE(notices.first().first().toString(), "Saved " + QFileInfo(written).fileName());
     }
 
+    // When the proposed file exists, the list highlights it and reaches for the keyboard once
+    // it has read the folder; the name field keeps it.
+    void nameFieldKeepsTheKeyboardOverAnExistingFile()
+    {
+        QVERIFY(writeAll(path("device_ESP8266.zoz"), "OLD CONTENT"));
+        DialogScene s(m_dir.path());
+        QVERIFY(s.scene.ready());
+        s.scene.state().saveZozFile();
+        QQuickItem *field = s.openSaveDialog();
+        QVERIFY(field);
+        QCOMPARE(field->property("selectedText").toString(), QString("device_ESP8266.zoz"));
+        s.scene.type("typed2");
+        s.scene.key(Qt::Key_Return);
+        QTRY_VERIFY(QFile::exists(path("typed2.zoz")));
+        QCOMPARE(readAll(path("device_ESP8266.zoz")), QByteArray("OLD CONTENT"));
+    }
+
     // A typed name that is taken is asked about; "Cancel" goes back to the dialog with the
     // name as typed.
     void typedNameAsksBeforeReplacing()

@@ -1,6 +1,7 @@
 #include "qtdrawndialog.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -12,6 +13,62 @@ bool visible(const QObject *object)
 {
     return object && object->property("visible").toBool();
 }
+
+void focusAndSelect(QQuickItem *field)
+{
+    field->forceActiveFocus(Qt::PopupFocusReason);
+    QMetaObject::invokeMethod(field, "selectAll");
+}
+
+// Qt hands the keyboard to the file list when the dialog opens, and again once the list
+// has read the folder and highlights the proposed file; the name field takes it back until
+// the user moves it (a click, Tab) or the dialog closes.
+class NameFocusKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    NameFocusKeeper(QQuickWindow *window, QObject *dialog, QQuickItem *field, QQuickItem *list)
+        : QObject(dialog), m_window(window), m_dialog(dialog), m_field(field), m_list(list)
+    {
+        window->installEventFilter(this);
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &NameFocusKeeper::focusMoved);
+        connect(dialog, SIGNAL(visibleChanged()), this, SLOT(closed()));
+    }
+    ~NameFocusKeeper() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin
+            || (key && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)))
+            deleteLater();
+        return QObject::eventFilter(watched, event);
+    }
+
+private slots:
+    void focusMoved()
+    {
+        QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+        if (m_field && m_list && focused && (focused == m_list || m_list->isAncestorOf(focused)))
+            focusAndSelect(m_field);
+    }
+    void closed()
+    {
+        if (!visible(m_dialog))
+            deleteLater();
+    }
+
+private:
+    QPointer<QQuickWindow> m_window;
+    QPointer<QObject> m_dialog;
+    QPointer<QQuickItem> m_field;
+    QPointer<QQuickItem> m_list;
+};
 
 } // namespace
 
@@ -49,15 +106,18 @@ void QtDrawnDialog::opened()
 {
     if (!drawnByQt())
         return;
-    QObject *shown = shownDialog(qobject_cast<QQuickWindow *>(m_dialog->property("parentWindow").value<QWindow *>()));
+    auto *window = qobject_cast<QQuickWindow *>(m_dialog->property("parentWindow").value<QWindow *>());
+    QObject *shown = shownDialog(window);
     if (!shown)
         return;
     takeOver(shown);
     if (m_nameField) {
         // The proposal again, even when the name typed last time was never taken.
         m_nameField->setProperty("text", m_dialog->property("selectedFile").toUrl().fileName());
-        // Qt gives the keyboard to the file list.
-        focusNameField();
+        focusAndSelect(m_nameField);
+        delete shown->findChild<NameFocusKeeper *>(QString(), Qt::FindDirectChildrenOnly);
+        if (m_fileList)
+            new NameFocusKeeper(window, shown, m_nameField, m_fileList);
     } else if (m_shown->inherits("QQuickFolderDialogImpl")) {
         selectShownFolder();
     } else {
@@ -84,12 +144,6 @@ void QtDrawnDialog::takeOver(QObject *shown)
         connect(m_fileList, SIGNAL(countChanged()), this, SLOT(selectHighlightedFile()));
         connect(shown, SIGNAL(selectedFileChanged(QUrl)), this, SLOT(selectHighlightedFile()));
     }
-}
-
-void QtDrawnDialog::focusNameField()
-{
-    m_nameField->forceActiveFocus(Qt::PopupFocusReason);
-    QMetaObject::invokeMethod(m_nameField, "selectAll");
 }
 
 QUrl QtDrawnDialog::shownFolder() const
@@ -133,3 +187,5 @@ void QtDrawnDialog::selectShownFolder()
     if (visible(m_shown) && m_shown->property("selectedFolder").toUrl().isEmpty())
         m_shown->setProperty("selectedFolder", m_shown->property("currentFolder"));
 }
+
+#include "qtdrawndialog.moc"

@@ -50,7 +50,6 @@ private slots:
 private:
     QObject *shownDialog(QQuickWindow *window) const;
     void takeOver(QObject *shown);
-    void focusNameField();
 
     QPointer<QObject> m_dialog;
     QPointer<QObject> m_shown;     // Qt's dialog on screen (a popup of the window)
