@@ -14,12 +14,13 @@ struct PlatformServices;
 
 // The pictures of the documentation: the main screen at the first start (empty list, no
 // device), with a full item list, with the drawer open, with the pin editor open, with the
-// remove prompt of an item, or with a notice at the bottom. A simulated device on a pseudo-terminal stands in for
+// remove prompt of an item, or with a notice at the bottom, or an ESP8266 with an item made for
+// the ESP32, its card marked and the pin editor open on it. A simulated device on a pseudo-terminal stands in for
 // the hardware, and nothing is read from or written to the user's stored work.
-enum class DemoView { Empty, List, Drawer, PinEditor, Remove, Notice };
+enum class DemoView { Empty, List, Drawer, PinEditor, Remove, Notice, ChipPins };
 
-// The view named after "--demo" ("empty", "list", "drawer", "pineditor", "remove",
-// "notice"); nothing when there is none
+// The view named after "--demo" ("empty", "list", "drawer", "pineditor", "chippins",
+// "remove", "notice"); nothing when there is none
 // or the name is unknown.
 std::optional<DemoView> demoView(const QStringList &arguments);
 
