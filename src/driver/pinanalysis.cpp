@@ -36,17 +36,12 @@ std::optional<bool> idleHighOf(const ChipPinPosition &where, const ItemBytes &by
     return std::nullopt;
 }
 
-bool holdsPin(const ChipPinPosition &where, int value)
-{
-    return value != noPin && value != where.notAPin;
-}
-
 void collectUses(const ItemBytes &bytes, std::uint32_t item, std::vector<PinUse> &uses)
 {
     if (bytes.empty())
         return;
     for (const ChipPinPosition &where : chipPinPositions(bytes[pos::kind])) {
-        if (where.position >= bytes.size() || !holdsPin(where, bytes[where.position]))
+        if (where.position >= bytes.size() || !holdsChipPin(where, bytes[where.position]))
             continue;
         uses.push_back({bytes[where.position], bytes[pos::kind], item, &where, idleHighOf(where, bytes)});
     }
@@ -169,6 +164,15 @@ std::string sharedPinReason(int pin, const std::vector<const PinUse *> &uses, co
     return reason;
 }
 
+// "GPIO 26 does not exist on ESP8266: output of item 1 (Switch)"
+std::string absentPinReason(int pin, std::string_view chip, const std::vector<const PinUse *> &uses,
+                            const ItemList &items)
+{
+    std::string reason = "GPIO " + std::to_string(pin) + " does not exist on " + std::string(chip) + ": ";
+    appendUses(reason, uses, items);
+    return reason;
+}
+
 std::vector<std::size_t> placesOf(const std::vector<const PinUse *> &uses)
 {
     std::vector<std::size_t> places;
@@ -186,6 +190,11 @@ void findingsOfPin(const std::vector<const PinUse *> &uses, const ItemList &item
     const int pin = uses.front()->pin;
     if (uses.size() > 1)
         findings.push_back({pin, placesOf(uses), sharedPinReason(pin, uses, items)});
+    // A list made for another chip: the board has no such pin, so it has no other risk either.
+    if (!chipHasPin(chip, pin)) {
+        findings.push_back({pin, placesOf(uses), absentPinReason(pin, chip, uses, items)});
+        return;
+    }
 
     // A chip lists a pin once, so every use at risk shares the same entry.
     const PinRisk *risk = nullptr;
@@ -282,7 +291,7 @@ std::vector<std::string> markedPinOptions(const std::vector<std::string> &option
     marked.reserve(options.size());
     for (const std::string &option : options) {
         const auto pin = optionPin(option);
-        if (!pin || !holdsPin(*where, *pin)) {
+        if (!pin || !holdsChipPin(*where, *pin)) {
             marked.push_back(option);
             continue;
         }
@@ -313,4 +322,17 @@ std::vector<std::string> markedPinOptions(const std::vector<std::string> &option
         marked.push_back(text + ")");
     }
     return marked;
+}
+
+std::size_t itemsUsingAbsentPins(const ItemList &items, std::string_view chip)
+{
+    std::size_t count = 0;
+    std::uint32_t lastCounted = 0;
+    for (const PinUse &use : usesOf(items)) {
+        if (chipHasPin(chip, use.pin) || (count > 0 && use.item == lastCounted))
+            continue;
+        lastCounted = use.item;
+        ++count;
+    }
+    return count;
 }

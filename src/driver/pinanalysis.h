@@ -19,9 +19,9 @@ struct PinFinding {
     bool operator==(const PinFinding &) const = default;
 };
 
-// The findings, by pin, then in rule order: a pin used twice, input only, flash, USB,
-// serial console, boot pin. An unsupported chip gets only the pins used twice. Items whose
-// "data" cannot be read are left out.
+// The findings, by pin, then in rule order: a pin used twice, a pin the chip does not have,
+// input only, flash, USB, serial console, boot pin. An unsupported chip gets only the pins
+// used twice. Items whose "data" cannot be read are left out.
 std::vector<PinFinding> analysePins(const ItemList &items, std::string_view chip);
 
 // For each item of the list, the places in `findings` of the findings that involve it. A
@@ -38,3 +38,7 @@ std::vector<std::string> markedPinOptions(const std::vector<std::string> &option
                                           const ItemList &items, std::size_t itemIndex,
                                           const ItemBytes &working, std::size_t position,
                                           std::string_view chip);
+
+// How many items of the list use a chip pin that `chip` does not have: what a list made for
+// another chip costs on this one.
+std::size_t itemsUsingAbsentPins(const ItemList &items, std::string_view chip);

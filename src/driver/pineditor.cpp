@@ -1,6 +1,7 @@
 #include "pineditor.h"
 
 #include "bytelayout.h"
+#include "pinrules.h"
 #include "valuetexts.h"
 
 #include <algorithm>
@@ -248,6 +249,18 @@ std::optional<int> writtenValue(Writes writes, std::string_view text)
     return std::nullopt;
 }
 
+// A list made for another chip can hold a pin this chip lacks; the box says so rather than
+// show it as if it were one of the options.
+std::string shownLabelOf(const std::string &shown, const ItemBytes &working, std::size_t position,
+                         std::string_view chip)
+{
+    const ChipPinPosition *where = chipPinPosition(working[pos::kind], position);
+    const int value = byteAt(working, position);
+    if (!where || !holdsChipPin(*where, value) || chipHasPin(chip, value))
+        return shown;
+    return shown + " (" + absentPinMark(chip) + ")";
+}
+
 } // namespace
 
 PinList generateResistorValues()
@@ -357,6 +370,7 @@ PinEditorModel pinEditorRows(const ItemBytes &working, std::string_view chip)
         PinEditorRow shown;
         shown.label = std::string(row.label);
         shown.shown = selectorsShown(shownText(row.shows, byteAt(working, row.position)));
+        shown.shownLabel = shownLabelOf(shown.shown, working, row.position, chip);
         for (const auto &option : pinOptionList(row.options, chip))
             shown.options.push_back(selectorsShown(option));
         shown.rowId = static_cast<int>(id);

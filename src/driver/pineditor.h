@@ -49,6 +49,8 @@ std::string selectors(std::string_view chosenText);
 struct PinEditorRow {
     std::string label;
     std::string shown;                // the current value, as the row shows it
+    std::string shownLabel;           // how the box reads it: a pin the chip lacks is marked,
+                                      // "26 (not on ESP8266)", though no option offers it
     std::vector<std::string> options; // in order, as listed
     int rowId = -1;                   // hand back to applyPinChoice
     std::size_t position = 0;         // the byte the row writes

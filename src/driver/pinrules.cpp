@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <charconv>
 
 namespace {
 
@@ -176,6 +178,11 @@ const ChipPinPosition *chipPinPosition(int kindCode, std::size_t position)
     return nullptr;
 }
 
+bool holdsChipPin(const ChipPinPosition &where, int value)
+{
+    return value != noPin && value != where.notAPin;
+}
+
 namespace {
 
 // The table by chip and pin, built once: the analysis asks for every pin of every item.
@@ -229,4 +236,53 @@ std::string_view hazardMark(PinHazard hazard)
         return "boot pin";
     }
     return {};
+}
+
+namespace {
+
+using PinSet = std::bitset<highestPin + 1>;
+
+// The pins each chip has: those its lists offer and those its risk rows name.
+const PinSet *pinsOf(std::string_view chip)
+{
+    static const auto byChip = [] {
+        std::array<std::pair<std::string_view, PinSet>, 4> table{};
+        const std::string_view names[] = {chips::esp8266, chips::esp32, chips::esp32c3, chips::esp32s3};
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            table[i].first = names[i];
+            for (const std::string_view selector : {pinlist::output, pinlist::analog}) {
+                for (const std::string &entry : gettype(selector, names[i])) {
+                    int pin = -1;
+                    std::from_chars(entry.data(), entry.data() + entry.size(), pin);
+                    if (pin >= 0 && pin <= highestPin)
+                        table[i].second.set(static_cast<std::size_t>(pin));
+                }
+            }
+            for (const PinRisk &risk : riskTable) {
+                if (risk.chip == names[i])
+                    table[i].second.set(static_cast<std::size_t>(risk.pin));
+            }
+        }
+        return table;
+    }();
+    for (const auto &[name, pins] : byChip) {
+        if (name == chip)
+            return &pins;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool chipHasPin(std::string_view chip, int pin)
+{
+    const PinSet *pins = pinsOf(chip);
+    if (!pins)
+        return true;
+    return pin >= 0 && pin <= highestPin && pins->test(static_cast<std::size_t>(pin));
+}
+
+std::string absentPinMark(std::string_view chip)
+{
+    return "not on " + std::string(chip);
 }

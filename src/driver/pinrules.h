@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 // The pin rules beside the byte layout: which positions of which kind hold a chip pin and
@@ -39,6 +40,8 @@ struct ChipPinPosition {
 std::span<const ChipPinPosition> chipPinPositions(int kindCode);
 // The entry for one position, or nothing when it holds no chip pin.
 const ChipPinPosition *chipPinPosition(int kindCode, std::size_t position);
+// Whether the value at such a position is a pin: 200 and the position's own "no pin" are not.
+bool holdsChipPin(const ChipPinPosition &where, int value);
 
 // Why a pin of a chip is risky.
 enum class PinHazard {
@@ -65,3 +68,10 @@ const PinRisk *pinRisk(std::string_view chip, int pin, PinDrive drive, std::opti
 
 // The short mark the pin editor adds to a risky option: "input only", "flash", ...
 std::string_view hazardMark(PinHazard hazard);
+
+// Whether `chip` has GPIO `pin` at all: one of its pin lists holds it, or a risk row above
+// names it (the flash and boot pins the lists leave out). An unsupported chip is not judged.
+bool chipHasPin(std::string_view chip, int pin);
+
+// The mark of a pin the chip lacks, where the pin editor shows it: "not on ESP8266".
+std::string absentPinMark(std::string_view chip);

@@ -70,6 +70,13 @@ expect 1 '[{"pin":13,"items":[1],"reason":"GPIO 13 (SPI flash pin on the ESP32C3
     lint "$data/relay_dht.json" --chip ESP32C3
 expect 1 '[{"pin":5,"items":[1,2],"reason":"GPIO 5: output of item 1 (Switch) and output of item 2 (Switch)"},{"pin":13,"items":[1,2],"reason":"GPIO 13: input of item 1 (Switch) and input of item 2 (Switch)"}]' \
     lint "$data/same_pin.json" --chip ESP32
+# A list made for the ESP32 on the default ESP8266: a relay on GPIO 26 with its input on 36.
+expect 1 '[{"pin":26,"items":[1],"reason":"GPIO 26 does not exist on ESP8266: output of item 1 (Switch)"},{"pin":36,"items":[1],"reason":"GPIO 36 does not exist on ESP8266: input of item 1 (Switch)"}]' \
+    lint "$data/esp32_relay.json"
+expect 0 '[]' lint "$data/esp32_relay.json" --chip ESP32
+# The ESP32-S3 has both pins, as flash pins: their own rule speaks, not a missing pin.
+expect 1 '[{"pin":26,"items":[1],"reason":"GPIO 26 (SPI flash pin on the ESP32S3): output of item 1 (Switch), but the chip needs it for its flash memory"},{"pin":36,"items":[1],"reason":"GPIO 36 (octal flash/PSRAM pin on modules that have them on the ESP32S3): input of item 1 (Switch), but the chip needs it for its flash memory"}]' \
+    lint "$data/esp32_relay.json" --chip ESP32S3
 expect_error 2 lint
 expect_error 2 lint "$data/relay_dht.json" --chip ESP9000
 expect_error 2 lint "$data/relay_dht.json" --chip

@@ -76,7 +76,8 @@ TEST(PinAnalysis, EachRuleWithACleanListBeside)
         {"  fault: the expander output's LED on the relay's pin", "ESP8266",
          {{"1601040d000400", "Pcf"}, {"0201040e00c800", "Relay"}},
          {{4, {1, 2}, "GPIO 4: LED of item 1 (Pcf) and output of item 2 (Relay)"}}},
-        {"special numbers and fixed bytes are no pins", "ESP8266",
+        // On the ESP32, which has GPIO 27: the ESP8266 would flag the relay for lacking it.
+        {"special numbers and fixed bytes are no pins", "ESP32",
          {{"0201d2c800c800", "S1"}, {"0201d2c800c800", "S2"}, {"14001b0d001100", ""},
           {"02011b0e00c800", "On 27"}, {"1001100d001100", ""}, {"02010c1000c800", "On 12"}}, {}},
         {"an item without a name goes by its kind", "ESP8266",
@@ -141,6 +142,24 @@ TEST(PinAnalysis, EachRuleWithACleanListBeside)
         {"one-wire bus on GPIO 45", "ESP32S3", {{"11012d0d000500", "T"}},
          {{45, {1}, "GPIO 45 (flash voltage pin on the ESP32S3): held high..."}}},
         {"  clean: the bus on 4", "ESP32S3", {{"1101040d000500", "T"}}, {}},
+        {"a list made for the ESP32 on an ESP8266: relay on 26, its input on 36", "ESP8266",
+         {{"02011a2400c800", "Switch"}},
+         {{26, {1}, "GPIO 26 does not exist on ESP8266: output of item 1 (Switch)"},
+          {36, {1}, "GPIO 36 does not exist on ESP8266: input of item 1 (Switch)"}}},
+        {"  clean: the same relay on the ESP32", "ESP32", {{"02011a2400c800", "Switch"}}, {}},
+        {"a missing pin used twice is both", "ESP8266",
+         {{"02011a0d00c800", "A"}, {"02011a0e00c800", "B"}},
+         {{26, {1, 2}, "GPIO 26: output of item 1 (A) and output of item 2 (B)"},
+          {26, {1, 2}, "GPIO 26 does not exist on ESP8266: output of item 1 (A) and output of item 2 (B)"}}},
+        {"the ESP32-S3 has no GPIO 22 to 25, nor any pin past 48", "ESP32S3",
+         {{"0201160d00c800", "R"}, {"0201640e00c800", "Far"}},
+         {{22, {1}, "GPIO 22 does not exist on ESP32S3: output of item 1 (R)"},
+          {100, {2}, "GPIO 100 does not exist on ESP32S3: output of item 2 (Far)"}}},
+        {"  clean: GPIO 0 is the ESP32's though no list offers it", "ESP32", {{"0201000d00c800", "R"}}, {}},
+        {"  clean: expander pins are no chip pins", "ESP8266", {{"16011a1e00c800", "Pcf"}}, {}},
+        {"  fault: the expander output's LED is", "ESP8266", {{"16011a1e001a00", "Pcf"}},
+         {{26, {1}, "GPIO 26 does not exist on ESP8266: LED of item 1 (Pcf)"}}},
+        {"  clean: an unknown chip is not judged", "ESP9000", {{"02011a2400c800", "Switch"}}, {}},
         {"unknown chip: only pins used twice", "",
          {{"0d010d0d001100", "FAN "}}, {{13, {1}, "GPIO 13: out 2 and out 3 of item 1 (FAN)"}}},
         {"unreadable items are left out", "ESP8266",
@@ -243,4 +262,19 @@ TEST(PinAnalysis, PinEditorMarksRiskyAndUsedPins)
               (std::vector<std::string>{"15 (boot pin)", "0"}));
     EXPECT_EQ(markedPinOptions(pins, contact, 0, {1, 0, 15, 13, 0, 17, 0}, 2, "ESP8266"),
               (std::vector<std::string>{"15", "0 (boot pin)"}));
+}
+
+// What the notice on a chip change counts: items, however many of their pins are missing.
+TEST(PinAnalysis, ItemsUsingPinsTheChipLacks)
+{
+    const ItemList list = itemsOf({{"02011a2400c800", "Two missing"}, {"0201050d00c800", "Fine"},
+                                   {"16011a1e001a00", "Pcf LED"}, {"1601051e00c800", "Pcf"},
+                                   {"zz", "Unreadable"}, {"0d1b0c0d003700", "Fan"}});
+    const struct {
+        const char *chip;
+        std::size_t items;
+    } rows[] = {{"ESP8266", 3}, {"ESP32", 0}, {"ESP32C3", 3}, {"ESP32S3", 0}, {"", 0}};
+    for (const auto &row : rows)
+        EXPECT_EQ(itemsUsingAbsentPins(list, row.chip), row.items) << row.chip;
+    EXPECT_EQ(itemsUsingAbsentPins({}, "ESP8266"), 0u);
 }

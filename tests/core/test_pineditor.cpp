@@ -315,3 +315,52 @@ TEST(PinEditor, SelectorsConversion)
     EXPECT_EQ(selectorsShown("200"), "none");
     EXPECT_EQ(selectorsShown("20"), "20");
 }
+
+// A current pin the chip lacks is marked in its box, every other value reads as the row shows it.
+TEST(PinEditor, ShownLabelMarksAPinTheChipLacks)
+{
+    struct Case {
+        const char *hex;
+        const char *chip;
+        Shown labels; // label, shownLabel
+    };
+    const Case cases[] = {
+        {"02011a2400c800", "ESP8266",
+         {{"HIGH OR LOW", "Active_HIGH"}, {"Pin Output", "26 (not on ESP8266)"},
+          {"Pull Up OR Down For Input", "Active_LOW"}, {"Input", "36 (not on ESP8266)"},
+          {"Input type", "Push"}, {"LED", "none"}}},
+        {"02011a2400c800", "ESP32",
+         {{"HIGH OR LOW", "Active_HIGH"}, {"Pin Output", "26"}, {"Pull Up OR Down For Input", "Active_LOW"},
+          {"Input", "36"}, {"Input type", "Push"}, {"LED", "none"}}},
+        // The expander's pins are not the chip's; its output's LED is.
+        {"16011a1e001a00", "ESP8266",
+         {{"HIGH OR LOW", "Active_HIGH"}, {"Pin Output", "26"}, {"Pull Up OR Down For Input", "Active_LOW"},
+          {"Input", "30"}, {"Input type", "Push"}, {"LED", "26 (not on ESP8266)"}}},
+        // "Serial" and the fan's "none" are no pins; flash pins exist, their risk is marked elsewhere.
+        {"0301d2c801c801", "ESP32C3",
+         {{"HIGH OR LOW", "Active_LOW"}, {"Pin Output", "Serial"}, {"Pull Up OR Down For Input", "Active_LOW"},
+          {"Input", "none"}, {"Input type", "Switch"}, {"LED", "none"}}},
+        {"0d1b0c0d003700", "ESP32C3",
+         {{"Out 1", "27 (not on ESP32C3)"}, {"Out 2", "12"}, {"Out 3", "13"}, {"HIGH OR LOW", "Active_HIGH"},
+          {"analog pin control", "none"}}},
+        {"0b011a0d001100", "ESP32S3",
+         {{"Pin Analog Input", "26"}, {"RES (Analog pin -GND)", "1"}, {"RES (Source-Analog pin )", "13"}}},
+        {"0b01160d001100", "ESP32S3",
+         {{"Pin Analog Input", "22 (not on ESP32S3)"}, {"RES (Analog pin -GND)", "1"},
+          {"RES (Source-Analog pin )", "13"}}},
+        // An unknown chip is not judged.
+        {"02011a2400c800", "",
+         {{"HIGH OR LOW", "Active_HIGH"}, {"Pin Output", "26"}, {"Pull Up OR Down For Input", "Active_LOW"},
+          {"Input", "36"}, {"Input type", "Push"}, {"LED", "none"}}},
+    };
+    for (const auto &c : cases) {
+        Shown labels;
+        for (const auto &row : pinEditorRows(open(c.hex), c.chip).rows)
+            labels.emplace_back(row.label, row.shownLabel);
+        EXPECT_EQ(labels, c.labels) << c.hex << " on " << c.chip;
+    }
+    // The value the row holds stays the bare pin, which the options are matched against.
+    const auto row = rowLabelled(open("02011a2400c800"), "Pin Output");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->shown, "26");
+}

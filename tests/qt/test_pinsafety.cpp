@@ -137,6 +137,56 @@ private slots:
         QTRY_VERIFY(markOf(1) && markOf(1)->isVisible());
     }
 
+    // A list made for the ESP32 meets an ESP8266: a notice counts the items that use pins the
+    // board lacks, their cards say which, and the pin editor marks the pin in its box.
+    void pinsTheChipLacksAreFlagged()
+    {
+        start({itemOf("02011a2400c800", "Switch"), itemOf("0201050d00c800", "Kitchen"),
+               itemOf("0d1b0c0e003700", "Fan")},
+              "ESP32");
+        QTRY_VERIFY(markOf(0));
+        QVERIFY(!markOf(0)->isVisible());
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        SimulatedDevice board;
+        board.chip = QStringLiteral("ESP8266");
+        state().receiveChunk(DeviceSimulator::keyReply(board));
+        QCOMPARE(state().ctype(), QString("ESP8266"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(),
+                 QString("Chip changed from ESP32 to ESP8266: 2 items use pins the ESP8266 does not have"));
+
+        QTRY_VERIFY(markOf(0)->isVisible());
+        QVERIFY(!markOf(1)->isVisible());
+        QVERIFY(markOf(2)->isVisible());
+        QObject *reasons = markOf(0)->findChild<QObject *>("pinWarningReasons");
+        QVERIFY(reasons);
+        QCOMPARE(reasons->property("text").toString(),
+                 QString("GPIO 26 does not exist on ESP8266: output of item 1 (Switch)\n"
+                         "GPIO 36 does not exist on ESP8266: input of item 1 (Switch)"));
+
+        QVERIFY(scene().openPinEditorOn(0));
+        QQuickItem *shown = MainScene::itemIn(scene().pinRow("Pin Output"), "pickerShown");
+        QVERIFY(shown);
+        QCOMPARE(shown->property("text").toString(), QString("26 (not on ESP8266)"));
+        QObject *menu = openMenu("Pin Output");
+        QVERIFY(menu);
+        QVERIFY(!menu->property("options").toStringList().contains("26"));
+        // Choosing a pin the board has takes the mark from the box.
+        QMetaObject::invokeMethod(menu, "choose", Q_ARG(int, 0));
+        QTRY_COMPARE(state().data().at(0).value("data"), std::string("0201102400c800"));
+        QTRY_COMPARE(MainScene::itemIn(scene().pinRow("Pin Output"), "pickerShown")->property("text").toString(),
+                     QString("16"));
+
+        // The same chip again says nothing; nor does one on which every pin exists.
+        notices.clear();
+        state().receiveChunk(DeviceSimulator::keyReply(board));
+        board.chip = QStringLiteral("ESP32");
+        state().receiveChunk(DeviceSimulator::keyReply(board));
+        QCOMPARE(state().ctype(), QString("ESP32"));
+        QCOMPARE(notices.size(), 0);
+        QTRY_VERIFY(!markOf(2)->isVisible());
+    }
+
     // Upload goes on when only findings are left, and says how many there are.
     void uploadWithFindingsTellsHowMany()
     {

@@ -100,6 +100,7 @@ Drawer {
                     anchors.rightMargin: 24
                     label: rowItem.modelData.label
                     shown: rowItem.modelData.shown
+                    shownLabel: rowItem.modelData.shownLabel
                     options: rowItem.modelData.options
                     optionLabels: rowItem.modelData.labels
                     onChosen: option => sheet.choose(rowItem.modelData.rowId, option)

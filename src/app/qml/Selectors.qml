@@ -12,6 +12,8 @@ RowLayout {
     required property string label
     required property string shown
     required property var options
+    // The current value as the box reads it, when it says more ("26 (not on ESP8266)").
+    property string shownLabel
     // The options as listed, when they say more than the option (a pin and its risk).
     property var optionLabels: []
 
@@ -31,7 +33,7 @@ RowLayout {
     PickerBox {
         id: box
         objectName: "selectorsBox"
-        shownText: row.shown
+        shownText: row.shownLabel.length > 0 ? row.shownLabel : row.shown
         onClicked: menu.open()
 
         OptionMenu {

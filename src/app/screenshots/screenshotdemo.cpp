@@ -88,6 +88,8 @@ std::optional<DemoView> demoView(const QStringList &arguments)
     if (at < 0 || at + 1 >= arguments.size())
         return std::nullopt;
     const QString name = arguments.at(at + 1);
+    if (name == QLatin1String("chippins"))
+        return DemoView::ChipPins;
     if (name == QLatin1String("empty"))
         return DemoView::Empty;
     if (name == QLatin1String("list"))
@@ -133,6 +135,9 @@ void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView vi
     }
     QObject::connect(&state, &ConfigState::keyReplyTaken, window, [&state, window, view, ready] {
         fillItems(state);
+        // A relay as made for an ESP32: output on GPIO 26, input on 36, neither on this board.
+        if (view == DemoView::ChipPins)
+            state.Callback(QStringLiteral("02011a2400c800"), 1);
         if (view == DemoView::List) {
             ready();
             return;
@@ -171,6 +176,8 @@ void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView vi
         else
             ready();
     }, Qt::SingleShotConnection);
+    if (view == DemoView::ChipPins)
+        m_device->device().chip = QStringLiteral("ESP8266");
     state.choosePort(m_device->portPath());
     state.connectPort();
 }

@@ -2,12 +2,16 @@
 // the key handshake and the reassembly of replies.
 #include "configstate.h"
 
+#include "chiptexts.h"
 #include "commands.h"
+#include "pinanalysis.h"
 #include "porttexts.h"
 #include "uploadtexts.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -242,8 +246,11 @@ void ConfigState::applyKeyReply(const KeyReply &reply)
 {
     m_deviceConnected = true;
     if (reply.ct && m_ctype != QString::fromStdString(*reply.ct)) {
-        m_ctype = QString::fromStdString(*reply.ct);
+        const QString before = std::exchange(m_ctype, QString::fromStdString(*reply.ct));
         refreshPinWarnings(); // the risky pins are the chip's
+        // A list made on another chip may use pins this board does not have.
+        if (const std::size_t lacking = itemsUsingAbsentPins(m_data, m_ctype.toStdString()))
+            emit notice(chiptext::pinsTheChipLacks(static_cast<qsizetype>(lacking), before, m_ctype));
     }
     if (reply.key)
         m_devicekey = QString::fromStdString(*reply.key);

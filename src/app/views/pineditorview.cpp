@@ -68,6 +68,7 @@ QVariantMap PinEditorView::sheet(const QVariantList &working, const QString &chi
             labels.append(text(label));
         rows.append(QVariantMap{{QStringLiteral("label"), text(row.label)},
                                 {QStringLiteral("shown"), text(row.shown)},
+                                {QStringLiteral("shownLabel"), text(row.shownLabel)},
                                 {QStringLiteral("options"), options},
                                 {QStringLiteral("labels"), labels},
                                 {QStringLiteral("rowId"), row.rowId}});

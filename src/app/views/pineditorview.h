@@ -18,7 +18,8 @@ public:
 
     // The working copy of an item's "data"; empty when the text cannot be read.
     Q_INVOKABLE QVariantList workingCopy(const QString &dataHex) const;
-    // {title, rows: [{label, shown, options, labels, rowId}]} for the working copy's kind.
+    // {title, rows: [{label, shown, shownLabel, options, labels, rowId}]} for the working
+    // copy's kind; `shownLabel` marks a current pin the chip lacks.
     // `labels` are the options as listed: a chip pin is followed by what it risks and by
     // the items of `items` (the list; the edited item is at `index`) that use it already.
     Q_INVOKABLE QVariantMap sheet(const QVariantList &working, const QString &chip,
