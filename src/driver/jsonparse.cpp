@@ -1,5 +1,23 @@
 #include "jsonparse.h"
 
+namespace {
+
+// "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while
+// parsing value - invalid string: ...; last read: '"SECRET..." -> the position and the kind
+// of fault. The parser quotes the text it last read, which may be a token or password from
+// a keys file: that tail never reaches a message.
+std::string parseErrorReason(const std::string &what)
+{
+    const auto close = what.find("] ");
+    std::string reason = close == std::string::npos ? what : what.substr(close + 2);
+    const auto quoted = reason.find("; last read: ");
+    if (quoted != std::string::npos)
+        reason.erase(quoted);
+    return reason;
+}
+
+} // namespace
+
 ParsedJson parseJsonText(std::string_view text)
 {
     using Json = nlohmann::ordered_json;
@@ -18,10 +36,7 @@ ParsedJson parseJsonText(std::string_view text)
     try {
         parsed.value = Json::parse(text.begin(), text.end(), watchDepth);
     } catch (const Json::exception &e) {
-        // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
-        const std::string what = e.what();
-        const auto close = what.find("] ");
-        parsed.error = close == std::string::npos ? what : what.substr(close + 2);
+        parsed.error = parseErrorReason(e.what());
         parsed.value = Json(Json::value_t::discarded);
         return parsed;
     }
