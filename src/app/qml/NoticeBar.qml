@@ -16,7 +16,7 @@ Rectangle {
     // Follows the finger downwards while it swipes.
     transform: Translate { y: Math.max(0, swipe.translation.y) }
 
-    Label {
+    PlainLabel {
         id: label
         objectName: "noticeText"
         anchors.fill: parent
