@@ -2,6 +2,7 @@
 
 #include "configstate.h"
 #include "porttexts.h"
+#include "terminaltext.h"
 
 #include <QLoggingCategory>
 
@@ -33,7 +34,7 @@ std::optional<Options> parseOptions(const std::string &command, const std::vecto
             options.values[arg] = args[++i];
         } else {
             std::cerr << command << ": " << (valueNames.count(arg) ? "missing value for " : "unknown argument ")
-                      << arg << "\nRun daz-uvezer-cli " << command << " --help for its usage.\n";
+                      << terminalText(arg) << "\nRun daz-uvezer-cli " << command << " --help for its usage.\n";
             return std::nullopt;
         }
     }
