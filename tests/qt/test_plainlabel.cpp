@@ -155,7 +155,10 @@ private slots:
         auto *ports = scene().item("portBox")->property("popup").value<QObject *>();
         QVERIFY(QMetaObject::invokeMethod(ports, "open"));
         QVERIFY(MainScene::waitOpened(ports));
-        QTRY_VERIFY(scene().state().portChoices().size() == 1);
+        QQuickItem *entry = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (entry = scene().shown("portEntry_0")); }));
+        checkShownPlain(entry->property("contentItem").value<QQuickItem *>(),
+                        m_device->portPath() + QStringLiteral(" \u2014 ") + image("adapter"));
         checkNothingRendered();
     }
 

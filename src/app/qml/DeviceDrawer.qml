@@ -124,10 +124,11 @@ Drawer {
                 // as the style's own entry (which guesses rich text) would not.
                 delegate: MenuItem {
                     id: portEntry
-                    required property var model
+                    required property var modelData
                     required property int index
+                    objectName: "portEntry_" + index
                     width: ListView.view.width
-                    text: model[portBox.textRole]
+                    text: modelData[portBox.textRole] ?? ""
                     highlighted: portBox.highlightedIndex === index
                     hoverEnabled: portBox.hoverEnabled
                     contentItem: PlainLabel {
