@@ -50,7 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 || !std::is_sorted(finding.items.begin(), finding.items.end()))
                 std::abort();
         }
-        pinWarningsPerItem(findings, items->size());
+        // Each item's warnings are findings that name it.
+        const auto perItem = findingsPerItem(findings, items->size());
+        for (std::size_t item = 0; item < perItem.size(); ++item) {
+            for (std::size_t f : perItem[item]) {
+                if (f >= findings.size()
+                    || !std::binary_search(findings[f].items.begin(), findings[f].items.end(), item + 1))
+                    std::abort();
+            }
+        }
     }
     generate(*items, WidgetVariant::Online, "");
     generate(*items, WidgetVariant::File, "Kitchen");

@@ -38,16 +38,36 @@ int failure(const std::string &command, const std::string &message)
     return cliexit::failure;
 }
 
-std::optional<std::string> readWholeFile(const std::string &path)
+// The file's bytes, or no value and (when asked) why: a folder opens like a file here
+// and would read as nothing at all.
+std::optional<std::string> readWholeFile(const std::string &path, std::string *why = nullptr)
 {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        if (why)
+            *why = path + " is a folder, not a file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
     std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad())
+    if (in)
+        text << in.rdbuf();
+    if (!in || in.bad()) {
+        if (why)
+            *why = "cannot read " + path;
         return std::nullopt;
+    }
     return text.str();
+}
+
+// Why a text is not an item list's JSON, without quoting the text (it may hold anything,
+// escape sequences included).
+std::string notJsonReason(const ParsedJson &parsed)
+{
+    if (parsed.tooDeep)
+        return parsed.error;
+    const std::string shown = parsed.error.substr(0, parsed.error.find("; last read"));
+    return "it is not JSON (" + (shown.empty() ? std::string("empty") : shown) + ")";
 }
 
 // Writes next to the target and renames, so an interrupted write never leaves half a file.
@@ -71,18 +91,19 @@ bool writeFileAtomically(const std::string &path, const std::string &text)
 // Reads ITEMS (a JSON array of items) or says on stderr why it cannot.
 std::optional<ItemList> loadItems(const std::string &command, const std::string &path)
 {
-    const std::optional<std::string> text = readWholeFile(path);
+    std::string why;
+    const std::optional<std::string> text = readWholeFile(path, &why);
     if (!text) {
-        failure(command, "cannot read " + path);
+        failure(command, why);
         return std::nullopt;
     }
-    const json parsed = parseJsonText(*text).value;
-    if (parsed.is_discarded()) {
-        failure(command, path + " is not JSON");
+    const ParsedJson parsed = parseJsonText(*text);
+    if (parsed.value.is_discarded()) {
+        failure(command, path + ": " + notJsonReason(parsed));
         return std::nullopt;
     }
     std::string error;
-    std::optional<ItemList> items = itemsFromJson(parsed, &error);
+    std::optional<ItemList> items = itemsFromJson(parsed.value, &error);
     if (!items)
         failure(command, path + ": " + error);
     return items;
@@ -120,6 +141,10 @@ ParsedArgs parseArgs(const std::vector<std::string> &args, const std::vector<std
         const std::string &arg = args[i];
         if (arg.rfind("--", 0) != 0) {
             parsed.positional.push_back(arg);
+        } else if (parsed.option(arg)) {
+            // Which of two values was meant cannot be guessed.
+            parsed.error = arg + " is given twice";
+            return parsed;
         } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
             parsed.options.emplace_back(arg, "");
         } else if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
@@ -172,6 +197,36 @@ bool isSupportedChip(const std::string &chip)
     return chip == chips::esp8266 || chip == chips::esp32 || chip == chips::esp32c3 || chip == chips::esp32s3;
 }
 
+// The places (0-based) of the items whose pins cannot be read: their "data" is missing,
+// empty or not hex. The pin analysis leaves them out, so lint names them itself.
+std::vector<std::size_t> unreadableItems(const ItemList &items)
+{
+    std::vector<std::size_t> places;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string *data = items[i].find(itemkey::data);
+        const std::optional<ItemBytes> bytes = data ? hexStringToList(*data) : std::nullopt;
+        if (!bytes || bytes->empty())
+            places.push_back(i);
+    }
+    return places;
+}
+
+// Why an item's pins cannot be read: "its "data" is not hex".
+std::string unreadableWhy(const ConfigItem &item)
+{
+    const std::string *data = item.find(itemkey::data);
+    return !data ? "it has no \"data\"" : data->empty() ? "its \"data\" is empty" : "its \"data\" is not hex";
+}
+
+// "item 3 (Hall): its "data" is not hex, so its pins cannot be checked"
+std::string unreadableReason(const ConfigItem &item, std::size_t place)
+{
+    std::string text = "item " + std::to_string(place + 1);
+    if (const std::string name = item.value(itemkey::name); !name.empty())
+        text += " (" + name + ")";
+    return text + ": " + unreadableWhy(item) + ", so its pins cannot be checked";
+}
+
 int runLint(const std::vector<std::string> &args)
 {
     const ParsedArgs parsed = parseArgs(args, {"--chip"}, {});
@@ -185,7 +240,19 @@ int runLint(const std::vector<std::string> &args)
     const std::optional<ItemList> items = loadItems("lint", parsed.positional[0]);
     if (!items)
         return cliexit::usage;
+    const std::vector<std::size_t> unreadable = unreadableItems(*items);
+    if (!items->empty() && unreadable.size() == items->size()) {
+        failure("lint", parsed.positional[0] + ": no item's pins can be read (item 1: " + unreadableWhy(items->front())
+                            + ")");
+        return cliexit::usage;
+    }
     json findings = json::array();
+    for (const std::size_t place : unreadable) {
+        json entry = json::object();
+        entry["items"] = json::array({place + 1});
+        entry["reason"] = unreadableReason((*items)[place], place);
+        findings.push_back(std::move(entry));
+    }
     for (const PinFinding &finding : analysePins(*items, chip)) {
         json entry = json::object();
         entry["pin"] = finding.pin;
@@ -252,9 +319,10 @@ int runHash(const std::vector<std::string> &args)
         return usageError("hash", parsed.error);
     if (parsed.positional.size() != 1)
         return usageError("hash", "expects one FILE");
-    const std::optional<std::string> text = readWholeFile(parsed.positional[0]);
+    std::string why;
+    const std::optional<std::string> text = readWholeFile(parsed.positional[0], &why);
     if (!text)
-        return failure("hash", "cannot read " + parsed.positional[0]);
+        return failure("hash", why);
     std::cout << generateHash(*text) << "\n";
     return cliexit::ok;
 }
@@ -281,13 +349,15 @@ const bool registeredLint = registerCliCommand({
     "lint", "lint ITEMS [--chip CHIP]",
     "Prints the pin findings of ITEMS as one line of JSON: an array of objects with \"pin\" (the\n"
     "GPIO number), \"items\" (the 1-based places of the items involved) and \"reason\", or [] when\n"
-    "there are none. Findings: a chip pin used twice, an output on an input-only pin, the chip's\n"
-    "flash, USB or serial console pins, and boot pins held at a level that stops the boot.\n"
+    "there are none. Findings: an item whose \"data\" cannot be read (missing, empty or not\n"
+    "hex; this finding has no \"pin\"), a chip pin used twice, an output on an input-only pin,\n"
+    "the chip's flash, USB or serial console pins, and boot pins held at a level that stops\n"
+    "the boot.\n"
     "They are warnings: Upload still sends a list that passes the check.\n"
     "  ITEMS        a file holding the JSON array of items (see check --help)\n"
     "  --chip CHIP  the device's chip type: ESP8266 (default), ESP32, ESP32C3 or ESP32S3",
-    "there are findings (printed); ITEMS that cannot be read or is not an item list is a\n"
-    "usage error (2)",
+    "there are findings (printed); ITEMS that cannot be read, is not an item list, or\n"
+    "holds no item whose \"data\" can be read is a usage error (2)",
     runLint});
 
 const bool registeredDeviceConfig = registerCliCommand({

@@ -52,7 +52,7 @@ int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics();
     const auto options = devicecli::parseOptions("simulate", args,
-                                                 {"--link", "--chip", "--id", "--mac", "--chunk", "--record"},
+                                                 {"--link", "--chip", "--id", "--mac", "--key", "--chunk", "--record"},
                                                  {"--silent", "--boot-chatter", "--twice"});
     if (!options)
         return cliexit::usage;
@@ -64,6 +64,8 @@ int run(const std::vector<std::string> &args)
     device.chip = text("--chip", device.chip);
     device.id = text("--id", device.id);
     device.mac = text("--mac", device.mac);
+    if (const auto key = options->value("--key"))
+        device.key = QString::fromStdString(*key);
     device.recordFile = text("--record", QString());
     device.silent = options->flag("--silent");
     device.bootChatter = options->flag("--boot-chatter");
@@ -100,7 +102,7 @@ int run(const std::vector<std::string> &args)
 
 const bool registered = registerCliCommand({
     "simulate",
-    "simulate [--link PATH] [--chip CHIP] [--id ID] [--mac MAC] [--chunk N] [--boot-chatter] [--twice] [--silent] [--record FILE]",
+    "simulate [--link PATH] [--chip CHIP] [--id ID] [--mac MAC] [--key KEY] [--chunk N] [--boot-chatter] [--twice] [--silent] [--record FILE]",
     "Runs a virtual device on a pseudo-terminal until SIGTERM or SIGINT, for trying the program\n"
     "without hardware. Prints the terminal's path on the first line. Answers {\"type\":\"getkey\"}\n"
     "with {\"event\":\"getkey\",\"ct\":CHIP,\"key\":HEX} (HEX: lowercase hex of the UTF-8 of ID-MAC) and\n"
@@ -110,6 +112,8 @@ const bool registered = registerCliCommand({
     "  --chip CHIP    the chip type reported (default ESP32)\n"
     "  --id ID        the device id (default 1937840)\n"
     "  --mac MAC      the MAC address (default 24:0A:C4:1D:7E:50)\n"
+    "  --key KEY      send KEY as the key instead of the hex of ID-MAC (a key that cannot\n"
+    "                 be read, say)\n"
     "  --chunk N      send each answer in blocks of N bytes a few ms apart (default 0: whole)\n"
     "  --boot-chatter before the first answer, print the boot ROM's lines as an ESP8266 does\n"
     "                 after a reset (some hold braces)\n"

@@ -31,7 +31,7 @@ namespace {
 const char *const usageLine = "upload --port PORT [--port PORT...] ITEMS [--offline] [--name NAME] [--icon N] "
                               "[--keys KEYS.json] [--ca-file CA.pem] [--timeout S] [--json] [--verbose]";
 
-// The completed upload could not be written to data.json.
+// A completed upload whose device data.json does not hold.
 constexpr int notRecordedStatus = 3;
 
 // Reads the installation's settings and stored values, but keeps every change in memory:
@@ -103,7 +103,12 @@ std::optional<ItemList> readItems(const QString &path, const AppSettings &settin
         error = readError.toStdString();
         return std::nullopt;
     }
-    auto json = parseJsonText(bytesOf(*bytes)).value;
+    const ParsedJson parsed = parseJsonText(bytesOf(*bytes));
+    if (parsed.tooDeep) { // JSON, but no item list: not worth trying as a configuration file
+        error = parsed.error;
+        return std::nullopt;
+    }
+    auto json = parsed.value;
     if (json.is_discarded()) {
         const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
         if (!plain) {
@@ -149,7 +154,14 @@ struct PortUpload {
     bool reported = false;     // its line is printed
     std::string result;        // the completion text or why it failed
     QString errorText;         // a refusal or failure seen while the device's answer is awaited
-    std::optional<std::string> notRecorded; // why data.json does not hold the device
+    // An upload may record its device more than once (device and server side, a repeated
+    // "configdone"): one that landed means data.json holds the device, whatever failed
+    // before or after it, since a failed recording leaves the file as it was.
+    bool recorded = false;
+    std::optional<std::string> recordError; // the reason the latest failed recording gave
+
+    // Why data.json does not hold the device, when a recording of it failed and none landed.
+    std::optional<std::string> notRecorded() const { return recorded ? std::nullopt : recordError; }
 };
 
 class LineUpload
@@ -183,7 +195,7 @@ public:
         const auto all = [this](auto test) { return std::all_of(m_ports.begin(), m_ports.end(), test); };
         if (!all([](const auto &p) { return p->completed; }))
             return cliexit::failure;
-        return all([](const auto &p) { return !p->notRecorded; }) ? cliexit::ok : notRecordedStatus;
+        return all([](const auto &p) { return p->recorded; }) ? cliexit::ok : notRecordedStatus;
     }
 
 private:
@@ -224,8 +236,9 @@ private:
             const std::string where = m_ports.size() > 1 ? p.port + ": " : std::string();
             std::cerr << "upload: " << terminalText(where + text.toStdString()) << "\n";
         });
+        QObject::connect(&state, &ConfigState::deviceRecorded, &state, [&p] { p.recorded = true; });
         QObject::connect(&state, &ConfigState::deviceNotRecorded, &state,
-                         [&p](const QString &error) { p.notRecorded = error.toStdString(); });
+                         [&p](const QString &error) { p.recordError = error.toStdString(); });
         state.upload();
         const int seconds = static_cast<int>(std::ceil(m_timeout + 2));
         QTimer::singleShot(seconds * 1000, &state, [this, &p, seconds] {
@@ -265,8 +278,8 @@ private:
     std::string resultText(const PortUpload &p) const
     {
         std::string text = p.completed ? p.result : "failed: " + p.result;
-        if (p.notRecorded)
-            text += " (not recorded in data.json: " + *p.notRecorded + ")";
+        if (const auto why = p.notRecorded())
+            text += " (not recorded in data.json: " + *why + ")";
         return text;
     }
 
@@ -279,10 +292,10 @@ private:
             line["macaddress"] = p.state->macaddress().toStdString();
             line["devicekey"] = p.state->devicekey().toStdString();
             line["completed"] = p.completed;
-            line["recorded"] = p.completed && !p.notRecorded;
+            line["recorded"] = p.recorded;
             line["result"] = p.result;
-            if (p.notRecorded)
-                line["registryError"] = *p.notRecorded;
+            if (const auto why = p.notRecorded())
+                line["registryError"] = *why;
             std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
         } else if (m_ports.size() > 1) {
             std::cout << terminalText(p.port + ": " + resultText(p)) << std::endl;
@@ -292,9 +305,8 @@ private:
                 std::cout << terminalText(p.result) << std::endl;
             else
                 std::cerr << "upload: " << terminalText(p.result) << "\n";
-            if (p.notRecorded)
-                std::cerr << "upload: the device was not recorded in data.json: " << terminalText(*p.notRecorded)
-                          << "\n";
+            if (const auto why = p.notRecorded())
+                std::cerr << "upload: the device was not recorded in data.json: " << terminalText(*why) << "\n";
         }
     }
 
@@ -458,14 +470,17 @@ const bool registered = registerCliCommand({
     "  --timeout S        seconds given to the server (default 30); the device gets 2 s more\n"
     "  --json             instead, one JSON object per port and line as each finishes:\n"
     "                     {\"port\",\"deviceid\",\"macaddress\",\"devicekey\",\"completed\",\n"
-    "                     \"recorded\",\"result\"} (and \"registryError\" when not recorded)\n"
+    "                     \"recorded\",\"result\"}; \"recorded\" says whether data.json holds the\n"
+    "                     device (a refused registration still records the device's answer),\n"
+    "                     and \"registryError\" why not when a recording failed and none landed\n"
     "  --verbose          write the diagnostic log (each message sent, each reply) to stderr",
     "a device's upload did not complete: ITEMS cannot be read, PORT cannot be opened, the\n"
     "device is not connected or did not confirm with \"configdone\", the list fails the\n"
     "check, there are no usable credentials, or (online) the server refused the device or\n"
     "could not be reached; the reason is on stderr (one port) or in its line\n"
-    "3  every upload completed, but a device could not be recorded in data.json (the file\n"
-    "cannot be read or written, or holds an entry that is not an object)",
+    "3  every upload completed, but a device is not recorded in data.json: its key gives no\n"
+    "device id, or the file cannot be read or written or holds an entry that is not an\n"
+    "object (a later recording of the same device that lands makes up for a failed one)",
     run,
 });
 

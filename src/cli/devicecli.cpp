@@ -30,6 +30,11 @@ std::optional<Options> parseOptions(const std::string &command, const std::vecto
         const std::string &arg = args[i];
         if (flagNames.count(arg)) {
             options.flags.insert(arg);
+        } else if (options.values.count(arg)) {
+            // Which of two values was meant cannot be guessed.
+            std::cerr << command << ": " << terminalText(arg) << " is given twice\nRun daz-uvezer-cli " << command
+                      << " --help for its usage.\n";
+            return std::nullopt;
         } else if (valueNames.count(arg) && i + 1 < args.size()) {
             options.values[arg] = args[++i];
         } else {
@@ -71,7 +76,7 @@ std::string cannotOpenPort(const std::string &port, PortOpenError error)
     case PortOpenError::permission:
         return start + "permission denied; " + porttext::dialoutHint.toStdString();
     case PortOpenError::busy:
-        return start + "the port is in use; close the other program that uses it";
+        return start + porttext::inUseByAnotherProgram.toStdString() + "; close that program and try again";
     case PortOpenError::none:
     case PortOpenError::other:
         break;

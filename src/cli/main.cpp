@@ -74,7 +74,7 @@ void printCommandHelp(const CliCommand &c)
     };
     if (!failure.empty())
         std::cout << "  1  " << indent(failure) << "\n";
-    std::cout << "  2  usage error: an unknown option, a missing or malformed argument\n";
+    std::cout << "  2  usage error: an unknown or repeated option, a missing or malformed argument\n";
     if (!more.empty())
         std::cout << "  " << indent(more) << "\n";
 }

@@ -13,6 +13,14 @@ std::optional<ItemList> refuse(std::string *error, std::string reason)
 
 } // namespace
 
+std::optional<std::string> tooManyItems(std::size_t count)
+{
+    if (count <= maxListItems)
+        return std::nullopt;
+    return "the list holds " + std::to_string(count) + " items, more than the " + std::to_string(maxListItems)
+            + " a list may hold";
+}
+
 nlohmann::ordered_json itemsToJson(const ItemList &items)
 {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -29,6 +37,8 @@ std::optional<ItemList> itemsFromJson(const nlohmann::ordered_json &json, std::s
 {
     if (!json.is_array())
         return refuse(error, "the item list is not a JSON array");
+    if (auto reason = tooManyItems(json.size()))
+        return refuse(error, std::move(*reason));
     ItemList items;
     items.reserve(json.size());
     std::size_t position = 0;

@@ -3,15 +3,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
+// Far more items than anyone edits (an upload takes 32). A longer list from outside (the
+// command line, a configuration file, a backup, the stored work) is refused before any of
+// it is used, so a hostile file can never cost minutes and gigabytes.
+inline constexpr std::size_t maxListItems = 1000;
+
+// Why a list of `count` items is refused ("the list holds 6000 items, more than the 1000 a
+// list may hold"), or nothing when it is short enough.
+std::optional<std::string> tooManyItems(std::size_t count);
+
 // The item list as JSON: an array of objects, each member a text, in the item's order.
 nlohmann::ordered_json itemsToJson(const ItemList &items);
 
-// Reads an item list. Anything but an array of objects whose members are all texts gives
-// no value, and `error` (when given) says which item and member is wrong.
+// Reads an item list. Anything but an array of at most maxListItems objects whose members
+// are all texts gives no value, and `error` (when given) says which item and member is wrong.
 std::optional<ItemList> itemsFromJson(const nlohmann::ordered_json &json, std::string *error = nullptr);
 
 // The same from a text (a configuration file's plain text, the command line's input). Text

@@ -1,6 +1,11 @@
 #include "jsonparse.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while
 // parsing value - invalid string: ...; last read: '"SECRET..." -> the position and the kind
@@ -16,33 +21,71 @@ std::string parseErrorReason(const std::string &what)
     return reason;
 }
 
+// Reads the text once without building anything: it notes how deeply the containers nest
+// and the parser's reason when the text is not JSON. A parse callback would do the depth
+// watch while building, but the library then searches each finished object's parent for
+// values to drop, which grows with the square of the number of objects in a list.
+class NestingScan : public nlohmann::json_sax<Json>
+{
+public:
+    int deepest = 0;
+    std::string error;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override
+    {
+        error = parseErrorReason(e.what());
+        return false;
+    }
+
+private:
+    int m_depth = 0;
+
+    bool open()
+    {
+        deepest = std::max(deepest, ++m_depth);
+        return true;
+    }
+    bool close()
+    {
+        --m_depth;
+        return true;
+    }
+};
+
 } // namespace
 
 ParsedJson parseJsonText(std::string_view text)
 {
-    using Json = nlohmann::ordered_json;
     ParsedJson parsed;
-    // The parser keeps its own stack, but growing an object copies its members, so the
-    // containers beyond the limit are dropped as they start and never built at all.
-    const auto watchDepth = [&parsed](int depth, Json::parse_event_t event, Json &) {
-        // `depth` counts the containers around the one that starts here.
-        const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        if (opens && depth >= maxJsonNesting) {
-            parsed.tooDeep = true;
-            return false;
-        }
-        return true;
-    };
-    try {
-        parsed.value = Json::parse(text.begin(), text.end(), watchDepth);
-    } catch (const Json::exception &e) {
-        parsed.error = parseErrorReason(e.what());
-        parsed.value = Json(Json::value_t::discarded);
+    parsed.value = Json(Json::value_t::discarded);
+    // The scan keeps its own stack, so a text a million levels deep costs it nothing; the
+    // value is built only from text that nests no deeper than the limit.
+    NestingScan scan;
+    const bool isJson = Json::sax_parse(text.begin(), text.end(), &scan);
+    // Text that is not JSON says so, also when it went too deep before it broke off.
+    parsed.tooDeep = scan.deepest > maxJsonNesting;
+    if (!isJson) {
+        parsed.error = scan.error.empty() ? std::string("parse error") : scan.error;
         return parsed;
     }
     if (parsed.tooDeep) {
         parsed.error = "nested deeper than " + std::to_string(maxJsonNesting) + " levels";
-        parsed.value = Json(Json::value_t::discarded);
+        return parsed;
     }
+    parsed.value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (parsed.value.is_discarded())
+        parsed.error = "parse error";
     return parsed;
 }

@@ -239,17 +239,17 @@ std::vector<PinFinding> analysePins(const ItemList &items, std::string_view chip
     return findings;
 }
 
-std::vector<std::vector<std::string>> pinWarningsPerItem(const std::vector<PinFinding> &findings,
-                                                         std::size_t itemCount)
+std::vector<std::vector<std::size_t>> findingsPerItem(const std::vector<PinFinding> &findings,
+                                                      std::size_t itemCount)
 {
-    std::vector<std::vector<std::string>> warnings(itemCount);
-    for (const PinFinding &finding : findings) {
-        for (std::size_t place : finding.items) {
+    std::vector<std::vector<std::size_t>> perItem(itemCount);
+    for (std::size_t f = 0; f < findings.size(); ++f) {
+        for (std::size_t place : findings[f].items) {
             if (place >= 1 && place <= itemCount)
-                warnings[place - 1].push_back(finding.reason);
+                perItem[place - 1].push_back(f);
         }
     }
-    return warnings;
+    return perItem;
 }
 
 std::vector<std::string> markedPinOptions(const std::vector<std::string> &options,

@@ -24,9 +24,11 @@ struct PinFinding {
 // "data" cannot be read are left out.
 std::vector<PinFinding> analysePins(const ItemList &items, std::string_view chip);
 
-// For each item of the list, the reasons of the findings that involve it.
-std::vector<std::vector<std::string>> pinWarningsPerItem(const std::vector<PinFinding> &findings,
-                                                         std::size_t itemCount);
+// For each item of the list, the places in `findings` of the findings that involve it. A
+// finding's reason names every item it involves, so the items refer to it rather than
+// each holding a copy: a pin shared by every item of a long list stays one text.
+std::vector<std::vector<std::size_t>> findingsPerItem(const std::vector<PinFinding> &findings,
+                                                      std::size_t itemCount);
 
 // The pin editor's options of the chip-pin position `position` of the item at `itemIndex`
 // (0-based), whose working copy is `working`, each followed by what the option risks:

@@ -11,7 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-enum class Outcome { read, wrongType };
+enum class Outcome { read, wrongType, tooLong };
 
 // Reads one member's value into its field; `why` tells what was expected when it fails.
 struct MemberRule {
@@ -46,12 +46,17 @@ Outcome readItems(const Json &value, SavedValues &out, std::string &why)
     return Outcome::read;
 }
 
-// At start an item that cannot be read costs only itself: the others come back.
+// At start an item that cannot be read costs only itself: the others come back. A list
+// longer than any that is edited is not read at all.
 Outcome readReadableItems(const Json &value, SavedValues &out, std::size_t &unreadable, std::string &why)
 {
     if (!value.is_array()) {
         why = "must be an array";
         return Outcome::wrongType;
+    }
+    if (auto reason = tooManyItems(value.size())) {
+        why = std::move(*reason);
+        return Outcome::tooLong;
     }
     ItemList items;
     for (const Json &element : value) {
@@ -143,6 +148,10 @@ StartupRestore restoreAtStart(std::string_view storedText)
                 ? readReadableItems(*it, result.values, result.unreadableItems, why)
                 : rule.read(*it, result.values, why);
         if (outcome != Outcome::read) {
+            if (outcome == Outcome::tooLong) {
+                result.listRefused = why;
+                why = "is not read: " + why;
+            }
             result.stoppedAt = "\"" + *rule.key + "\" " + why;
             return result;
         }

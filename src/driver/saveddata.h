@@ -60,11 +60,13 @@ struct SavedValues {
 // that order; the first member that is missing or of the wrong type stops the reading
 // and the members read before it are kept. All four read is `complete`; otherwise
 // `stoppedAt` says where and why. In the item list, an item that cannot be read is left
-// out and counted in `unreadableItems`; the others come back.
+// out and counted in `unreadableItems`; the others come back. A list longer than
+// maxListItems is not read: the reading stops at "data" and `listRefused` says why.
 struct StartupRestore {
     SavedValues values;
     bool complete = false;
     std::size_t unreadableItems = 0;
+    std::string listRefused;
     std::string stoppedAt;
 };
 StartupRestore restoreAtStart(std::string_view storedText);

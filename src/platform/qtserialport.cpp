@@ -1,5 +1,7 @@
 #include "qtserialport.h"
 
+#include "portholders.h"
+
 #include <QLoggingCategory>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -17,6 +19,16 @@ Q_LOGGING_CATEGORY(lcPort, "daz.serial.port")
 // The device's boot loader talks at 74880 baud; the firmware keeps that rate.
 constexpr qint32 deviceBaudRate = 74880;
 
+// The device node of a port name, as QSerialPort opens it: a bare name lives in /dev.
+QString devicePath(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+#else
+    return name;
+#endif
+}
+
 class QtSerialLink : public SerialLink
 {
 public:
@@ -30,6 +42,8 @@ public:
     // Why the last open() failed.
     PortOpenError openError() const
     {
+        if (m_refusal)
+            return *m_refusal;
         switch (m_openError) {
         case QSerialPort::NoError:
             return PortOpenError::none;
@@ -55,6 +69,10 @@ public:
         m_port.setReadBufferSize(maxBlockSize);
         if (!m_port.open(QIODevice::ReadWrite)) {
             qCInfo(lcPort) << "cannot open" << m_port.portName();  // the reason was logged as it came
+            // Qt names a port held by another program (EBUSY, or its lock file) a permission
+            // error: the system is asked which it is.
+            if (m_openError == QSerialPort::PermissionError)
+                m_refusal = portholders::whyRefused(devicePath(m_port.portName()));
             return false;
         }
         releaseModemLines();
@@ -158,6 +176,8 @@ private:
 
     QSerialPort m_port;
     QSerialPort::SerialPortError m_openError = QSerialPort::NoError;
+    // The system's own reason when Qt's was too coarse.
+    std::optional<PortOpenError> m_refusal;
 };
 
 // The name the user picks a port by and the program opens it with.
@@ -186,11 +206,13 @@ QString descriptionOf(const QSerialPortInfo &info)
 PortListing readPortListing()
 {
     // Qt reports no failure to read the list: an unreadable list comes back empty.
-    PortListing listing{QStringList(), {}};
+    PortListing listing{QStringList(), {}, {}};
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         listing.names->append(nameOf(info));
         if (const QString text = descriptionOf(info); !text.isEmpty())
             listing.descriptions.insert(nameOf(info), text);
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            listing.usbIds.insert(nameOf(info), UsbId{info.vendorIdentifier(), info.productIdentifier()});
     }
     return listing;
 }
@@ -246,6 +268,11 @@ std::unique_ptr<SerialLink> QtSerialPortProvider::open(const QString &name)
     }
     m_lastOpenError = PortOpenError::none;
     return link;
+}
+
+bool QtSerialPortProvider::heldByAnotherProgram(const QString &name) const
+{
+    return portholders::heldByAnotherProcess(devicePath(name));
 }
 
 // Listing the ports reads every tty's details (tens of milliseconds); a serial adapter that

@@ -22,6 +22,8 @@ public:
     std::optional<QStringList> portNames() const override;
     std::unique_ptr<SerialLink> open(const QString &name) override;
     PortOpenError lastOpenError() const override { return m_lastOpenError; }
+    // Seen through the other processes' open descriptors (see portholders.h).
+    bool heldByAnotherProgram(const QString &name) const override;
     bool portsMayHaveChanged() override;
     // Reading every tty's details takes tens of milliseconds: it runs on a thread, and asks
     // that come while it runs are answered by the same look.

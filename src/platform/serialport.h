@@ -1,4 +1,6 @@
 #pragma once
+#include "boardadapters.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -32,7 +34,8 @@ signals:
     void closed(const QString &reason);
 };
 
-// Why a port did not open.
+// Why a port did not open. `busy`: another program holds it (the system said EBUSY, or its
+// lock file is taken); never a question of permission.
 enum class PortOpenError { none, notFound, permission, busy, other };
 
 // The ports and what is known of their adapters, from one look at the computer.
@@ -40,6 +43,8 @@ struct PortListing {
     // No value when the list cannot be read at all.
     std::optional<QStringList> names;
     QHash<QString, QString> descriptions;
+    // The USB adapter behind each port that has one.
+    QHash<QString, UsbId> usbIds;
 };
 
 // Lists the computer's serial ports and opens them with the device's line settings.
@@ -56,6 +61,16 @@ public:
     // The adapter behind each listed port as the user knows it, by port name ("CP2102 USB
     // to UART Bridge (10c4:ea60)"); a port missing here has nothing known about it.
     virtual QHash<QString, QString> portDescriptions() const { return {}; }
+    // The USB vendor and product id of each listed port's adapter; a port missing here is
+    // not on USB (or its ids are not known).
+    virtual QHash<QString, UsbId> portUsbIds() const { return {}; }
+    // True when another program has the port open now, as far as the system lets us see;
+    // false when it cannot be told.
+    virtual bool heldByAnotherProgram(const QString &name) const
+    {
+        Q_UNUSED(name);
+        return false;
+    }
     // False only when the list cannot have changed since the last call (nothing was added to
     // or taken from the device folder): a look every few seconds then costs nothing.
     virtual bool portsMayHaveChanged() { return true; }
@@ -66,6 +81,10 @@ public:
     {
         Q_UNUSED(context);
         const std::optional<QStringList> names = portNames();
-        done({names, names && !names->isEmpty() ? portDescriptions() : QHash<QString, QString>()});
+        if (!names || names->isEmpty()) {
+            done({names, {}, {}});
+            return;
+        }
+        done({names, portDescriptions(), portUsbIds()});
     }
 };

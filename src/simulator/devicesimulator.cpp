@@ -99,7 +99,7 @@ QByteArray DeviceSimulator::keyReply(const SimulatedDevice &device)
     nlohmann::ordered_json reply;
     reply["event"] = "getkey";
     reply["ct"] = device.chip.toStdString();
-    reply["key"] = byteListToHexString(ItemBytes(key.begin(), key.end()));
+    reply["key"] = device.key ? device.key->toStdString() : byteListToHexString(ItemBytes(key.begin(), key.end()));
     return compact(reply);
 }
 

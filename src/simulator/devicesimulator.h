@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QSocketNotifier;
 
 // What the simulated device reports and how it answers.
@@ -12,6 +14,7 @@ struct SimulatedDevice {
     QString chip = QStringLiteral("ESP32");
     QString id = QStringLiteral("1937840");
     QString mac = QStringLiteral("24:0A:C4:1D:7E:50");
+    std::optional<QString> key; // sent as it is instead of the hex of "ID-MAC"
     int chunk = 0;              // > 0: answers go out in blocks of this many bytes
     bool bootChatter = false;   // the boot ROM's lines go out before the first answer
     bool twice = false;         // every answer goes out twice in a row, in one write
@@ -42,7 +45,8 @@ public:
     // Writes bytes as the device at once, as one block.
     bool sendRaw(const QByteArray &bytes);
 
-    // {"event":"getkey","ct":CHIP,"key":HEX}, HEX being the hex of the UTF-8 of "ID-MAC".
+    // {"event":"getkey","ct":CHIP,"key":HEX}, HEX being the hex of the UTF-8 of "ID-MAC"
+    // unless the device's key is given.
     static QByteArray keyReply(const SimulatedDevice &device);
     static QByteArray configDoneReply();
     // What an ESP8266's boot ROM prints after a reset at 74880 baud; some lines hold braces.

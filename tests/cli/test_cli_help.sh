@@ -69,6 +69,8 @@ ports extra|usage: daz-uvezer-cli ports
 zoz encrypt only-one|zoz --help
 check|check --help
 lint --chip ESP9000 x.json|lint --help
+lint --chip ESP32 --chip ESP8266 x.json|--chip is given twice
+identify --port a --port b|--port is given twice
 upload --port|upload
 CASES
 run

@@ -54,6 +54,24 @@ err=$("$cli" identify --port "$work/quiet" --timeout 0.5 2>&1 >/dev/null); rc=$?
 [ $rc -eq 1 ] && [[ "$err" == *"no answer"* ]] || fail "silent device: rc=$rc err=$err"
 err=$("$cli" identify --port "$work/no-such-port" 2>&1 >/dev/null); rc=$?
 [ $rc -eq 1 ] && [[ "$err" == *"no such port"* ]] && [[ "$err" != *"No error"* ]] || fail "missing port: rc=$rc err=$err"
+# A port another program holds exclusively: the system answers EBUSY, which is "in use by
+# another program", never the permission advice. Root may open such a port anyway, so as
+# root identify runs without CAP_SYS_ADMIN, as a plain user would.
+start_device held --silent
+python3 -c '
+import fcntl, os, sys, termios, time
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+fcntl.ioctl(fd, termios.TIOCEXCL)
+print("held", flush=True)
+time.sleep(60)' "$(readlink "$work/held")" >"$work/holder.out" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/holder.out" ] && break; sleep 0.1; done
+[ -s "$work/holder.out" ] || fail "the holder did not take the port"
+as_user=()
+[ "$(id -u)" -ne 0 ] || as_user=(setpriv --bounding-set -sys_admin)
+err=$("${as_user[@]}" "$cli" identify --port "$work/held" --timeout 0.5 2>&1 >/dev/null); rc=$?
+[ $rc -eq 1 ] && [[ "$err" == *"in use by another program"* ]] && [[ "$err" != *"permission"* ]] \
+  && [[ "$err" != *"dialout"* ]] || fail "held port: rc=$rc err=$err"
 # --verbose: the diagnostic log, each message sent among it, goes to stderr.
 err=$("$cli" identify --port "$work/dev" --verbose 2>&1 >/dev/null); rc=$?
 [ $rc -eq 0 ] && [[ "$err" == *'{"type":"getkey"}'* ]] || fail "verbose identify: rc=$rc err=$err"

@@ -77,6 +77,34 @@ expect_error 2 lint "$data/relay_dht.json" --strict
 expect_error 2 lint "$work/no-such-file.json"
 expect_error 2 lint "$work/odd.json" "$work/odd.json"
 
+# lint on hostile files: an item whose pins cannot be read is a finding of its own; a list
+# with none that can be read, a repeated --chip and a file that is no item list are usage
+# errors that say the real reason, without echoing the file's bytes to the terminal.
+kitchen='{"data":"0201050d00c800","name":"Kitchen"}'
+hall='{"data":"0201040e000500","name":"Hall"}'
+printf '[{"data":"zz","name":"Attic"},%s,%s]' "$kitchen" "$hall" > "$work/not_hex.json"
+printf '[%s,{"data":"0201040"},{"name":"Bare"},{"data":""}]' "$kitchen" > "$work/unreadable.json"
+printf '[{"data":"Zz"},{"data":"020"},{"name":"x"}]' > "$work/none_readable.json"
+printf '%.0s[' $(seq 65) > "$work/deep.json"
+printf '%.0s]' $(seq 65) >> "$work/deep.json"
+printf '[{"data":"02\e[2J' > "$work/escape.json"
+mkdir "$work/folder.json"
+unreadable() { printf '{"items":[%s],"reason":"item %s: its \\"data\\" %s, so its pins cannot be checked"}' "$@"; }
+while IFS='|' read -r want_code want_out want_err args; do
+    read -ra words <<<"$args"
+    run lint "${words[@]/#@/$work/}"
+    [ "$code" = "$want_code" ] && [ "$out" = "$want_out" ] && [[ "$err" == *"$want_err"* ]] && [[ "$err" != *$'\e'* ]] \
+        || fail "lint $args: exited $code, printed '$out', said '$err'"
+done <<CASES
+1|[$(unreadable 1 '1 (Attic)' 'is not hex'),{"pin":5,"items":[2,3],"reason":"GPIO 5: output of item 2 (Kitchen) and LED of item 3 (Hall)"}]||@not_hex.json
+1|[$(unreadable 2 2 'is not hex'),{"items":[3],"reason":"item 3 (Bare): it has no \\"data\\", so its pins cannot be checked"},$(unreadable 4 4 'is empty')]||@unreadable.json
+2||none_readable.json: no item's pins can be read (item 1: its "data" is not hex)|@none_readable.json
+2||--chip is given twice|@not_hex.json --chip ESP32 --chip ESP8266
+2||folder.json is a folder, not a file|@folder.json
+2||deep.json: nested deeper than 64 levels|@deep.json
+2||escape.json: it is not JSON (parse error at line 1|@escape.json
+CASES
+
 # device-config
 expect 0 '["0201050d00c800","0001040d0b1100"]' device-config "$data/relay_dht.json"
 expect 0 '["0201050d00c800","0201050D00C800"]' device-config "$data/same_pin.json"

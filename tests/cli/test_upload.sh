@@ -151,6 +151,9 @@ upload bad "$work/empty.json" --offline
 [ "$code" = 1 ] && [[ "$err" == *"No Data For Upload"* ]] || fail "empty list: $code '$err'"
 upload bad "$work/missing.json" --offline
 [ "$code" = 1 ] || fail "missing items file: $code"
+{ printf '%.0s[' $(seq 65); printf '%.0s]' $(seq 65); } > "$work/deep.json"
+upload bad "$work/deep.json" --offline
+[ "$code" = 1 ] && [[ "$err" == *"deep.json: nested deeper than 64 levels"* ]] || fail "deep items file: $code '$err'"
 upload bad --offline
 [ "$code" = 2 ] || fail "no ITEMS: exited $code"
 upload bad "$items" --timeout soon
@@ -208,6 +211,28 @@ set -e
 grep -qx "{\"port\":\"$work/line2.tty\",\"deviceid\":\"102\",\"macaddress\":\"AA:BB:CC:00:00:02\",\"devicekey\":\"$(hex "102-AA:BB:CC:00:00:02")\",\"completed\":true,\"recorded\":true,\"result\":\"Uploading config Done !\"}" \
     "$work/line.json" || fail "line --json: printed '$(cat "$work/line.json")'"
 [ "$(grep -o '"id"' <<<"$(cat "$work/line/data.json")" | wc -l)" = 3 ] || fail "line --json: a device was recorded twice"
+
+# What --json says of data.json is what data.json holds. A device whose key gives no id
+# (empty, not hex, without its "-") is not recorded: all of them would share the one entry
+# of the id "". A refused registration still records the device's answer.
+while IFS='|' read -r name folder key upload_args want_code want_json; do
+    read -ra more <<<"${upload_args//@/$work/}"
+    start_device "$name" --key "$key"
+    mkdir -p "$work/$folder"
+    set +e
+    out="$(cd "$work/$folder" && "$cli" upload --port "$work/$name.tty" "$items" --json "${more[@]}" 2>"$work/$name.stderr")"
+    code=$?
+    set -e
+    [ "$code" = "$want_code" ] && [[ "$out" == *"$want_json" ]] \
+        || fail "$name: exited $code, printed '$out' ($(cat "$work/$name.stderr"))"
+done <<CASES
+emptyid|noid|$(hex "-24:0A:C4:1D:7E:50")|--offline|3|"deviceid":"","macaddress":"24:0A:C4:1D:7E:50","devicekey":"$(hex "-24:0A:C4:1D:7E:50")","completed":true,"recorded":false,"result":"Uploading config Done !","registryError":"the device's key gives no device id"}
+nothex|noid|zz-not-hex|--offline|3|"deviceid":"","macaddress":"","devicekey":"zz-not-hex","completed":true,"recorded":false,"result":"Uploading config Done !","registryError":"the device's key gives no device id"}
+nodash|noid|$(hex 1937840)|--offline|3|"completed":true,"recorded":false,"result":"Uploading config Done !","registryError":"the device's key gives no device id"}
+refusedjson|refusedjson|$(hex "1937840-24:0A:C4:1D:7E:50")|--keys @refused.keys --ca-file @ca.pem|1|"completed":false,"recorded":true,"result":"Device key unknown"}
+CASES
+[ ! -e "$work/noid/data.json" ] || fail "devices without an id were recorded: $(cat "$work/noid/data.json")"
+grep -q '"id":"1937840"' "$work/refusedjson/data.json" || fail "refused --json: the device is not in data.json"
 
 # Online, two devices: each is registered with its own key.
 start_server lineonline --cert "$work/server.pem" --key "$work/server.key" --status 204

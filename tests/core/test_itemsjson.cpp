@@ -77,3 +77,35 @@ TEST(ItemsJson, CompactTextEscapesAndUtf8)
     const json broken = {{"name", std::string("ok\xff\xfe")}};
     EXPECT_EQ(compactJson(broken), "{\"name\":\"ok\xEF\xBF\xBD\xEF\xBF\xBD\"}");
 }
+
+// A list far longer than anyone edits is refused as a whole, before any item is read; up to
+// the limit every item is read.
+TEST(ItemsJson, RefusesAListLongerThanTheLimit)
+{
+    const auto listOf = [](std::size_t count) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < count; ++i)
+            text += i ? R"(,{"data":"0201050d00c800"})" : R"({"data":"0201050d00c800"})";
+        return text + "]";
+    };
+    const struct {
+        std::size_t count;
+        bool reads;
+        std::string reason;
+    } rows[] = {
+        {maxListItems, true, ""},
+        {maxListItems + 1, false, "the list holds 1001 items, more than the 1000 a list may hold"},
+        {6000, false, "the list holds 6000 items, more than the 1000 a list may hold"},
+    };
+    for (const auto &row : rows) {
+        std::string error;
+        const auto items = itemsFromJsonText(listOf(row.count), &error);
+        EXPECT_EQ(items.has_value(), row.reads) << row.count;
+        EXPECT_EQ(items ? items->size() : 0, row.reads ? row.count : 0);
+        EXPECT_EQ(error, row.reason) << row.count;
+    }
+    // Counted before the items are looked at: the length is the reason, not a bad item.
+    std::string error;
+    EXPECT_FALSE(itemsFromJson(json(std::vector<int>(maxListItems + 1, 7)), &error));
+    EXPECT_EQ(error, "the list holds 1001 items, more than the 1000 a list may hold");
+}

@@ -45,6 +45,8 @@ TEST(KeysFile, RefusesFilesThatAreNotAnObjectOrCarryUnsafeTexts)
              R"({"token":"t","password":"p","server":"host/path"})",
              R"({"token":"t\r\nX-Injected: 1","password":"p","server":""})",
              R"({"token":"t","password":"p\n","server":""})",
+             "{\"token\":\"t\x7f\",\"password\":\"p\",\"server\":\"\"}",  // DEL is a control too
+             R"({"token":"t","password":"p\u007f","server":""})",
          }) {
         EXPECT_FALSE(readKeysFile(file)) << file;
     }
@@ -106,7 +108,8 @@ TEST(KeysFile, ServerTextIsAPlainHostWithOptionalPort)
 {
     for (const char *good : {"", "api.example.com", "localhost", "my-host", "h:1", "h.example:65535",
                              "127.0.0.1", "10.0.0.254:8443", "[::1]", "[::1]:443", "[2001:db8::1]",
-                             "[fe80:0:0:0:0:0:0:1]:80", "[::ffff:192.0.2.1]", "a1b2.c3"}) {
+                             "[fe80:0:0:0:0:0:0:1]:80", "[::ffff:192.0.2.1]", "a1b2.c3",
+                             "[1:2:3:4:5:6::8]", "[1:2:3:4:5:6:7::]", "[ABCD:EF01::9]", "[1:2:3:4:5:6:192.0.2.1]"}) {
         EXPECT_TRUE(isValidServerText(good)) << good;
     }
     for (const char *bad : {"https://h", "h/path", "h?x=1", "h#f", "user@h", "h x", " h", "h ", "h:",
@@ -114,7 +117,8 @@ TEST(KeysFile, ServerTextIsAPlainHostWithOptionalPort)
                             "[::1", "[::1]x", "[::1]:", "[1:2:3:4:5:6:7:8:9]", "[1::2::3]", "[::g]",
                             "[fe80::1%eth0]", "999.1.1.1", "1.2.3", "1.2.3.4.5", "01.2.3.4", "-h", "h-",
                             "a..b", "h.", ".h", "h_1", "h\\x", "h\n", "\xc5\xbe.example",
-                            "exa%2Fmple"}) {
+                            "exa%2Fmple", "[1:2:3:4::5:6:7:8]", "[12345::1]",
+                            "[1:2:3:4:5:6:7:192.0.2.1]", "[::1:2:3:4:5:6:7:8]"}) {
         EXPECT_FALSE(isValidServerText(bad)) << bad;
     }
     EXPECT_TRUE(isValidServerText(std::string(63, 'a') + ".com"));

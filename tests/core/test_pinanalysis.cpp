@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,6 +89,13 @@ TEST(PinAnalysis, EachRuleWithACleanListBeside)
           {39, {1}, "GPIO 39 (input only on the ESP32): out 2..."}}},
         {"  clean: inputs on input-only pins", "ESP32",
          {{"06191a00222321", "latching"}}, {}},
+        {"one-wire lines on input-only pins: they are driven too", "ESP32",
+         {{"0001220d0b0500", "DHT"}, {"1101230d000500", "T"}},
+         {{34, {1}, "GPIO 34 (input only on the ESP32): data pin of item 1 (DHT), but the pin cannot drive "
+                    "an output"},
+          {35, {2}, "GPIO 35 (input only on the ESP32): bus pin of item 2 (T), but the pin..."}}},
+        {"  clean: the one-wire lines on 32 and 33", "ESP32",
+         {{"0001200d0b0500", "DHT"}, {"1101210d000500", "T"}}, {}},
         {"serial TX on the ESP8266's analog pin", "ESP8266",
          {{"13011b0d0011c8", "Serial"}},
          {{17, {1}, "GPIO 17 (analog input A0 on the ESP8266): TX of item 1 (Serial), but the pin..."}}},
@@ -118,6 +126,15 @@ TEST(PinAnalysis, EachRuleWithACleanListBeside)
         {"DHT line pulled up on GPIO 12", "ESP32", {{"00010c0d0b0500", "DHT"}},
          {{12, {1}, "GPIO 12 (flash voltage pin on the ESP32): held high at start-up by data pin of item 1..."}}},
         {"  clean: a relay output there", "ESP32", {{"02010c0d00c800", "R"}}, {}},
+        {"serial RX on GPIO 15: the peer's idle TX holds it high", "ESP8266", {{"13011b0d0f0ec8", "Serial"}},
+         {{15, {1}, "GPIO 15 (boot pin on the ESP8266): held high at start-up by RX of item 1 (Serial), "
+                    "so the board does not boot"}}},
+        {"  clean: the RX on GPIO 0, which wants high", "ESP8266", {{"13011b0d000ec8", "Serial"}}, {}},
+        // The three-input kind keeps its pull in byte 4; byte 1 is its first input's pin.
+        {"three inputs pulled up, in 1 on GPIO 15", "ESP8266", {{"0e0f0c0d01", "Three"}},
+         {{15, {1}, "GPIO 15 (boot pin on the ESP8266): held high at start-up by in 1 of item 1 (Three)..."}}},
+        {"  clean: pulled down, in 3 on GPIO 15 and in 1 on GPIO 1", "ESP8266", {{"0e010c0f00", "Three"}},
+         {{1, {1}, "GPIO 1 (serial console TX on the ESP8266): in 1 of item 1 (Three)..."}}},
         {"input pulled down on GPIO 9", "ESP32C3", {{"0100090d000500", "Door"}},
          {{9, {1}, "GPIO 9 (boot pin on the ESP32C3): held low..."}}},
         {"  clean: pulled up there", "ESP32C3", {{"0101090d000500", "Door"}}, {}},
@@ -160,11 +177,40 @@ TEST(PinAnalysis, WarningsPerItem)
     const auto findings = analysePins(
         itemsOf({{"0201050d00c800", "Kitchen"}, {"0201040e00c800", "Ok"}, {"0201040e000500", "Hall"}}),
         "ESP8266");
-    const auto warnings = pinWarningsPerItem(findings, 3);
+    const auto warnings = findingsPerItem(findings, 3);
     ASSERT_EQ(warnings.size(), 3u);
     EXPECT_EQ(warnings[0].size(), 1u);
     EXPECT_EQ(warnings[1].size(), 2u); // output 4 and input 14 both shared with item 3
     EXPECT_EQ(warnings[2].size(), 3u);
+    // Each refers to a finding that names the item.
+    for (std::size_t item = 0; item < warnings.size(); ++item) {
+        for (std::size_t f : warnings[item]) {
+            ASSERT_LT(f, findings.size());
+            EXPECT_NE(std::find(findings[f].items.begin(), findings[f].items.end(), item + 1),
+                      findings[f].items.end());
+        }
+    }
+}
+
+// A pin that every item uses gives one finding naming them all. What the items' warnings
+// hold grows with the list, not with its square: counted in bytes, never timed.
+TEST(PinAnalysis, WarningsOfALongListHoldTextInProportionToIt)
+{
+    const auto bytesHeld = [](std::size_t count) {
+        ItemList items(count, ConfigItem{{"data", "0201050d00c800"}, {"name", "Switch"}});
+        const auto findings = analysePins(items, "ESP8266");
+        std::size_t bytes = 0;
+        for (const PinFinding &finding : findings)
+            bytes += finding.reason.size() + finding.items.size() * sizeof(std::size_t);
+        for (const auto &refs : findingsPerItem(findings, count))
+            bytes += refs.size() * sizeof(std::size_t);
+        return bytes;
+    };
+    const std::size_t small = bytesHeld(500);
+    const std::size_t large = bytesHeld(1000);
+    EXPECT_GT(small, 500u * 20);          // every item is named in the finding
+    EXPECT_LT(large, 1000u * 128);
+    EXPECT_LT(large, small * 22 / 10);    // twice the items, about twice the bytes
 }
 
 TEST(PinAnalysis, PinEditorMarksRiskyAndUsedPins)
@@ -184,6 +230,11 @@ TEST(PinAnalysis, PinEditorMarksRiskyAndUsedPins)
     };
     for (const auto &row : rows)
         EXPECT_EQ(markedPinOptions(options, items, 0, row.working, row.position, "ESP32"), row.marked) << row.what;
+
+    // An option that is risky and taken shows both, the risk first.
+    const ItemList door = itemsOf({{"0201050d00c800", "Edited"}, {"0101220d001100", "Door"}});
+    EXPECT_EQ(markedPinOptions({"34", "35", "5"}, door, 0, relay, 2, "ESP32"),
+              (std::vector<std::string>{"34 (input only, used by item 2)", "35 (input only)", "5"}));
 
     // A boot pin is marked only for a use that holds it at the wrong level.
     const std::vector<std::string> pins{"15", "0"};

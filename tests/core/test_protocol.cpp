@@ -169,6 +169,9 @@ TEST(Receive, SeveralRepliesAndChatterInOneBlock)
         {first + "\r\nchksum 0xcc\r\n", {"1"}},
         {done + "{garbage}" + first + "{\"half", {"done", "1"}},
         {R"({"x":{"event":"configdone"}})" + first, {"1"}},  // a nested object is no reply
+        {"rst cause {3,6\r" + first, {"1"}},                  // a bare CR ends a boot line too
+        {keyReply(R"(E\"}{\\)", keyHex("3-C")) + second, {"3", "2"}},  // braces in an escaped text
+        {"{noise " + first + " tail}" + second, {"1", "2"}},  // a reply inside balanced noise
     };
     for (const Case &c : cases) {
         for (const std::size_t size : {c.stream.size(), std::size_t(5)}) {

@@ -28,6 +28,13 @@ TEST(DeviceRegistry, RecordsAndUpdatesById)
         {"empty list", "[]", "9", R"([{"id":"9","hash":"h2","mac":"m2"}])", false},
         {"pretty-printed list", "[\n  {\"id\": \"7\", \"hash\": \"h1\", \"mac\": \"m1\"}\n]\n", "7",
          R"([{"id":"7","hash":"h2","mac":"m1"}])", false},
+        // As the program writes it: the same answers as the full rewrite.
+        {"compact, same id twice: the first gets the hash", R"([{"id":"7","hash":"a","mac":"m"},{"id":"7","hash":"b","mac":"n"}])",
+         "7", R"([{"id":"7","hash":"h2","mac":"m"},{"id":"7","hash":"b","mac":"n"}])", false},
+        {"\\/ in a member is written as /", R"([{"id":"1","hash":"a","mac":"x\/y"},{"id":"7","hash":"b","mac":"m"}])",
+         "7", R"([{"id":"1","hash":"a","mac":"x/y"},{"id":"7","hash":"h2","mac":"m"}])", false},
+        {"\\/ in the id is the same id", R"([{"id":"a\/b","hash":"h1","mac":"m1"}])", "a/b",
+         R"([{"id":"a/b","hash":"h2","mac":"m1"}])", false},
     };
     for (const Case &c : cases) {
         const RegistryUpdate update = updateDeviceRegistry(c.oldText, c.id, "h2", "m2");

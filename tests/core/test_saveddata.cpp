@@ -1,5 +1,7 @@
 #include "saveddata.h"
 
+#include "itemsjson.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,6 +103,36 @@ TEST(SavedData, StartupRestoresEveryReadableItem)
     EXPECT_EQ(r.unreadableItems, 3u);
     EXPECT_EQ(r.values.data, ItemList{relay});
     EXPECT_EQ(restoreAtStart(savedDataJson(sampleWork())).unreadableItems, 0u);
+}
+
+// A stored list far longer than anyone edits is not read at start: nothing of it is built,
+// the members before it come back, and the reason is given for the user.
+TEST(SavedData, StartupRefusesAListLongerThanTheLimit)
+{
+    for (const std::size_t count : {maxListItems, maxListItems + 1, std::size_t(3000)}) {
+        SCOPED_TRACE(count);
+        SavedWork work = sampleWork();
+        work.data.assign(count, relay);
+        const std::string record = savedDataJson(work);
+        const StartupRestore r = restoreAtStart(record);
+        const bool tooLong = count > maxListItems;
+        EXPECT_EQ(r.complete, !tooLong);
+        EXPECT_EQ(r.values.data.has_value(), !tooLong);
+        EXPECT_EQ(r.values.name, work.name);
+        EXPECT_EQ(r.values.companyname, work.companyname);
+        EXPECT_EQ(r.listRefused, tooLong ? *tooManyItems(count) : "");
+        if (tooLong) {
+            EXPECT_EQ(r.stoppedAt, "\"data\" is not read: the list holds " + std::to_string(count)
+                                           + " items, more than the 1000 a list may hold");
+            // Stored, such a backup would meet the same refusal at every start.
+            const BackupCheck check = checkBackup(record);
+            EXPECT_FALSE(check.values);
+            EXPECT_EQ(check.error, "\"data\" is not a valid item list: " + *tooManyItems(count));
+        } else {
+            EXPECT_EQ(r.values.data->size(), count);
+            EXPECT_TRUE(checkBackup(record).values);
+        }
+    }
 }
 
 TEST(SavedData, BackupCheckRestoresPresentMembersOnly)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -155,6 +156,8 @@ TEST(Widget, DeviceTypesIdsAndCapabilities)
     ItemList contactAndBus{newItem(1)};
     contactAndBus.push_back(dsBus(3).front());
     ItemList gprsHub{withData(newItem(20), "14011b0d001100")};
+    // A loaded file may hold any byte there; the window shows "active" for all but 0.
+    ItemList gprsByteThree{withData(newItem(20), "14031b0d001100")};
     ItemList quietHub{newItem(20)};
     ItemList relayContact{newItem(2), newItem(1)};
     ItemList relayDimmer{newItem(2), newItem(4)};
@@ -198,6 +201,7 @@ TEST(Widget, DeviceTypesIdsAndCapabilities)
         {"empty list, file", {}, V::File, {"Automtion", {}, {}, {}, {}, fileSettings, "Automtion"}},
         {"alarm hub with GPRS", gprsHub, V::Online, {"Automtion", {}, {}, {}, {"3", "gprs"}, gprsSettings, "Automtion"}},
         {"alarm hub with GPRS, file", gprsHub, V::File, {"Automtion", {}, {}, {}, {"3", "gprs"}, gprsSettings, "Automtion"}},
+        {"alarm hub with GPRS byte 3", gprsByteThree, V::Online, {"Automtion", {}, {}, {}, {"3", "gprs"}, gprsSettings, "Automtion"}},
         {"alarm hub without GPRS", quietHub, V::Online, {"Automtion", {}, {}, {}, {"3"}, alarmSettings, "Automtion"}},
         {"later alarm hub sets GPRS again", twoHubsGprsOff, V::Online, {"Automtion", {}, {}, {}, {"3"}, alarmSettings, "Automtion"}},
         {"contact and three bus sensors", contactAndBus, V::Online,
@@ -229,6 +233,33 @@ TEST(Widget, MemberOrderAndDeviceIcon)
     EXPECT_EQ(g.fullwidget.at("Icon"), "17");
     EXPECT_EQ(compactJson(g.fullwidget.at("settings")[0]),
               R"({"type":"b","value":true,"id":"0","name":"Notifictions"})");
+}
+
+// The phone app knows each setting by its id: every setting, with its id, type and value, in
+// the description that offers it.
+TEST(Widget, EverySettingKeepsItsId)
+{
+    const std::pair<const char *, const char *> expected[] = {
+        {"Notifictions", R"({"type":"b","value":true,"id":"0","name":"Notifictions"})"},
+        {"Alarms", R"({"type":"b","value":true,"id":"1","name":"Alarms"})"},
+        {"Sound", R"({"type":"b","value":true,"id":"2","name":"Sound"})"},
+        {"Alarm Time", R"({"type":"sv","value":"1","id":"3","name":"Alarm Time"})"},
+        {"Volume", R"({"type":"sv","value":"0","id":"4","name":"Volume"})"},
+        {"Call", R"({"type":"b","value":true,"id":"5","name":"Call"})"},
+        {"SMS", R"({"type":"b","value":true,"id":"6","name":"SMS"})"},
+        {"Toggle Switch", R"({"type":"b","value":true,"id":"3","name":"Toggle Switch"})"},
+    };
+    std::map<std::string, std::string> offered;
+    for (const auto &[items, variant] : {std::pair{ItemList{withData(newItem(20), "14011b0d001100")}, WidgetVariant::Online},
+                                         std::pair{relays(1), WidgetVariant::File}}) {
+        const Generation g = generate(items, variant);
+        ASSERT_FALSE(g.error) << *g.error;
+        for (const json &setting : g.fullwidget.at("settings"))
+            offered[setting.at("name").get<std::string>()] = compactJson(setting);
+    }
+    for (const auto &[name, entry] : expected)
+        EXPECT_EQ(offered[name], entry) << name;
+    EXPECT_EQ(offered.size(), std::size(expected)) << "a setting the table does not know";
 }
 
 TEST(Widget, SensorEntries)

@@ -63,10 +63,18 @@ TEST(ZozFile, RefusesDamagedText)
     lastChanged.back() = lastChanged.back() == 'A' ? 'B' : 'A';
     std::string wrongKey = key;
     wrongKey[0] = 'x';
+    // Counter mode lets one plaintext byte be set by flipping the same ciphertext byte: a
+    // text of 14 bytes ends in the pad bytes 02 02, one of 16 in sixteen bytes 10.
+    const auto withPlainByte = [](std::size_t textSize, std::size_t at, char from, char to) {
+        std::string bytes = *fromBase64(*encryptString(std::string(textSize, 'a'), key, iv));
+        bytes[at] = static_cast<char>(bytes[at] ^ from ^ to);
+        return toBase64(bytes);
+    };
     struct Case {
         const char *what;
         std::string text;
         std::string key;
+        std::string reason = {};
     };
     const Case cases[] = {
         {"last character changed", lastChanged, key},
@@ -76,12 +84,21 @@ TEST(ZozFile, RefusesDamagedText)
         {"wrong key", sealed, wrongKey},
         {"short key", sealed, key.substr(1)},
         {"Base64 of a partial block", toBase64("0123456789"), key},
+        {"padding length 0", withPlainByte(16, 31, '\x10', '\0'), key, "the padding is wrong"},
+        {"padding length 17", withPlainByte(16, 31, '\x10', '\x11'), key, "the padding is wrong"},
+        {"first pad byte disagrees", withPlainByte(14, 14, '\x02', '\x03'), key, "the padding is wrong"},
+        {"first of sixteen pad bytes disagrees", withPlainByte(16, 16, '\x10', '\x0f'), key, "the padding is wrong"},
     };
     for (const Case &c : cases) {
         std::string error;
         EXPECT_FALSE(decryptString(c.text, c.key, iv, &error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(error, c.reason) << c.what;
+        }
     }
+    // The same flips back give the text again: the cases above differ from a good file only there.
+    EXPECT_EQ(decryptString(withPlainByte(14, 14, '\x02', '\x02'), key, iv), std::string(14, 'a'));
 }
 
 TEST(ZozFile, RefusesBytesThatAreNotUtf8)

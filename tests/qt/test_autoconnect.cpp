@@ -11,6 +11,7 @@
 #include "qtprocesslauncher.h"
 #include "testserialports.h"
 
+#include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
@@ -25,6 +27,19 @@ namespace {
 
 // Two looks of the watch, 2 s apart, and the device's answer.
 constexpr int plugInTimeoutMs = 7000;
+
+// The adapter on most ESP32 boards.
+constexpr UsbId cp2102{0x10c4, 0xea60};
+
+// "10c4:ea60" as a USB id; no value for "" (a port not on USB).
+std::optional<UsbId> usbIdOf(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QStringList parts = text.split(':');
+    return UsbId{static_cast<std::uint16_t>(parts.at(0).toUInt(nullptr, 16)),
+                 static_cast<std::uint16_t>(parts.at(1).toUInt(nullptr, 16))};
+}
 
 SimulatedDevice boardNamed(const QString &id, const QString &mac)
 {
@@ -98,7 +113,31 @@ class TestAutoConnect : public QObject
                closeDrawer(drawer);
     }
 
-    void plugIn(const DeviceSimulator &device) { *m_ports.names << device.portPath(); }
+    // Plugged in on a USB adapter with these ids, or on none.
+    void plugIn(const DeviceSimulator &device, std::optional<UsbId> adapter = cp2102)
+    {
+        if (adapter)
+            m_ports.usbIds.insert(device.portPath(), *adapter);
+        *m_ports.names << device.portPath();
+    }
+
+    // Another program that opens the terminal, as a terminal program or a second tool
+    // would, and keeps it open until the test ends; false if it did not get that far.
+    bool holdElsewhere(QProcess &program, const QString &port)
+    {
+        program.start("/bin/sh", {"-c", "exec 3<>\"$0\" && echo held && exec sleep 60", port});
+        return program.waitForReadyRead(5000) && program.readAll() == "held\n";
+    }
+
+    // Every notice the state gives until the watch has looked again, in order.
+    QStringList noticesUntilNextLook(QSignalSpy &notices)
+    {
+        nextLook();
+        QStringList texts;
+        for (const QList<QVariant> &notice : notices)
+            texts << notice.first().toString();
+        return texts;
+    }
 
     // What the device received: key requests only.
     static bool askedForKeyOnly(const DeviceSimulator &device)
@@ -124,6 +163,7 @@ private slots:
     {
         m_prefs = FakePreferenceStore{};
         m_ports.names = QStringList{};
+        m_ports.usbIds.clear();
         m_ports.opened = 0;
         m_first = std::make_unique<DeviceSimulator>(boardNamed("1937840", "24:0A:C4:1D:7E:50"));
         m_second = std::make_unique<DeviceSimulator>(boardNamed("5550123", "24:0A:C4:99:00:11"));
@@ -204,6 +244,8 @@ private slots:
         QVERIFY(nextLook());
         QCOMPARE(m_ports.opened, 1);
 
+        // Pulling the adapter closes its link.
+        state().closePort();
         m_ports.names = QStringList{};
         QTRY_VERIFY_WITH_TIMEOUT(!state().availablePorts().contains(m_first->portPath()), plugInTimeoutMs);
         plugIn(*m_first);
@@ -291,6 +333,96 @@ private slots:
         // The port seen during the run stays the user's to choose.
         QVERIFY(nextLook());
         QVERIFY(m_second->receivedBytes().isEmpty());
+    }
+
+    // Only the adapters that boards carry are connected: any other port may be a phone, a
+    // modem or a GPS receiver, which a key request and the line changes would disturb.
+    void onlyBoardAdaptersAreConnected_data()
+    {
+        QTest::addColumn<QString>("adapter");
+        QTest::addColumn<bool>("connects");
+        QTest::newRow("CP2102") << "10c4:ea60" << true;
+        QTest::newRow("ESP32-C3 USB serial") << "303a:1001" << true;
+        QTest::newRow("CH9102") << "1a86:55d4" << true;
+        QTest::newRow("a modem") << "12d1:1506" << false;
+        QTest::newRow("a CP210x of another kind") << "10c4:ea61" << false;
+        QTest::newRow("no USB ids") << "" << false;
+    }
+    void onlyBoardAdaptersAreConnected()
+    {
+        QFETCH(QString, adapter);
+        QFETCH(bool, connects);
+        QVERIFY(startScene());
+        QVERIFY(switchOption(true));
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        plugIn(*m_first, usbIdOf(adapter));
+        QTRY_VERIFY_WITH_TIMEOUT(state().availablePorts().contains(m_first->portPath()), plugInTimeoutMs);
+        const QString port = m_first->portPath();
+        if (connects) {
+            QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), plugInTimeoutMs);
+            QCOMPARE(notices.first().first().toString(), "New device on " + port + ": connecting");
+            return;
+        }
+        QCOMPARE(noticesUntilNextLook(notices),
+                 QStringList{"New device on " + port +
+                             ": not connected, not a USB serial adapter that boards use; choose it to connect"});
+        QCOMPARE(m_ports.opened, 0);
+        QCOMPARE(state().selectedPort(), QString());
+        QVERIFY(m_first->receivedBytes().isEmpty());
+    }
+
+    // A port another program has open is not opened at all (its speed, lines and pending
+    // input stay the other program's), and it is never called a permission problem; a port
+    // that appears with it is connected.
+    void aPortHeldByAnotherProgramIsLeftAlone()
+    {
+        QProcess other;
+        const auto endOther = qScopeGuard([&other] {
+            other.kill();
+            other.waitForFinished();
+        });
+        QVERIFY(holdElsewhere(other, m_first->portPath()));
+        QVERIFY(startScene());
+        QVERIFY(switchOption(true));
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        plugIn(*m_first);
+        plugIn(*m_second);
+        QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), plugInTimeoutMs);
+        QCOMPARE(state().selectedPort(), m_second->portPath());
+        QCOMPARE(m_ports.opened, 1);
+        QCOMPARE(noticesUntilNextLook(notices),
+                 (QStringList{"New device on " + m_first->portPath() + ": not connected, in use by another program",
+                              "New device on " + m_second->portPath() + ": connecting"}));
+        QVERIFY(m_first->receivedBytes().isEmpty());
+        QVERIFY(askedForKeyOnly(*m_second));
+    }
+
+    // The port the user has open keeps the link: the new port is named and the user's device
+    // still answers on it.
+    void theUsersLinkSurvivesANewPort()
+    {
+        QVERIFY(startScene());
+        QVERIFY(switchOption(true));
+        state().choosePort(m_first->portPath());
+        state().connectPort();
+        QTRY_VERIFY(state().deviceConnected());
+        QCOMPARE(state().deviceid(), m_first->device().id);
+
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        plugIn(*m_second);
+        QTRY_VERIFY_WITH_TIMEOUT(state().availablePorts().contains(m_second->portPath()), plugInTimeoutMs);
+        QCOMPARE(noticesUntilNextLook(notices),
+                 QStringList{"New device on " + m_second->portPath() + ": not connected while " +
+                             m_first->portPath() + " is connected; choose it to connect"});
+        QCOMPARE(state().selectedPort(), m_first->portPath());
+        QVERIFY(state().linkOpen());
+        QCOMPARE(m_ports.opened, 1);
+        QVERIFY(m_second->receivedBytes().isEmpty());
+
+        const qsizetype asked = m_first->received().size();
+        state().refreshPressed();
+        QTRY_VERIFY(m_first->received().size() > asked);
+        QTRY_COMPARE(state().deviceid(), m_first->device().id);
     }
 
     // The option is the user's: a restart of the state brings it back from the preference

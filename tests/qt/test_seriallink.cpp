@@ -7,9 +7,14 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdarg>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +98,37 @@ struct Bench {
         return QTest::qWaitFor([&] { return ports.deliveredBytes() == expected; }, 10000);
     }
 };
+
+// CAP_SYS_ADMIN lets root open a terminal another program holds exclusively; a test
+// that needs the plain user's answer takes it out of this thread's effective set.
+struct AdminCapability {
+    bool dropped = false;
+};
+
+AdminCapability dropAdminCapability()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return {};
+    auto &word = data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective;
+    if (!(word & CAP_TO_MASK(CAP_SYS_ADMIN)))
+        return {};
+    word &= ~CAP_TO_MASK(CAP_SYS_ADMIN);
+    return {::syscall(SYS_capset, &header, data) == 0};
+}
+
+void restoreAdminCapability(const AdminCapability &admin)
+{
+    if (!admin.dropped)
+        return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return;
+    data[CAP_TO_INDEX(CAP_SYS_ADMIN)].effective |= CAP_TO_MASK(CAP_SYS_ADMIN);
+    ::syscall(SYS_capset, &header, data);
+}
 
 } // namespace
 
@@ -482,15 +518,33 @@ private slots:
         QCOMPARE(choices[1].toMap().value("label").toString(), QString("/dev/ttyS0"));
     }
 
-    // A port refused for lack of permission is explained; other failures keep the status only.
-    void refusedPortGivesTheDialoutHint()
+    // A port refused for lack of permission, or held by another program, is explained (a
+    // held port never with the permission advice); other failures keep the status only.
+    void refusedPortIsExplained_data()
     {
+        QTest::addColumn<PortOpenError>("error");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("permission")
+            << PortOpenError::permission
+            << "No permission to open /dev/ttyUSB0: on Debian, add yourself to the dialout group"
+               " (sudo adduser $USER dialout) and log in again";
+        QTest::newRow("in use")
+            << PortOpenError::busy
+            << "Cannot open /dev/ttyUSB0: in use by another program; close that program and connect again";
+        QTest::newRow("not found") << PortOpenError::notFound << "";
+        QTest::newRow("other") << PortOpenError::other << "";
+    }
+    void refusedPortIsExplained()
+    {
+        QFETCH(PortOpenError, error);
+        QFETCH(QString, notice);
         struct RefusingPorts : SerialPortProvider {
             PortOpenError error = PortOpenError::permission;
             std::optional<QStringList> portNames() const override { return QStringList{"/dev/ttyUSB0"}; }
             std::unique_ptr<SerialLink> open(const QString &) override { return nullptr; }
             PortOpenError lastOpenError() const override { return error; }
         } ports;
+        ports.error = error;
         PlatformServices services;
         services.serial = &ports;
         ConfigState state(services);
@@ -498,19 +552,44 @@ private slots:
         state.choosePort("/dev/ttyUSB0");
         state.connectPort();
         QCOMPARE(state.portStatus(), QString("Failed to open port"));
-        QCOMPARE(state.portOpenError(), PortOpenError::permission);
-        QCOMPARE(notices.size(), 1);
-        const QString text = notices.first().first().toString();
-        QVERIFY2(text.contains("/dev/ttyUSB0") && text.contains("dialout"), qPrintable(text));
-
-        ports.error = PortOpenError::notFound;
-        state.connectPort();
-        QCOMPARE(notices.size(), 1);
-        QCOMPARE(state.portOpenError(), PortOpenError::notFound);
+        QCOMPARE(state.portOpenError(), error);
+        QCOMPARE(notices.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QCOMPARE(notices.first().first().toString(), notice);
     }
 
-    // RTS drives the chip's reset and DTR its boot pin: RTS must not stay raised alone, so
-    // it goes down first (or with DTR), and nothing raises a line again.
+    // A terminal another program holds exclusively: the system answers EBUSY, which Qt calls
+    // a permission error; the real adapter reports it as in use.
+    void exclusivelyHeldPortIsInUse()
+    {
+        Bench bench(silentDevice());
+        QVERIFY(bench.device.start());
+        const QByteArray path = QFile::encodeName(bench.device.portPath());
+        const int holder = ::open(path.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(holder >= 0);
+        const auto release = qScopeGuard([holder] {
+            ::ioctl(holder, TIOCNXCL);
+            ::close(holder);
+        });
+        QCOMPARE(::ioctl(holder, TIOCEXCL), 0);
+        // Root may open an exclusive terminal; the program runs as a plain user.
+        const AdminCapability admin = dropAdminCapability();
+        const auto restore = qScopeGuard([&admin] { restoreAdminCapability(admin); });
+        const int probe = ::open(path.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (probe >= 0)
+            ::close(probe);
+        QVERIFY2(probe < 0 && errno == EBUSY, "the terminal could not be made exclusive here");
+
+        QSignalSpy notices(&bench.state, &ConfigState::notice);
+        bench.state.choosePort(bench.device.portPath());
+        bench.state.connectPort();
+        QCOMPARE(bench.state.portOpenError(), PortOpenError::busy);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 "Cannot open " + bench.device.portPath() + ": in use by another program; close that program and connect again");
+        QVERIFY(bench.device.receivedBytes().isEmpty());
+    }
+
     void openingReleasesRtsFirst()
     {
         DeviceSimulator device(silentDevice());

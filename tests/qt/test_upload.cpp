@@ -523,6 +523,36 @@ private slots:
         rig->state->closePort();
     }
 
+    // The registry finds devices by id: a device whose key gives none completes its upload
+    // but is not recorded, and the user hears why.
+    void deviceWithoutAnIdIsNotRecorded_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("empty id") << QString::fromLatin1(QByteArray("-24:0A:C4:1D:7E:50").toHex());
+        QTest::newRow("not hex") << QStringLiteral("zz");
+        QTest::newRow("no dash") << QString::fromLatin1(QByteArray("1937840").toHex());
+    }
+    void deviceWithoutAnIdIsNotRecorded()
+    {
+        QFETCH(QString, key);
+        auto rig = makeRig();
+        QVERIFY(rig);
+        rig->device.device().key = key;
+        QSignalSpy notRecorded(rig->state.get(), &ConfigState::deviceNotRecorded);
+        QSignalSpy notices(rig->state.get(), &ConfigState::notice);
+        QVERIFY(connectDevice(*rig));
+        rig->state->setOnlinemode(false);
+        rig->state->upload();
+        QTRY_COMPARE_WITH_TIMEOUT(rig->completions->size(), 1, 20000);
+        QCOMPARE(notRecorded.size(), 1);
+        QCOMPARE(notRecorded.first().first().toString(), QStringLiteral("the device's key gives no device id"));
+        QVERIFY(!notices.isEmpty());
+        QCOMPARE(notices.last().first().toString(),
+                 QStringLiteral("Not recorded in data.json: the device's key gives no device id"));
+        QVERIFY(!QFile::exists(rig->registry()));
+        rig->state->closePort();
+    }
+
     void unwritableRegistryDoesNotStopTheUpload()
     {
         auto rig = makeRig();

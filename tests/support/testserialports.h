@@ -3,8 +3,10 @@
 
 #include <QList>
 
-// Lists the names a test sets (no value = the list cannot be read) and opens ports with
-// the real QSerialPort adapter, so a pseudo-terminal behaves as a USB adapter would.
+// Lists the names a test sets (no value = the list cannot be read), with the USB ids a test
+// gives them (a pseudo-terminal has none), and opens ports with the real QSerialPort
+// adapter, so a pseudo-terminal behaves as a USB adapter would; whether another program
+// holds a port is the real adapter's look too.
 // Every block a link delivers is recorded, which lets a test wait until the program has
 // read what the device wrote.
 class TestSerialPorts : public SerialPortProvider
@@ -12,6 +14,7 @@ class TestSerialPorts : public SerialPortProvider
 public:
     std::optional<QStringList> names = QStringList{};
     QHash<QString, QString> descriptions;
+    QHash<QString, UsbId> usbIds;
     QList<QByteArray> delivered;
     int opened = 0;
 
@@ -25,6 +28,8 @@ public:
 
     std::optional<QStringList> portNames() const override { return names; }
     QHash<QString, QString> portDescriptions() const override { return descriptions; }
+    QHash<QString, UsbId> portUsbIds() const override { return usbIds; }
+    bool heldByAnotherProgram(const QString &name) const override { return m_real.heldByAnotherProgram(name); }
     PortOpenError lastOpenError() const override { return m_real.lastOpenError(); }
 
     std::unique_ptr<SerialLink> open(const QString &name) override

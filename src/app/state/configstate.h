@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -311,11 +312,15 @@ private:
     static QStringList portsShown(const std::optional<QStringList> &names);
     // The names of a readable listing that the last readable listing did not hold.
     QStringList appearedPorts(const std::optional<QStringList> &names) const;
-    // Selects and connects the first of the ports that appeared, unless a run needs the link.
+    // Selects and connects the first of the ports that appeared on a board's adapter and no
+    // other program holds, unless a run or the user's open port has the link.
     void connectNewPort(const QStringList &appeared);
-    // What the link is busy with ("" = nothing): an upload waiting for its answers, or a
-    // flasher run up to its reconnect.
+    // What the link is busy with ("" = nothing): an upload waiting for its answers, a
+    // flasher run up to its reconnect, or the port the user has open.
     QString linkBusyWith() const;
+    // Why a port that appeared is not connected on its own ("" = it may be): its adapter is
+    // no board's, or another program has it open.
+    QString newPortRefusal(const QString &port) const;
     // The port names of the last readable listing; a port not among them is new.
     QStringList m_knownPorts;
     bool m_portsListed = false;
@@ -324,6 +329,7 @@ private:
     bool m_flasherReconnectPending = false;
     RxAssembler m_rx;
     QHash<QString, QString> m_portDescriptions;
+    QHash<QString, UsbId> m_portUsbIds;
     PortOpenError m_portOpenError = PortOpenError::none;
     // The port opened by the last Connect (a child of this object), null before.
     QPointer<SerialLink> m_link;
@@ -340,7 +346,7 @@ private:
     void storeSavedData(const QString &record);
     // Puts a saved record's icon, names and item list (what a restart brings back) on screen.
     void restoreWork(const SavedValues &values);
-    void keepUnreadableRecord(const QString &record, std::size_t unreadableItems);
+    std::optional<QString> keepRecordAside(const QString &record);
     void restoreCredentials();
     void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
     void storeCredentials();
@@ -373,6 +379,8 @@ private:
     // upload:
     void deviceregister(const std::vector<std::string> &deviceConfig);
     void deviceConfigDone();
+    // Records the uploaded device (its id, hash and key) in "data.json", when it has an id.
+    void recordUploadedDevice();
     void registerOnServer();
     void serverAnswered(int status, const QByteArray &body);
     void serverFailed();

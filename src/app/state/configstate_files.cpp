@@ -28,6 +28,10 @@ QString notAConfigurationFile(const QString &path)
 {
     return QStringLiteral("%1 is not a configuration file, or was written with another key").arg(QFileInfo(path).fileName());
 }
+QString notLoaded(const QString &path, const std::string &reason)
+{
+    return QStringLiteral("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(reason));
+}
 }
 
 const QString zozExtension = QStringLiteral(".zoz");
@@ -97,7 +101,14 @@ void ConfigState::loadZozFile(const QString &path)
         return;
     }
     const auto plain = decryptString(bytesOf(*bytes), bytesOf(m_settings.zozKey), bytesOf(m_settings.zozIv));
-    auto items = plain ? itemsFromJson(parseJsonText(*plain).value) : std::nullopt;
+    const nlohmann::ordered_json list = plain ? parseJsonText(*plain).value : nlohmann::ordered_json();
+    // Our own file with a list far too long to edit: the user is told that, not that the
+    // file is someone else's.
+    if (const auto tooLong = list.is_array() ? tooManyItems(list.size()) : std::nullopt) {
+        emit notice(text::notLoaded(path, *tooLong));
+        return;
+    }
+    auto items = itemsFromJson(list);
     if (!items) {
         emit notice(text::notAConfigurationFile(path));
         return;

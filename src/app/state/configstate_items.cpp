@@ -148,13 +148,19 @@ void ConfigState::applySensorSettings(int index, const QString &name, const QStr
 
 void ConfigState::refreshPinWarnings()
 {
-    const auto perItem = pinWarningsPerItem(analysePins(m_data, m_ctype.toStdString()), m_data.size());
+    const std::vector<PinFinding> findings = analysePins(m_data, m_ctype.toStdString());
+    // Each reason is made once and shared by every card it names: a pin that all items of
+    // a long list use is one text, not one copy per card.
+    QVariantList reasons;
+    reasons.reserve(static_cast<qsizetype>(findings.size()));
+    for (const PinFinding &finding : findings)
+        reasons.append(QString::fromStdString(finding.reason));
     QVariantList warnings;
-    warnings.reserve(static_cast<qsizetype>(perItem.size()));
-    for (const auto &reasons : perItem) {
+    warnings.reserve(static_cast<qsizetype>(m_data.size()));
+    for (const std::vector<std::size_t> &places : findingsPerItem(findings, m_data.size())) {
         QVariantList texts;
-        for (const std::string &reason : reasons)
-            texts.append(QString::fromStdString(reason));
+        for (std::size_t place : places)
+            texts.append(reasons.at(static_cast<qsizetype>(place)));
         warnings.append(QVariant(texts));
     }
     m_itemModel->setWarnings(warnings);

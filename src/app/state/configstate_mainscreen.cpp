@@ -1,6 +1,7 @@
 // What the main screen itself asks of the state beyond the operations of the other areas.
 #include "configstate.h"
 
+#include "boardadapters.h"
 #include "porttexts.h"
 #include "preferencekeys.h"
 #include "preferencestore.h"
@@ -53,10 +54,26 @@ QString ConfigState::linkBusyWith() const
         return porttext::uploadRuns;
     if (m_flasherRuns > 0 || m_flasherReconnectPending)
         return porttext::firmwareIsWritten;
+    // The device the user is working with is not dropped for one that was plugged in.
+    if (linkOpen())
+        return porttext::portIsConnected(m_selectedPort);
     return {};
 }
 
-// One link at a time: the first new port takes it, the same way the user's Connect does.
+QString ConfigState::newPortRefusal(const QString &port) const
+{
+    const auto usbId = m_portUsbIds.constFind(port);
+    if (usbId == m_portUsbIds.constEnd() || !isBoardAdapter(*usbId))
+        return porttext::newDeviceNotABoard(port);
+    // Opening it would raise its lines, change its speed and take its pending input from
+    // under the other program.
+    if (m_services.serial->heldByAnotherProgram(port))
+        return porttext::newDeviceInUse(port);
+    return {};
+}
+
+// One link at a time: the first new port that may be connected takes it, the same way the
+// user's Connect does.
 void ConfigState::connectNewPort(const QStringList &appeared)
 {
     if (appeared.isEmpty())
@@ -66,12 +83,22 @@ void ConfigState::connectNewPort(const QStringList &appeared)
             emit notice(porttext::newDeviceLeftAlone(port, busyWith));
         return;
     }
-    const QString port = appeared.first();
-    qCInfo(lcPortWatch) << "new port" << port << "connecting";
-    emit notice(porttext::newDeviceConnecting(port));
-    for (qsizetype i = 1; i < appeared.size(); ++i)
-        emit notice(porttext::newDeviceNotConnected(appeared.at(i)));
-    choosePort(port);
+    QString chosen;
+    for (const QString &port : appeared) {
+        if (const QString refusal = newPortRefusal(port); !refusal.isEmpty()) {
+            qCInfo(lcPortWatch) << "new port" << port << "left alone";
+            emit notice(refusal);
+        } else if (chosen.isEmpty()) {
+            chosen = port;
+            qCInfo(lcPortWatch) << "new port" << port << "connecting";
+            emit notice(porttext::newDeviceConnecting(port));
+        } else {
+            emit notice(porttext::newDeviceNotConnected(port));
+        }
+    }
+    if (chosen.isEmpty())
+        return;
+    choosePort(chosen);
     connectPort();
 }
 

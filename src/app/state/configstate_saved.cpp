@@ -16,12 +16,20 @@ const QString credentialsNotRememberedNotice =
 const QString workNotSavedNotice =
         QStringLiteral("Cannot save the work: the settings file cannot be written");
 
-QString unreadableItemsNotice(std::size_t count, const QString &key)
+QString unreadableItemsNotice(std::size_t count, const std::optional<QString> &keptUnder)
 {
-    return QStringLiteral("%1 saved item(s) could not be read and were left out; the saved record is kept "
-                          "unchanged under the setting \"%2\"")
-            .arg(count)
-            .arg(key);
+    const QString left = QStringLiteral("%1 saved item(s) could not be read and were left out; ").arg(count);
+    if (!keptUnder)
+        return left + QStringLiteral("the saved record could not be kept aside");
+    return left + QStringLiteral("the saved record is kept unchanged under the setting \"%1\"").arg(*keptUnder);
+}
+
+QString listRefusedNotice(const std::string &reason, const std::optional<QString> &keptUnder)
+{
+    const QString refused = QStringLiteral("The saved item list was not loaded: %1; ").arg(QString::fromStdString(reason));
+    if (!keptUnder)
+        return refused + QStringLiteral("the saved record could not be kept aside");
+    return refused + QStringLiteral("the saved record is kept unchanged under the setting \"%1\"").arg(*keptUnder);
 }
 
 QString fromUtf8(const std::string &text)
@@ -55,7 +63,11 @@ void ConfigState::loadSavedWork()
     const StartupRestore restored = restoreAtStart(stored.toStdString());
     restoreWork(restored.values);
     if (restored.unreadableItems > 0)
-        keepUnreadableRecord(stored, restored.unreadableItems);
+        emit notice(unreadableItemsNotice(restored.unreadableItems, keepRecordAside(stored)));
+    // Far longer than anyone edits: the list stays empty, and the record is kept aside as
+    // it stands, so the next save loses nothing of it.
+    if (!restored.listRefused.empty())
+        emit notice(listRefusedNotice(restored.listRefused, keepRecordAside(stored)));
     // The drawer's two text fields take the names only from a record that was whole.
     if (restored.complete) {
         m_nameEditor = m_name;
@@ -65,9 +77,10 @@ void ConfigState::loadSavedWork()
     emit changed();
 }
 
-// The next save writes the list without the unreadable items: their text is kept aside
-// first, under a key of its own that no save touches and no later find replaces.
-void ConfigState::keepUnreadableRecord(const QString &record, std::size_t unreadableItems)
+// The next save writes the list without the items that were not read: their text is kept
+// aside first, under a key of its own that no save touches and no later find replaces.
+// The key it is kept under, or nothing when it cannot be stored.
+std::optional<QString> ConfigState::keepRecordAside(const QString &record)
 {
     PreferenceStore *prefs = m_services.preferences;
     for (int n = 1; n <= 100; ++n) {
@@ -75,15 +88,11 @@ void ConfigState::keepUnreadableRecord(const QString &record, std::size_t unread
         const auto held = prefs->value(key);
         if (held && *held != record)
             continue;
-        if (held || prefs->setValue(key, record)) {
-            emit notice(unreadableItemsNotice(unreadableItems, key));
-            return;
-        }
+        if (held || prefs->setValue(key, record))
+            return key;
         break;
     }
-    emit notice(QStringLiteral("%1 saved item(s) could not be read and were left out; the saved record could "
-                               "not be kept aside")
-                        .arg(unreadableItems));
+    return std::nullopt;
 }
 
 void ConfigState::restoreWork(const SavedValues &values)

@@ -64,6 +64,7 @@ void ConfigState::setAvailablePorts(const PortListing &listing)
 {
     m_availablePorts = portsShown(listing.names);
     m_portDescriptions = listing.descriptions;
+    m_portUsbIds = listing.usbIds;
     // A listing that could not be read leaves the known ports: they did not go away.
     if (listing.names) {
         m_knownPorts = *listing.names;
@@ -112,9 +113,11 @@ void ConfigState::connectPort()
         m_portOpenError = m_services.serial ? m_services.serial->lastOpenError() : PortOpenError::other;
         qCInfo(lcSerial) << "cannot open" << m_selectedPort;
         m_portStatus = failedToOpen;
-        // The status row has no room for the reason; the one the user can mend is told.
+        // The status row has no room for the reason; the ones the user can mend are told.
         if (m_portOpenError == PortOpenError::permission)
             emit notice(porttext::permissionDenied(m_selectedPort));
+        else if (m_portOpenError == PortOpenError::busy)
+            emit notice(porttext::portInUse(m_selectedPort));
         emit changed();
         return;
     }

@@ -164,8 +164,7 @@ void ConfigState::serverAnswered(int status, const QByteArray &body)
     if (m_configDone) {
         closeLoadingOverlay();
         emit completionDialog(uploadtext::uploadingDone);
-        if (!m_hash.isEmpty())
-            saveOrUpdateJson(m_deviceid, m_hash, m_devicekey);
+        recordUploadedDevice();
         m_configDone = false;
         m_serverRegistered = false;
     }
@@ -180,12 +179,25 @@ void ConfigState::serverFailed()
     emit changed();
 }
 
+// The registry finds a device by its id: entries without one would overwrite each other's
+// hash, so a device whose key gave no id is left out, and the user hears why.
+void ConfigState::recordUploadedDevice()
+{
+    if (m_hash.isEmpty())
+        return;
+    if (m_deviceid.isEmpty()) {
+        emit notice(uploadtext::noDeviceIdNotice);
+        emit deviceNotRecorded(uploadtext::noDeviceId);
+        return;
+    }
+    saveOrUpdateJson(m_deviceid, m_hash, m_devicekey);
+}
+
 // Runs for every "configdone" the device sends once an upload has installed it.
 void ConfigState::deviceConfigDone()
 {
     closeLoadingOverlay();
-    if (!m_hash.isEmpty())
-        saveOrUpdateJson(m_deviceid, m_hash, m_devicekey);
+    recordUploadedDevice();
     m_configDone = true;
     if (!m_onlinemode) {
         emit completionDialog(uploadtext::configDone);

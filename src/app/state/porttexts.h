@@ -13,6 +13,15 @@ inline QString permissionDenied(const QString &port)
     return QStringLiteral("No permission to open %1: %2").arg(port, dialoutHint);
 }
 
+// A port another program holds (the system answers EBUSY, or its lock file is taken) is
+// never a question of permission: joining a group would not help.
+inline const QString inUseByAnotherProgram = QStringLiteral("in use by another program");
+
+inline QString portInUse(const QString &port)
+{
+    return QStringLiteral("Cannot open %1: %2; close that program and connect again").arg(port, inUseByAnotherProgram);
+}
+
 // A port that appeared while "Connect new devices automatically" is on.
 inline QString newDeviceConnecting(const QString &port)
 {
@@ -29,6 +38,24 @@ inline QString newDeviceNotConnected(const QString &port)
 inline QString newDeviceLeftAlone(const QString &port, const QString &busyWith)
 {
     return QStringLiteral("New device on %1: not connected while %2; choose it to connect").arg(port, busyWith);
+}
+
+// Another program has the new port open: it is not touched at all.
+inline QString newDeviceInUse(const QString &port)
+{
+    return QStringLiteral("New device on %1: not connected, %2").arg(port, inUseByAnotherProgram);
+}
+
+// The new port's adapter is none that the boards carry (a phone, a modem, a GPS receiver).
+inline QString newDeviceNotABoard(const QString &port)
+{
+    return QStringLiteral("New device on %1: not connected, not a USB serial adapter that boards use; choose it to connect").arg(port);
+}
+
+// What keeps the link: the port the user has open.
+inline QString portIsConnected(const QString &port)
+{
+    return QStringLiteral("%1 is connected").arg(port);
 }
 
 inline const QString uploadRuns = QStringLiteral("an upload runs");

@@ -23,4 +23,7 @@ inline const QString configDone = QStringLiteral("Uploading config Done !");
 // The user ended the wait of an upload before this answer came.
 inline const QString deviceDidNotConfirm = QStringLiteral("The device did not confirm the configuration");
 inline const QString serverDidNotAnswer = QStringLiteral("The server did not answer");
+// A device whose key could not be read (or holds an empty id) is not recorded in data.json.
+inline const QString noDeviceId = QStringLiteral("the device's key gives no device id");
+inline const QString noDeviceIdNotice = QStringLiteral("Not recorded in data.json: the device's key gives no device id");
 }
