@@ -1,24 +1,83 @@
 // What recording one device in data.json costs as the registry grows: the whole update as
 // an upload makes it (lock, read, check, splice, write beside, flush to disk, rename), for a
-// new device and for one already recorded. Prints figures; never fails on time.
+// new device, for one already recorded and into a registry another tool wrote indented; and
+// eight processes recording at once, as a line of eight stations does. Prints figures; never
+// fails on time.
 #include "benchregistry.h"
 #include "benchruns.h"
 #include "deviceregistry.h"
+#include "registryrecorder.h"
 #include "save.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// One station: records device `id` as an upload does, waiting its turn at the lock.
+int recordOne(const QString &path, const QString &id)
+{
+    RegistryRecorder recorder;
+    int status = 1;
+    QObject::connect(&recorder, &RegistryRecorder::recorded, [&status] { status = 0; });
+    QObject::connect(&recorder, &RegistryRecorder::notRecorded,
+                     [](const QString &error) { std::fprintf(stderr, "%s\n", qPrintable(error)); });
+    QObject::connect(&recorder, &RegistryRecorder::settled, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    recorder.record(path, id, QString(64, 'd'), QStringLiteral("6b6579"), QStringLiteral("2026-03-02T10:00:00Z"));
+    if (recorder.pending())
+        QCoreApplication::exec();
+    return status;
+}
+
+// Eight processes record a device each at once; the wall time until the last is done and
+// how many of the eight data.json holds.
+void eightStations(const QString &path)
+{
+    QElapsedTimer wall;
+    wall.start();
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int n = 0; n < 8; ++n) {
+        stations.push_back(std::make_unique<QProcess>());
+        stations.back()->start(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--record-one"), path, QStringLiteral("station%1").arg(n)});
+    }
+    int done = 0;
+    for (auto &station : stations)
+        done += station->waitForFinished(600000) && station->exitCode() == 0;
+    const double seconds = static_cast<double>(wall.elapsed()) / 1000;
+    QFile file(path);
+    const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    int held = 0;
+    for (int n = 0; n < 8; ++n)
+        held += text.contains("\"id\":\"station" + QByteArray::number(n) + '"');
+    std::printf("  eight processes at once: all done in %.2f s; %d of 8 say recorded, data.json holds %d of 8\n",
+                seconds, done, held);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--record-one")
+        return recordOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     // The million-device file (about 190 MB) only in the full runs of scripts/bench.sh.
     const bool full = std::getenv("DAZ_BENCH_FULL") != nullptr;
     std::size_t sink = 0;
@@ -46,20 +105,52 @@ int main(int argc, char *argv[])
         // Wall time includes the flush to disk; the processor time is the program's own share.
         const std::clock_t cpuStart = std::clock();
         const double added = microsecondsPer(rounds, [&] {
-            sink += recordDevice(path, QString::number(next++), QString(64, 'b'), QStringLiteral("6b6579"),
-                                 QStringLiteral("2026-03-02T10:00:00Z"), &error);
+            const RegistryRecord record = tryRecordDevice(path, QString::number(next++), QString(64, 'b'),
+                                                          QStringLiteral("6b6579"), QStringLiteral("2026-03-02T10:00:00Z"));
+            sink += record.outcome == RegistryRecord::Recorded;
+            error = record.error.isEmpty() ? error : record.error;
         });
         const double addedCpu = static_cast<double>(std::clock() - cpuStart) * 1000 / CLOCKS_PER_SEC / rounds;
         const QString known = QString::number(1000000 + devices / 2);
         const double updated = microsecondsPer(rounds, [&] {
-            sink += recordDevice(path, known, QString(64, 'c'), QStringLiteral("6b6579"),
-                                 QStringLiteral("2026-03-02T10:00:00Z"), &error);
+            const RegistryRecord record = tryRecordDevice(path, known, QString(64, 'c'), QStringLiteral("6b6579"),
+                                                          QStringLiteral("2026-03-02T10:00:00Z"));
+            sink += record.outcome == RegistryRecord::Recorded;
+            error = record.error.isEmpty() ? error : record.error;
         });
         std::printf("data.json with %d devices (%.1f MB): record a new device %.1f ms (%.1f ms processor), "
                     "update a known one %.1f ms; the checking pass alone %.1f ms\n",
                     devices, bytes / 1e6, added / 1000, addedCpu, updated / 1000, spliced / 1000);
         if (!error.isEmpty())
             std::printf("  not recorded: %s\n", qPrintable(error));
+
+        // Indented by another tool: the white space goes and the text is spliced. Each round
+        // starts from the indented file again, since a record leaves it compact.
+        QByteArray indented = registryOf(devices);
+        indented.replace("},{", "},\n  {").replace("\":\"", "\": \"").replace("\",\"", "\", \"");
+        indented = "[\n  " + indented.mid(1, indented.size() - 2) + "\n]\n";
+        const int indentedRounds = benchRuns(devices >= 1000000 ? 3 : 10);
+        double indentedTotal = 0;
+        int indentedRecorded = 0;
+        for (int round = 0; round < indentedRounds; ++round) {
+            if (!writeFile(path, indented))
+                return 1;
+            indentedTotal += microsecondsPer(1, [&] {
+                indentedRecorded += tryRecordDevice(path, QStringLiteral("new"), QString(64, 'b'),
+                                                    QStringLiteral("6b6579"), QStringLiteral("2026-03-02T10:00:00Z"))
+                                        .outcome
+                                    == RegistryRecord::Recorded;
+            });
+        }
+        std::printf("  indented (%.1f MB): record a new device %.1f ms (%d of %d recorded)\n",
+                    static_cast<double>(indented.size()) / 1e6, indentedTotal / indentedRounds / 1000, indentedRecorded,
+                    indentedRounds);
+        sink += static_cast<std::size_t>(indentedRecorded);
+        if (devices >= 100000) {
+            if (!writeFile(path, indented))
+                return 1;
+            eightStations(path);
+        }
     }
     return sink == 0 ? 1 : 0;
 }

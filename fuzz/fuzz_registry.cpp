@@ -39,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string oldText = input.ConsumeRemainingBytesAsString();
 
     const RegistryUpdate update = updateDeviceRegistry(oldText, id, hash, mac);
+    // White space around the tokens changes nothing: an indented registry, spliced once its
+    // white space is dropped, gives the text the full parse writes.
+    if (!oldText.empty()) {
+        const RegistryUpdate spaced = updateDeviceRegistry(" \n" + oldText + "\t\r\n", id, hash, mac);
+        if (spaced.text != update.text || spaced.oldTextUnreadable != update.oldTextUnreadable)
+            std::abort();
+    }
     // The id, hash and MAC address come from the device key and the server as UTF-8.
     if (!update.text || !isValidUtf8(id) || !isValidUtf8(hash) || !isValidUtf8(mac))
         return 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the pictures of the main screen under docs/: the first start, a full item list, the
-# drawer open, the pin editor open, the remove prompt and a notice,
+# drawer open, the pin editor open, the remove prompt, a notice, the Undo of a removal and
+# the save dialog,
 # each on a simulated device, with the program drawn on a virtual X
 # display. Usage: scripts/screenshots.sh [BUILD_DIR]  (default: build, as run.sh makes it)
 set -euo pipefail
@@ -10,8 +11,13 @@ if [ ! -x "$build/bin/daz-uvezer" ]; then
     scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAZ_BUILD_TESTS=OFF
 fi
 mkdir -p docs
-for view in empty list drawer pineditor remove notice; do
-    xvfb-run -a -s "-screen 0 1600x1000x24" \
-        "$build/bin/daz-uvezer" --demo "$view" --screenshot "docs/main-screen-$view.png"
+# The save dialog lists the folder it is run in: a folder of sample work, not the sources.
+samples="$(mktemp -d)"
+trap 'rm -rf "$samples"' EXIT
+touch "$samples/device_ESP32.zoz" "$samples/Garden.json" "$samples/Kitchen.json"
+bin="$(realpath "$build/bin/daz-uvezer")"
+for view in empty list drawer pineditor remove notice undo savedialog; do
+    shot="$PWD/docs/main-screen-$view.png"
+    (cd "$samples" && xvfb-run -a -s "-screen 0 1600x1000x24" "$bin" --demo "$view" --screenshot "$shot")
     echo "wrote docs/main-screen-$view.png"
 done

@@ -259,11 +259,29 @@ private:
         p.finished = true;
         p.completed = completed;
         p.result = result;
+        QTimer::singleShot(0, p.state.get(), [this, &p] { settle(p); });
+    }
+
+    // Once the signal that gave the result has run its course (the registry is written after
+    // some completion dialogs) and a device waiting for another program's lock on data.json
+    // is recorded or given up, the port is done.
+    void settle(PortUpload &p)
+    {
+        if (p.state->recordingPending()) {
+            auto *once = new QObject(p.state.get());
+            QObject::connect(p.state.get(), &ConfigState::recordingSettled, once, [this, &p, once] {
+                LineUpload *line = this;
+                PortUpload &port = p;
+                delete once; // and with it this call's captures
+                line->settle(port);
+            });
+            return;
+        }
         // quit() only ends the loop once this call stack has returned to it.
         if (--m_pending == 0)
             m_loop.quit();
         else
-            QTimer::singleShot(0, p.state.get(), [this, &p] { report(p); });
+            report(p);
     }
 
     void report(PortUpload &p)

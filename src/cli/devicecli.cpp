@@ -1,6 +1,7 @@
 #include "devicecli.h"
 
 #include "configstate.h"
+#include "diagnosticlog.h"
 #include "porttexts.h"
 #include "terminaltext.h"
 
@@ -64,7 +65,7 @@ void quietDiagnostics()
 void showDiagnostics(const Options &options)
 {
     if (options.flag("--verbose"))
-        QLoggingCategory::setFilterRules(QStringLiteral("daz.*=true"));
+        diagnosticlog::show();
 }
 
 std::string cannotOpenPort(const std::string &port, PortOpenError error)

@@ -18,7 +18,7 @@ std::string zozFileName(std::string_view ctype)
 
 std::string widgetFileName(std::string_view name)
 {
-    return safeFileNamePart(name) + ".json";
+    return name.empty() ? std::string(unnamedWidgetFile) : safeFileNamePart(name) + ".json";
 }
 
 std::string nameOrNoName(std::string_view name)

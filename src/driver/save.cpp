@@ -324,9 +324,62 @@ RegistryUpdate updateDeviceRegistry(std::string_view oldText, std::string_view i
     return rewrittenDeviceRegistry(oldText, id, hash, mac, uploaded);
 }
 
+namespace {
+
+// The text without the white space between its tokens (texts keep theirs); no value when
+// there is none, or when a text is not closed. A registry that another tool wrote indented is
+// then spliced as the program's own form is, in one pass, instead of being parsed whole.
+std::optional<std::string> withoutSpacing(std::string_view text)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    std::string out;
+    bool spaced = false;
+    std::size_t kept = 0; // the stretch from here on is still to be copied
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            // A text is passed over whole, its escapes with it.
+            for (++i;; ++i) {
+                i = static_cast<std::size_t>(plainRunEnd(text.data() + i, text.data() + text.size()) - text.data());
+                if (i >= text.size())
+                    return std::nullopt;
+                if (text[i] == '"')
+                    break;
+                if (text[i] == '\\' && ++i == text.size())
+                    return std::nullopt;
+            }
+            ++i;
+        } else if (isSpace(c)) {
+            if (!spaced) {
+                spaced = true;
+                out.reserve(text.size());
+            }
+            out.append(text.substr(kept, i - kept));
+            while (i < text.size() && isSpace(text[i]))
+                ++i;
+            kept = i;
+        } else {
+            ++i;
+        }
+    }
+    if (!spaced)
+        return std::nullopt;
+    out.append(text.substr(kept));
+    return out;
+}
+
+} // namespace
+
 RegistryUpdate rewrittenDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
                                        std::string_view mac, std::string_view uploaded)
 {
+    // Only white space between tokens keeps the text from the splice: the compact text is
+    // what the full parse would write, and the splice into it is too.
+    if (const auto compact = withoutSpacing(oldText))
+        if (const auto edits = registryEdits(*compact, id, hash, mac, uploaded))
+            return {applyEdits(*compact, *edits), false};
+
     RegistryUpdate update;
     Json list = Json::array();
     if (!oldText.empty()) {

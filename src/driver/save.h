@@ -43,7 +43,9 @@ std::optional<std::vector<RegistryEdit>> registryEdits(std::string_view oldText,
 
 // The same update by parsing the whole list and writing it out again: what
 // updateDeviceRegistry does when registryEdits has no value (a registry in another form, an
-// unreadable or empty one), for a caller that has already tried the edits.
+// unreadable or empty one), for a caller that has already tried the edits. A registry that
+// differs from the program's form only by white space between tokens is spliced after
+// dropping it, in one pass: the result is the same text.
 RegistryUpdate rewrittenDeviceRegistry(std::string_view oldText, std::string_view id, std::string_view hash,
                                        std::string_view mac, std::string_view uploaded = {});
 

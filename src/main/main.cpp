@@ -1,4 +1,5 @@
 #include "configstate.h"
+#include "diagnosticlog.h"
 #include "fontmaneger.h"
 #include "platformadapters.h"
 #include "scenecleanup.h"
@@ -25,6 +26,9 @@ int main(int argc, char *argv[])
     keepTlsLibraryUntilExit();
     drawChangesPromptly();
     QGuiApplication app(argc, argv);
+    // The window writes only warnings the user can act on to the terminal; "--verbose"
+    // adds the diagnostic log, as the command-line tool's does.
+    diagnosticlog::showIfAsked(QGuiApplication::arguments());
     QGuiApplication::setApplicationName(QStringLiteral("DAZ Uvezer"));
     QGuiApplication::setOrganizationName(QStringLiteral("DAZ"));
     // Ties the window to the installed menu entry and its icon.

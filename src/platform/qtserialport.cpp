@@ -14,7 +14,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcPort, "daz.serial.port")
+Q_LOGGING_CATEGORY(lcPort, "daz.serial.port", QtWarningMsg)  // off unless asked for
 
 // The device's boot loader talks at 74880 baud; the firmware keeps that rate.
 constexpr qint32 deviceBaudRate = 74880;

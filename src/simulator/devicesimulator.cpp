@@ -18,7 +18,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSimulator, "daz.simulator")
+Q_LOGGING_CATEGORY(lcSimulator, "daz.simulator", QtWarningMsg)  // off unless asked for
 
 // Pause between the blocks of a split answer, as a slow UART bridge would leave.
 constexpr int blockSpacingMs = 5;

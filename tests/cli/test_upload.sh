@@ -275,6 +275,72 @@ set -e
 [ "$code" = 3 ] && [ "$(cat "$work/line.out")" = "Uploading config Done !" ] \
     && grep -q "not recorded in data.json" "$work/line.err" || fail "unwritable registry: $code '$(cat "$work/line.err")'"
 
+# Two stations whose data.json links to one shared file meet at its lock: both devices land
+# in it, and the links stay links.
+mkdir -p "$work/stationA" "$work/stationB" "$work/sharedfile"
+ln -s "$work/sharedfile/data.json" "$work/stationA/data.json"
+ln -s ../sharedfile/data.json "$work/stationB/data.json"
+(cd "$work/stationA" && "$cli" upload --port "$work/line5.tty" "$items" --offline >/dev/null 2>&1) &
+first=$!
+(cd "$work/stationB" && "$cli" upload --port "$work/line6.tty" "$items" --offline >/dev/null 2>&1) &
+second=$!
+wait "$first" && wait "$second" || fail "linked registry: an upload failed"
+registry="$(cat "$work/sharedfile/data.json")"
+for id in 105 106; do
+    [ "$(grep -o "\"id\":\"$id\"" <<<"$registry" | wc -l)" = 1 ] || fail "linked registry: device $id not once in $registry"
+done
+[ -L "$work/stationA/data.json" ] && [ -L "$work/stationB/data.json" ] || fail "linked registry: a link was replaced"
+
+# A pipe where data.json should be is refused at once (a read would wait for ever): the
+# upload completes, status 3 says why.
+mkdir -p "$work/fifo"
+mkfifo "$work/fifo/data.json"
+set +e
+(cd "$work/fifo" && timeout 120 "$cli" upload --port "$work/line1.tty" "$items" --offline > "$work/fifo.out" 2> "$work/fifo.err")
+code=$?
+set -e
+[ "$code" = 3 ] && [ "$(cat "$work/fifo.out")" = "Uploading config Done !" ] \
+    && grep -q "not recorded in data.json: it is not a regular file" "$work/fifo.err" && [ -p "$work/fifo/data.json" ] \
+    || fail "pipe as registry: $code '$(cat "$work/fifo.err")'"
+
+# An unreadable registry is moved aside and stderr names where; the upload's status stands.
+mkdir -p "$work/corrupt"
+printf '[{"id":' > "$work/corrupt/data.json"
+set +e
+(cd "$work/corrupt" && "$cli" upload --port "$work/line1.tty" "$items" --offline > "$work/corrupt.out" 2> "$work/corrupt.err")
+code=$?
+set -e
+moved="$(cd "$work/corrupt" && ls data.json.corrupt-* 2>/dev/null)"
+[ "$code" = 0 ] && [ -n "$moved" ] && [ "$(cat "$work/corrupt/$moved")" = '[{"id":' ] \
+    && grep -qx "upload: data.json could not be read as a device list: it was kept as $moved and a new list begun" \
+        "$work/corrupt.err" || fail "unreadable registry: $code '$moved' '$(cat "$work/corrupt.err")'"
+
+# Eight processes at once on a large registry written indented by another tool: each waits
+# its turn at the lock and every device lands once, the old entries kept.
+crowd_size=20000
+mkdir -p "$work/crowd"
+awk -v n="$crowd_size" 'BEGIN {
+    printf "[\n"
+    for (i = 0; i < n; i++)
+        printf "%s  {\"id\": \"%d\", \"hash\": \"%064d\", \"mac\": \"6b6579\", \"uploaded\": \"2026-03-01T14:05:09Z\"}",
+            (i ? ",\n" : ""), 1000000 + i, 0
+    printf "\n]\n"
+}' > "$work/crowd/data.json"
+crowd=()
+for n in 1 2 3 4 5 6 7 8; do
+    start_device "crowd$n" --id "30$n"
+    (cd "$work/crowd" && "$cli" upload --port "$work/crowd$n.tty" "$items" --offline >/dev/null 2> "$work/crowd$n.err") &
+    crowd+=($!)
+done
+for n in 1 2 3 4 5 6 7 8; do
+    wait "${crowd[$((n - 1))]}" || fail "crowd: upload $n failed: $(cat "$work/crowd$n.err")"
+done
+registry="$(cat "$work/crowd/data.json")"
+for n in 1 2 3 4 5 6 7 8; do
+    [ "$(grep -o "\"id\":\"30$n\"" <<<"$registry" | wc -l)" = 1 ] || fail "crowd: device 30$n not once in data.json"
+done
+[ "$(grep -o '"id"' <<<"$registry" | wc -l)" = $((crowd_size + 8)) ] || fail "crowd: old entries were lost"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)" >&2
     exit 1

@@ -176,6 +176,37 @@ TEST(DeviceRegistry, LargeRegistryIsSplicedWholly)
                                  + R"({"id":"49999","hash":"b","mac":"6d","uploaded":"T"}])");
 }
 
+// A registry another tool wrote indented is spliced once its white space between tokens is
+// dropped; the text is what the full parse writes, white space inside texts kept.
+TEST(DeviceRegistry, IndentedRegistryGivesTheCompactText)
+{
+    struct Case {
+        const char *what;
+        std::string oldText;
+        std::string expected;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"indented, known id", "[\n  {\n    \"id\" : \"7\",\r\n\t\"hash\": \"h1\", \"mac\": \"m 1\"\n  }\n]\n",
+         R"([{"id":"7","hash":"h2","mac":"m 1"}])", false},
+        {"spaces inside texts and escapes kept", "[ {\"id\":\"1\",\"n\":\" a \\\" \\\\\" } ]",
+         R"([{"id":"1","n":" a \" \\"},{"id":"7","hash":"h2","mac":"m2"}])", false},
+        {"spaced and another form: the full parse", "[ {\"id\":\"7\",\"n\": 1 } ]",
+         R"([{"id":"7","n":1,"hash":"h2"}])", false},
+        {"spaced numbers are not joined", "[ {\"id\":\"7\",\"n\": 1 2 } ]", R"([{"id":"7","hash":"h2","mac":"m2"}])",
+         true},
+        {"a text left open", "[ {\"id\":\"7\",\"n\": \"x } ]", R"([{"id":"7","hash":"h2","mac":"m2"}])", true},
+        {"duplicate ids: the first wins", "[{\"id\":\"7\",\"hash\":\"a\"},\n{\"id\":\"7\",\"hash\":\"b\"}]",
+         R"([{"id":"7","hash":"h2"},{"id":"7","hash":"b"}])", false},
+    };
+    for (const Case &c : cases) {
+        const RegistryUpdate update = updateDeviceRegistry(c.oldText, "7", "h2", "m2");
+        ASSERT_TRUE(update.text) << c.what;
+        EXPECT_EQ(*update.text, c.expected) << c.what;
+        EXPECT_EQ(update.oldTextUnreadable, c.unreadable) << c.what;
+    }
+}
+
 TEST(DeviceRegistry, ReadsEntriesForTheHistory)
 {
     const auto entries = readDeviceRegistry(R"([{"id":"7","hash":"h","mac":"m","uploaded":"T"},1,{"id":8,"mac":"x"}])");

@@ -134,7 +134,7 @@ TEST(FileNames, ProposedNamesAndUnsafeParts)
 {
     EXPECT_EQ(zozFileName("ESP32C3"), "device_ESP32C3.zoz");
     EXPECT_EQ(widgetFileName("Hall"), "Hall.json");
-    EXPECT_EQ(widgetFileName(""), ".json");
+    EXPECT_EQ(widgetFileName(""), "widget.json");
     EXPECT_EQ(nameOrNoName(""), "No name");
     EXPECT_EQ(nameOrNoName("Hall"), "Hall");
     // A chip type comes from the device: it must not steer a file out of its folder.

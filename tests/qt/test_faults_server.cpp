@@ -115,6 +115,10 @@ private slots:
         prefs.values.insert("settings/registrationHost", QStringLiteral("127.0.0.1:%1").arg(port));
         prefs.values.insert("settings/caFile", m_certs->caFile);
         prefs.values.insert("settings/requestTimeoutSeconds", QString::number(timeoutSeconds));
+        // Credentials as an older program kept them (no credential store here): without any
+        // the upload stops before it sends anything.
+        prefs.values.insert(preferencekeys::oldServerKey, "token");
+        prefs.values.insert(preferencekeys::oldPassword, "password");
         QtSerialPortProvider ports;
         NetworkHttpClient http;
         PlatformServices services;
@@ -124,6 +128,7 @@ private slots:
         ConfigState state(services);
         QSignalSpy completions(&state, &ConfigState::completionDialog);
         QSignalSpy errors(&state, &ConfigState::errorDialog);
+        state._loadPreferences();
 
         auto items = itemsFromJson(nlohmann::ordered_json::parse(readAll(testpaths::dataFile("upload/items.json")).toStdString()));
         QVERIFY(items);

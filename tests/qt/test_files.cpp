@@ -1,6 +1,7 @@
 #include "addpin.h"
 #include "bytelayout.h"
 #include "configstate.h"
+#include "devicehistorymodel.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
 #include "filesizelimit.h"
@@ -31,6 +32,58 @@ std::string_view view(const QByteArray &bytes)
 {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
 }
+
+
+// The real window offscreen over the program's own dialogs, working in `folder`.
+struct DialogScene {
+    QString start = QDir::currentPath();
+    QmlFileDialogs dialogs{nullptr};
+    FakePreferenceStore prefs;
+    bool moved;
+    MainScene scene;
+
+    explicit DialogScene(const QString &folder)
+        : moved((QmlFileDialogs::setInstance(&dialogs), QDir::setCurrent(folder))),
+          scene({.preferences = &prefs, .fileDialogs = &dialogs})
+    {
+        scene.state().setNameText("Hall");
+        scene.state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+    }
+    ~DialogScene()
+    {
+        QmlFileDialogs::setInstance(nullptr);
+        QDir::setCurrent(start);
+    }
+
+    // The shown button of Qt's dialog with this text.
+    QQuickItem *button(const QString &text) const
+    {
+        for (QQuickItem *item : scene.window()->findChildren<QQuickItem *>())
+            if (item->inherits("QQuickAbstractButton") && item->isVisible() && item->property("text").toString() == text)
+                return item;
+        return nullptr;
+    }
+
+    // Waits for the save dialog and for its file list to have read the folder; the name
+    // field that has the keyboard then, or null.
+    QQuickItem *openSaveDialog()
+    {
+        QObject *save = scene.object("saveFileDialog");
+        if (!save || !QTest::qWaitFor([save] { return save->property("visible").toBool(); }))
+            return nullptr;
+        // The list reads the folder on a thread, then reaches for the keyboard.
+        const auto lists = scene.window()->findChildren<QQuickItem *>("fileDialogListView");
+        const auto listed = [&lists] {
+            return std::any_of(lists.begin(), lists.end(),
+                               [](QQuickItem *list) { return list->isVisible() && list->property("count").toInt() > 0; });
+        };
+        if (!QTest::qWaitFor(listed))
+            return nullptr;
+        QTest::qWait(50);
+        QQuickItem *focused = scene.window()->activeFocusItem();
+        return focused && focused->objectName() == "fileNameTextField" ? focused : nullptr;
+    }
+};
 
 } // namespace
 
@@ -134,7 +187,8 @@ private slots:
         m_state->clean();
         m_state->_pickFile();
         QCOMPARE(currentItems(), m_itemsText); // "idc" and the non-ASCII name included
-        QCOMPARE(m_notices->size(), 3);
+        // Clean offers Undo in a notice; a file loaded over the empty list replaces nothing.
+        QCOMPARE(noticeTexts().mid(2), QStringList({"Cleaned the list: 2 items removed", "Saved current.zoz"}));
     }
 
     // Anything short of a whole item list leaves the list as it is, with a notice.
@@ -307,12 +361,12 @@ private slots:
         QCOMPARE(QString::fromStdString(read.file->hash), m_state->hash());
     }
 
-    void emptyNameProposesBareExtension()
+    void emptyNameProposesAVisibleName()
     {
         m_state->setNameText("");
         m_dialogs.answers << path("w.json");
         m_state->_savewidget();
-        QCOMPARE(m_dialogs.asked, QStringList({"save:.json"}));
+        QCOMPARE(m_dialogs.asked, QStringList({"save:widget.json"}));
         QVERIFY(readAll(path("w.json")).contains(R"("name":"No name")"));
     }
 
@@ -478,6 +532,150 @@ private slots:
         }
         QmlFileDialogs::setInstance(nullptr);
         QDir::setCurrent(start);
+    }
+
+
+    // Typing a name in the save dialog the program shows offscreen (the one Qt draws itself)
+    // saves under that name: the name field has the keyboard with the proposal selected, and
+    // Return or Save takes the name, with the proposal's extension when none was typed.
+    void typedNameIsSaved_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pressReturn"); // or click Save
+        QTest::addColumn<QString>("written");
+        QTest::newRow("Save Zoz File, Return") << "zoz" << "device_ESP8266.zoz" << "typed2.zoz" << true << "typed2.zoz";
+        QTest::newRow("Save Zoz File, no extension") << "zoz" << "device_ESP8266.zoz" << "typed3" << false << "typed3.zoz";
+        QTest::newRow("Save Widget, Save") << "widget" << "Hall.json" << "widget1.json" << false << "widget1.json";
+        QTest::newRow("Save Widget, other extension") << "widget" << "Hall.json" << "w.txt" << true << "w.txt";
+        QTest::newRow("EXPORT DATA, no extension") << "export" << "Hall_backup.json" << "mybackup" << true << "mybackup.json";
+        QTest::newRow("Export CSV, no extension") << "csv" << "devices.csv" << "list" << false << "list.csv";
+        QTest::newRow("a space, no extension") << "zoz" << "device_ESP8266.zoz" << "my file" << true << "my file.zoz";
+    }
+    void typedNameIsSaved()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, proposed);
+        QFETCH(QString, typed);
+        QFETCH(bool, pressReturn);
+        QFETCH(QString, written);
+        DialogScene s(m_dir.path());
+        QVERIFY(s.scene.ready());
+        QSignalSpy notices(&s.scene.state(), &ConfigState::notice);
+        DeviceHistoryModel history;
+        if (action == "zoz")
+            s.scene.state().saveZozFile();
+        else if (action == "widget")
+            s.scene.state()._savewidget();
+        else if (action == "export")
+            s.scene.state()._exportCache();
+        else
+            history.exportCsv();
+        QQuickItem *field = s.openSaveDialog();
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), proposed);
+        QCOMPARE(field->property("selectedText").toString(), proposed);
+        s.scene.type(typed);
+        QCOMPARE(field->property("text").toString(), typed);
+        if (pressReturn)
+            s.scene.key(Qt::Key_Return);
+        else
+            s.scene.click(s.button("Save"));
+        QTRY_VERIFY(QFile::exists(path(written)));
+        QTRY_VERIFY(!s.scene.object("saveFileDialog")->property("visible").toBool());
+        QVERIFY(!QFile::exists(path(proposed)));
+        QCOMPARE(notices.size(), 1);
+        if (action == "zoz")
+            QCOMPARE(notices.first().first().toString(), "Saved " + QFileInfo(written).fileName());
+    }
+
+    // When the proposed file exists, the list highlights it and reaches for the keyboard once
+    // it has read the folder; the name field keeps it.
+    void nameFieldKeepsTheKeyboardOverAnExistingFile()
+    {
+        QVERIFY(writeAll(path("device_ESP8266.zoz"), "OLD CONTENT"));
+        DialogScene s(m_dir.path());
+        QVERIFY(s.scene.ready());
+        s.scene.state().saveZozFile();
+        QQuickItem *field = s.openSaveDialog();
+        QVERIFY(field);
+        QCOMPARE(field->property("selectedText").toString(), QString("device_ESP8266.zoz"));
+        s.scene.type("typed2");
+        s.scene.key(Qt::Key_Return);
+        QTRY_VERIFY(QFile::exists(path("typed2.zoz")));
+        QCOMPARE(readAll(path("device_ESP8266.zoz")), QByteArray("OLD CONTENT"));
+    }
+
+    // A typed name that is taken is asked about; "Cancel" goes back to the dialog with the
+    // name as typed.
+    void typedNameAsksBeforeReplacing()
+    {
+        QVERIFY(writeAll(path("typed2.zoz"), "OLD CONTENT"));
+        DialogScene s(m_dir.path());
+        QVERIFY(s.scene.ready());
+        s.scene.state().saveZozFile();
+        QVERIFY(s.openSaveDialog());
+        s.scene.type("typed2");
+        s.scene.key(Qt::Key_Return);
+        QObject *question = s.scene.object("replaceQuestion");
+        QVERIFY(MainScene::waitOpened(question));
+        QCOMPARE(question->property("title").toString(), QString("Replace typed2.zoz?"));
+        s.scene.click(s.scene.item("keepFileButton"));
+        QVERIFY(MainScene::waitClosed(question));
+        QQuickItem *field = s.openSaveDialog();
+        QVERIFY(field);
+        QCOMPARE(field->property("text").toString(), QString("typed2.zoz"));
+        QCOMPARE(readAll(path("typed2.zoz")), QByteArray("OLD CONTENT"));
+        s.scene.key(Qt::Key_Return);
+        QVERIFY(MainScene::waitOpened(question));
+        s.scene.click(s.scene.item("replaceFileButton"));
+        QTRY_VERIFY(readAll(path("typed2.zoz")) != "OLD CONTENT");
+        QVERIFY(!QFile::exists(path("device_ESP8266.zoz")));
+    }
+
+    // Load Zoz File: the file the list highlights opens with Open or Return at once.
+    void openDialogOpensTheHighlightedFile_data()
+    {
+        QTest::addColumn<bool>("pressReturn"); // or click Open
+        QTest::newRow("Open") << false;
+        QTest::newRow("Return") << true;
+    }
+    void openDialogOpensTheHighlightedFile()
+    {
+        QFETCH(bool, pressReturn);
+        DialogScene s(m_dir.path());
+        QVERIFY(s.scene.ready());
+        s.scene.state()._pickFile();
+        QObject *open = s.scene.object("openFileDialog");
+        QTRY_VERIFY(open->property("visible").toBool());
+        QQuickItem *openButton = s.button("Open");
+        QVERIFY(openButton);
+        QTRY_VERIFY(openButton->isEnabled());
+        if (pressReturn)
+            s.scene.key(Qt::Key_Return);
+        else
+            s.scene.click(openButton);
+        QTRY_COMPARE(s.scene.state().data().size(), m_state->data().size());
+        QVERIFY(!open->property("visible").toBool());
+    }
+
+    // Save Both Files into a folder that has no subfolders: "Choose" takes the folder shown.
+    void folderWithoutSubfoldersCanBeChosen()
+    {
+        QVERIFY(QDir().mkpath(path("empty")));
+        DialogScene s(path("empty"));
+        QVERIFY(s.scene.ready());
+        s.scene.state().setNameText("Hall");
+        s.scene.state()._saveBoth();
+        QObject *folder = s.scene.object("folderDialog");
+        QTRY_VERIFY(folder->property("visible").toBool());
+        QQuickItem *choose = s.button("Choose");
+        QVERIFY(choose);
+        QTRY_VERIFY(choose->isEnabled());
+        s.scene.click(choose);
+        QTRY_VERIFY(QFile::exists(path("empty/Hall/Hall.json")));
+        QVERIFY(QFile::exists(path("empty/Hall/device_ESP8266.zoz")));
     }
 
     void qmlDialogsHostLoads()

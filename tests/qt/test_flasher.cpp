@@ -73,6 +73,31 @@ struct Bench {
     }
 };
 
+// Connects the bench to the simulated device and waits for its identity.
+bool connectIdentified(Bench &bench, const DeviceSimulator &device)
+{
+    bench.state->choosePort(device.portPath());
+    bench.state->connectPort();
+    return QTest::qWaitFor([&bench] { return !bench.state->deviceid().isEmpty(); }, 10000);
+}
+
+bool writeScript(const QString &path, const QByteArray &script)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return false;
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A flasher that writes until the file "go" appears in its folder, then ends without
+// resetting the device (it gives up after 20 s).
+const QByteArray flasherUntilGo = "#!/bin/sh\n"
+                                  "echo 'Connecting....'\n"
+                                  "i=0\n"
+                                  "while [ ! -e go ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                  "echo 'Leaving...'\n";
+
 } // namespace
 
 class TestFlasher : public QObject
@@ -212,6 +237,110 @@ private slots:
         QVERIFY(!bench.state->flasherRunning());
         if (started)
             QVERIFY(bench.progress.contains(40));
+    }
+
+    // Nothing touched the device: Upload Firmware leaves its link open and its identity shown,
+    // and the link still carries messages.
+    void aFlasherThatNeverRanLeavesTheLinkAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("script");  // empty: no flasher at all
+        QTest::addColumn<int>("opensAfter");
+        QTest::newRow("missing") << QByteArray() << 1;
+        QTest::newRow("cannot start") << QByteArray("not a program\n") << 2;
+    }
+    void aFlasherThatNeverRanLeavesTheLinkAsItWas()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, opensAfter);
+        Bench bench;
+        DeviceSimulator device;
+        QVERIFY(device.start());
+        if (!script.isEmpty())
+            QVERIFY(writeScript(bench.path("ved.oza"), script));
+        QVERIFY(connectIdentified(bench, device));
+        const QString id = bench.state->deviceid();
+        const QString mac = bench.state->macaddress();
+        const QString key = bench.state->devicekey();
+        QSignalSpy finished(bench.state.get(), &ConfigState::flasherFinished);
+        QSignalSpy errors(bench.state.get(), &ConfigState::errorDialog);
+
+        bench.state->uploadFirmware();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(bench.state->portOpen());
+        QVERIFY(bench.state->linkOpen());
+        QVERIFY(bench.state->deviceConnected());
+        QCOMPARE(bench.state->deviceid(), id);
+        QCOMPARE(bench.state->macaddress(), mac);
+        QCOMPARE(bench.state->devicekey(), key);
+        QCOMPARE(bench.state->portStatus(), "Connected to " + device.portPath());
+        QCOMPARE(bench.ports.opened, opensAfter);
+        bench.state->send(R"({"type":"ping"})");
+        QTRY_VERIFY(device.received().contains(R"({"type":"ping"})"));
+        QCOMPARE(bench.state->deviceid(), id);  // the answers to the new link's requests agree
+    }
+
+    // While the flasher has the port the status says so and Refresh and Upload say why they
+    // wait, the identity kept; once it has ended without a reset they take the port back.
+    void theReleasedPortIsNamedAndTakenBackWhenFree_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("noticeOnceFree");  // "" = none
+        QTest::newRow("Refresh") << "refresh" << QString();
+        QTest::newRow("Upload") << "upload"
+                                << "Connecting to %1 again after the flasher: press Upload once the device has answered";
+    }
+    void theReleasedPortIsNamedAndTakenBackWhenFree()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, noticeOnceFree);
+        Bench bench;
+        DeviceSimulator device;
+        QVERIFY(device.start());
+        QVERIFY(writeScript(bench.path("ved.oza"), flasherUntilGo));
+        QVERIFY(connectIdentified(bench, device));
+        const QString id = bench.state->deviceid();
+        QSignalSpy finished(bench.state.get(), &ConfigState::flasherFinished);
+        QSignalSpy notices(bench.state.get(), &ConfigState::notice);
+        QSignalSpy errors(bench.state.get(), &ConfigState::errorDialog);
+        const auto act = [&bench, &action] {
+            if (action == "refresh")
+                bench.state->refreshPressed();
+            else
+                bench.state->upload();
+        };
+
+        bench.state->uploadFirmware();
+        QTRY_COMPARE_WITH_TIMEOUT(bench.state->flasherText(), QString("Connecting...."), 20000);
+        QCOMPARE(bench.state->portStatus(), QString("Port released for the flasher"));
+        QVERIFY(bench.state->portOpen());  // Disconnect and Refresh stay on offer
+        QVERIFY(!bench.state->linkOpen());
+        act();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 QString("The firmware flasher is using the port: wait until it has finished"));
+        QCOMPARE(bench.state->deviceid(), id);
+        QCOMPARE(bench.ports.opened, 1);
+        QCOMPARE(bench.state->portStatus(), QString("Port released for the flasher"));
+
+        QVERIFY(QFile(bench.path("go")).open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(bench.state->portStatus(), QString("Port released for the flasher"));
+        QCOMPARE(bench.state->deviceid(), id);
+        const qsizetype requestsBefore = device.received().size();
+
+        act();
+        QCOMPARE(bench.ports.opened, 2);
+        QVERIFY(bench.state->linkOpen());
+        QCOMPARE(bench.state->portStatus(), "Connected to " + device.portPath());
+        QCOMPARE(notices.size(), noticeOnceFree.isEmpty() ? 1 : 2);
+        if (!noticeOnceFree.isEmpty())
+            QCOMPARE(notices.last().first().toString(), noticeOnceFree.arg(device.portPath()));
+        QTRY_COMPARE(bench.state->deviceid(), id);
+        QTRY_VERIFY(device.received().size() > requestsBefore);
+        for (const QByteArray &message : device.received())
+            QCOMPARE(message, QByteArray(R"({"type":"getkey"})"));  // nothing was uploaded
+        QCOMPARE(errors.size(), 0);
     }
 
     void flasherLookupOrder()

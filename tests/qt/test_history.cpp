@@ -13,6 +13,8 @@
 #include "testfiles.h"
 #include "testpaths.h"
 
+#include <sys/stat.h>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -213,6 +215,8 @@ private slots:
                                    << "data.json cannot be read: it is not a list of devices";
         QTest::newRow("broken") << QByteArray(R"([{"id":"7",)") << "data.json cannot be read: it is not a list of devices";
         QTest::newRow("a folder") << QByteArray("/") << "data.json cannot be read: ";
+        // A pipe would hold the reading thread for ever.
+        QTest::newRow("a pipe") << QByteArray("|") << "data.json cannot be read: it is not a regular file";
         QTest::newRow("empty list") << QByteArray("[]") << "No devices recorded yet";
     }
     void unreadableRegistryShowsAnEmptyList()
@@ -221,6 +225,8 @@ private slots:
         QFETCH(QString, status);
         if (content == "/")
             QVERIFY(QDir().mkdir(registry()));
+        else if (content == "|")
+            QCOMPARE(::mkfifo(QFile::encodeName(registry()).constData(), 0600), 0);
         else if (!content.isEmpty())
             QVERIFY(writeAll(registry(), content));
         DeviceHistoryModel *model = openHistory();
@@ -231,6 +237,8 @@ private slots:
         QVERIFY(!scene().shown("historyExportButton")->isEnabled());
         if (content == "/")
             QVERIFY(QFileInfo(registry()).isDir());
+        else if (content == "|")
+            QVERIFY(QFileInfo(registry()).exists());
         else if (content.isEmpty())
             QVERIFY(!QFile::exists(registry()));
         else

@@ -14,9 +14,11 @@
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "saveddata.h"
+#include "testfiles.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
@@ -237,7 +239,8 @@ private slots:
         QVERIFY(!state().loadingShown());
         QVERIFY(!state().configDone());
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().first().toString(), QString("The device did not confirm the configuration"));
+        QCOMPARE(notices.first().first().toString(),
+                 QString("Stopped waiting: the device has not confirmed the configuration yet"));
 
         // Every wait shows its spinner, the second as the first. (The notice lies over the
         // Upload button for a while, so the second upload is started directly.)
@@ -251,6 +254,68 @@ private slots:
         QVERIFY(MainScene::waitClosed(overlay));
         QVERIFY(!state().loadingShown());
         QCOMPARE(notices.size(), 2);
+    }
+
+    // After Escape the device's confirmation can still come: it is recorded and told as a
+    // notice, never contradicted by the notice of the stopped wait or a dialog popping up.
+    void aConfirmationAfterEscapeIsRecordedAndTold()
+    {
+        QVERIFY(connectToDevice());
+        QObject *drawer = scene().object("deviceDrawer");
+        drawer->setProperty("visible", false);
+        QVERIFY(MainScene::waitClosed(drawer));
+        state().setOnlinemode(false);
+        addRelay();
+        m_device->device().silent = true;
+        QFile::remove("data.json");
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        QSignalSpy recorded(&state(), &ConfigState::deviceRecorded);
+        QSignalSpy completions(&state(), &ConfigState::completionDialog);
+        QObject *overlay = scene().object("loadingOverlay");
+
+        state().upload();
+        QVERIFY(MainScene::waitOpened(overlay));
+        QTRY_VERIFY(m_device->received().size() >= 2);
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(overlay));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), QString("Stopped waiting: the device has not confirmed the configuration yet"));
+
+        QVERIFY(m_device->sendRaw(DeviceSimulator::configDoneReply()));
+        QTRY_COMPARE(recorded.size(), 1);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.at(1).at(0).toString(), QString("The device confirmed the configuration after all"));
+        QCOMPARE(completions.size(), 0);
+        QCOMPARE(scene().object("dialogStack")->property("count").toInt(), 0);
+        QVERIFY(readAll("data.json").contains(state().hash().toUtf8()));
+
+        // The next upload that is waited for ends in its dialog as before.
+        m_device->device().silent = false;
+        state().upload();
+        QTRY_COMPARE(completions.size(), 1);
+        QCOMPARE(completions.at(0).at(0).toString(), QString("Uploading config Done !"));
+        QCOMPARE(notices.size(), 2);
+    }
+
+    // Online without a token and password the board is left as it is: nothing is sent.
+    void onlineWithoutCredentialsSendsNothing()
+    {
+        QVERIFY(connectToDevice());
+        QObject *drawer = scene().object("deviceDrawer");
+        drawer->setProperty("visible", false);
+        QVERIFY(MainScene::waitClosed(drawer));
+        QVERIFY(state().onlinemode());
+        addRelay();
+        QTRY_COMPARE_WITH_TIMEOUT(m_device->received().size(), 3, 15000); // Connect's key requests
+        const QByteArray before = m_device->receivedBytes();
+        scene().click(scene().item("uploadButton"));
+        QObject *stack = scene().object("dialogStack");
+        QTRY_COMPARE(stack->property("count").toInt(), 1);
+        QCOMPARE(stack->property("topmost").value<QObject *>()->property("text").toString(),
+                 QString("No server credentials: load a keys file, or switch to offline mode"));
+        QVERIFY(!state().loadingShown());
+        QTest::qWait(300);
+        QCOMPARE(m_device->receivedBytes(), before);
     }
 
     // The device's completion closes the overlay by itself.

@@ -50,6 +50,30 @@ private slots:
         QVERIFY(!queue.showing());
     }
 
+    // An action goes to the notice raised last, shown or waiting, and only to it.
+    void actionGoesToTheLastNotice()
+    {
+        NoticeQueue queue;
+        queue.setDuration(60 * 60 * 1000);
+        queue.addActionToLast("Undo", 1); // nothing raised yet: nothing to attach to
+        QVERIFY(!queue.showing());
+        queue.push("Removed item 1");
+        queue.addActionToLast("Undo", 2);
+        QCOMPARE(queue.currentAction(), QString("Undo"));
+        QCOMPARE(queue.currentTag(), 2);
+        queue.push("Saved");
+        queue.push("Removed item 2");
+        queue.addActionToLast("Undo", 3);
+        QCOMPARE(queue.currentTag(), 2);
+
+        const QList<std::pair<QString, int>> expected{{"", 0}, {"Undo", 3}, {"", 0}};
+        for (const auto &[action, tag] : expected) {
+            queue.dismiss();
+            QCOMPARE(queue.currentAction(), action);
+            QCOMPARE(queue.currentTag(), tag);
+        }
+    }
+
     void expiresOneAfterAnother()
     {
         NoticeQueue queue;

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <functional>
 
 namespace {
@@ -240,17 +242,20 @@ private slots:
         state->removeItem(0);
         QVERIFY(state->data().empty());
         QCOMPARE(prefs.values.value(preferencekeys::dataseved), saved);
+        // Each removal also says what it removed (with Undo); those notices are not counted.
         const QString notSaved("Cannot save the work: the settings file cannot be written");
-        QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().first().toString(), notSaved);
+        const auto failures = [&] {
+            return int(std::count_if(notices.begin(), notices.end(),
+                                 [&](const QList<QVariant> &args) { return args.first().toString() == notSaved; }));
+        };
+        QCOMPARE(failures(), 1);
 
         prefs.failWrites = false;
         state->callback(relayRequest);
-        QCOMPARE(notices.size(), 1);
+        QCOMPARE(failures(), 1);
         prefs.failWrites = true;
         state->removeItem(0);
-        QCOMPARE(notices.size(), 2);
-        QCOMPARE(notices.last().first().toString(), notSaved);
+        QCOMPARE(failures(), 2);
     }
 };
 

@@ -224,6 +224,41 @@ private slots:
         rig->state->closePort();
     }
 
+    // The user stops waiting while both answers are out: each answer that comes later is
+    // told in a notice, the upload completes and is recorded, and no dialog pops up.
+    void answersAfterTheWaitWasStopped()
+    {
+        auto rig = makeRig();
+        QVERIFY(rig);
+        QVERIFY(connectDevice(*rig));
+        TestHttpsServer &server = *rig->server;
+        server.hold = true;
+        rig->device.device().silent = true;
+        rig->state->upload();
+        QSignalSpy notices(rig->state.get(), &ConfigState::notice);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 20000);
+        rig->state->cancelUploadWait();
+        QVERIFY(!rig->state->loadingShown());
+        const auto texts = [&] {
+            QStringList all;
+            for (const auto &args : notices)
+                all << args.first().toString();
+            return all;
+        };
+        QCOMPARE(texts(), QStringList({"Stopped waiting: the device has not confirmed the configuration yet",
+                                       "Stopped waiting: the server has not answered yet"}));
+
+        server.releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(rig->state->serverRegistered(), 20000);
+        QVERIFY(rig->device.sendRaw(DeviceSimulator::configDoneReply()));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 4, 20000);
+        QCOMPARE(texts().mid(2), QStringList({"The server registered the device after all",
+                                              "The device confirmed the configuration after all"}));
+        QCOMPARE(rig->completions->size() + rig->errors->size(), 0);
+        QVERIFY(!rig->state->configDone() && !rig->state->serverRegistered());
+        QVERIFY(readAll(rig->registry()).contains(rig->state->hash().toUtf8()));
+    }
+
     // Every row of the completion table: who answers first, what the server does.
     void onlineCompletion_data()
     {

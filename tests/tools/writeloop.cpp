@@ -85,10 +85,9 @@ int main(int argc, char *argv[])
         } else if (version > 0) {
             // The program's registry writer, with a fixed upload time so each version is
             // one known text.
-            QString error;
-            recordDevice(QString::fromUtf8(deviceRegistryFileName.data(), qsizetype(deviceRegistryFileName.size())),
-                         deviceId, hashOf(version), QStringLiteral("6b6579"),
-                         QStringLiteral("2026-01-0%1T00:00:00Z").arg(version), &error);
+            tryRecordDevice(QString::fromUtf8(deviceRegistryFileName.data(), qsizetype(deviceRegistryFileName.size())),
+                            deviceId, hashOf(version), QStringLiteral("6b6579"),
+                            QStringLiteral("2026-01-0%1T00:00:00Z").arg(version));
         }
     };
     if (onceVersion >= 0) {

@@ -142,6 +142,10 @@ Drawer {
 
                 // The user typed into the field since the last choice.
                 property bool typed: false
+                // The typed path is another port than the chosen one: the button row offers
+                // Connect for it already, so the press that leaves the field never lands on a
+                // button that is swapped away under it.
+                readonly property bool choosingAnother: typed && editText !== ConfigState.selectedPort
 
                 // The caption is the chosen port, unless the user is typing a path.
                 function showChosen() {
@@ -150,12 +154,14 @@ Drawer {
                 }
                 // A typed path (a port the list does not know) is taken as it is: on Enter,
                 // when the field is left, and by Connect.
+                // The choice comes first: the other way round, the row would offer Disconnect
+                // again for a moment and a press on Connect would be lost.
                 function takeTyped() {
                     if (!typed)
                         return
-                    typed = false
                     if (editText !== ConfigState.selectedPort)
                         ConfigState.choosePort(editText)
+                    typed = false
                 }
                 Component.onCompleted: showChosen()
                 onModelChanged: showChosen()
@@ -247,21 +253,21 @@ Drawer {
                 spacing: 8
                 DrawerButton {
                     objectName: "connectButton"
-                    visible: !ConfigState.portOpen
+                    visible: !ConfigState.portOpen || portBox.choosingAnother
                     text: "Connect"
                     colour: Material.color(Material.Green)
                     onClicked: drawer.connectPort()
                 }
                 DrawerButton {
                     objectName: "disconnectButton"
-                    visible: ConfigState.portOpen
+                    visible: ConfigState.portOpen && !portBox.choosingAnother
                     text: "Disconnect"
                     colour: ColorManager.denger
                     onClicked: ConfigState.closePort()
                 }
                 DrawerButton {
                     objectName: "refreshButton"
-                    visible: ConfigState.portOpen
+                    visible: ConfigState.portOpen && !portBox.choosingAnother
                     text: "Refresh"
                     colour: Material.color(Material.Yellow)
                     onClicked: ConfigState.refreshPressed()

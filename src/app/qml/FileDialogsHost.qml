@@ -5,13 +5,28 @@ import DazUvezer
 
 // The native dialogs behind FileDialogRequests: each request opens one of them, and its
 // answer (a file, a folder or nothing) goes back to the program. Without a platform theme
-// or portal Qt draws the dialogs itself; its save dialog would then replace a file without
-// asking, and its folder dialog would pick the first folder listed instead of the one shown.
+// or portal Qt draws the dialogs itself (QtDrawnDialog mends them); its save dialog would
+// then replace a file without asking, and its folder dialog would pick the first folder
+// listed instead of the one shown.
 Item {
     id: host
 
-    function saveChosen(file: url) {
-        if (FileDialogRequests.drawnByQt(saveDialog) && FileDialogRequests.fileExists(file)) {
+    function openSaveDialog(file: url) {
+        saveDialog.selectedFile = file
+        saveDialog.open()
+        drawnSave.opened()
+    }
+
+    // A name typed without an extension gets the proposed one; a native dialog has asked
+    // about the name as typed, so a completed name is asked about here.
+    function saveChosen(chosen: url) {
+        if (chosen.toString() === "") {
+            FileDialogRequests.cancel()
+            return
+        }
+        const file = FileDialogRequests.withExtension(chosen)
+        const askHere = drawnSave.drawnByQt() || file.toString() !== chosen.toString()
+        if (askHere && FileDialogRequests.fileExists(file)) {
             replaceQuestion.file = file
             replaceQuestion.open()
         } else {
@@ -25,8 +40,14 @@ Item {
         fileMode: FileDialog.SaveFile
         acceptLabel: "Save"
         nameFilters: ["All files (*)"]
-        onAccepted: host.saveChosen(selectedFile)
+        onAccepted: host.saveChosen(drawnSave.drawnByQt() ? drawnSave.typedFile() : selectedFile)
         onRejected: FileDialogRequests.cancel()
+    }
+
+    QtDrawnDialog {
+        id: drawnSave
+        dialog: saveDialog
+        onNameEntered: saveDialog.accept()
     }
 
     // The question a native save dialog asks by itself. "Cancel" goes back to the save
@@ -78,7 +99,7 @@ Item {
         }
 
         onAccepted: FileDialogRequests.answer(file)
-        onRejected: saveDialog.open()
+        onRejected: host.openSaveDialog(file)
     }
 
     FileDialog {
@@ -89,30 +110,40 @@ Item {
         onRejected: FileDialogRequests.cancel()
     }
 
+    QtDrawnDialog {
+        id: drawnOpen
+        dialog: openDialog
+    }
+
     FolderDialog {
         id: folderDialog
         objectName: "folderDialog"
         acceptLabel: "Choose"
         // Qt's own dialog preselects the first folder listed; the folder the user went to is
         // the one meant.
-        onAccepted: FileDialogRequests.answer(FileDialogRequests.drawnByQt(folderDialog) ? currentFolder
-                                                                                          : selectedFolder)
+        onAccepted: FileDialogRequests.answer(drawnFolder.drawnByQt() ? drawnFolder.shownFolder() : selectedFolder)
         onRejected: FileDialogRequests.cancel()
+    }
+
+    QtDrawnDialog {
+        id: drawnFolder
+        dialog: folderDialog
     }
 
     Connections {
         target: FileDialogRequests
         function onSaveRequested(proposedName: string, proposedFile: url) {
-            saveDialog.selectedFile = proposedFile
-            saveDialog.open()
+            host.openSaveDialog(proposedFile)
         }
         function onOpenRequested(nameFilter: string) {
             openDialog.nameFilters = [nameFilter]
             openDialog.open()
+            drawnOpen.opened()
         }
         function onFolderRequested(startFolder: url) {
             folderDialog.currentFolder = startFolder
             folderDialog.open()
+            drawnFolder.opened()
         }
     }
 }

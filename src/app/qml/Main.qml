@@ -70,6 +70,26 @@ ApplicationWindow {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
+        // Only the last destructive action can be undone; an older notice loses its button.
+        actionAvailable: notices.currentAction !== "" && notices.currentTag === ConfigState.undoId
+        onActionTaken: tag => window.undo(tag)
+    }
+
+    // Takes back the action `tag` if it is still the one Undo would take back; its notice goes.
+    function undo(tag: int) {
+        if (tag !== ConfigState.undoId || tag === 0)
+            return
+        if (notices.showing && notices.currentTag === tag)
+            notices.dismiss()
+        ConfigState.undo()
+    }
+
+    // A text field that has focus takes Ctrl+Z for its own text first.
+    Shortcut {
+        objectName: "undoShortcut"
+        sequences: [StandardKey.Undo]
+        enabled: ConfigState.undoId !== 0
+        onActivated: window.undo(ConfigState.undoId)
     }
 
     Connections {
@@ -78,5 +98,6 @@ ApplicationWindow {
         function onErrorDialog(text: string) { dialogs.showError(text) }
         function onCloseTopmostDialog() { dialogs.closeTopmost() }
         function onNotice(text: string) { notices.push(text) }
+        function onUndoOffered(undoId: int) { notices.addActionToLast("Undo", undoId) }
     }
 }

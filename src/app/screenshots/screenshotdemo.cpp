@@ -3,11 +3,16 @@
 #include "addpin.h"
 #include "configstate.h"
 #include "devicesimulator.h"
+#include "filenames.h"
 #include "platformservices.h"
+#include "qmlfiledialogs.h"
 #include "qtserialport.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace {
 
@@ -52,6 +57,29 @@ private:
     std::function<void()> m_then;
 };
 
+// The save dialog as Save Zoz File opens it, with a name typed over the proposal key by key,
+// as a user types it.
+void showSaveDialogWithTypedName(const ConfigState &state, QQuickWindow *window, std::function<void()> ready)
+{
+    QmlFileDialogs *dialogs = QmlFileDialogs::instance();
+    if (!dialogs) {
+        ready();
+        return;
+    }
+    dialogs->saveFile(QString::fromStdString(zozFileName(state.ctype().toStdString())), [](const QString &) {});
+    // Long enough for the dialog to open and its list to read the folder.
+    QTimer::singleShot(800, window, [window, ready] {
+        for (const QChar c : QStringLiteral("kitchen-relay")) {
+            const int key = c.toUpper().unicode();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QGuiApplication::sendEvent(window, &press);
+            QGuiApplication::sendEvent(window, &release);
+        }
+        ready();
+    });
+}
+
 } // namespace
 
 std::optional<DemoView> demoView(const QStringList &arguments)
@@ -68,10 +96,14 @@ std::optional<DemoView> demoView(const QStringList &arguments)
         return DemoView::Remove;
     if (name == QLatin1String("notice"))
         return DemoView::Notice;
+    if (name == QLatin1String("undo"))
+        return DemoView::Undo;
     if (name == QLatin1String("drawer"))
         return DemoView::Drawer;
     if (name == QLatin1String("pineditor"))
         return DemoView::PinEditor;
+    if (name == QLatin1String("savedialog"))
+        return DemoView::SaveDialog;
     return std::nullopt;
 }
 
@@ -108,6 +140,15 @@ void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView vi
         if (view == DemoView::Notice) {
             emit state.notice(QStringLiteral("Saved device_ESP8266.zoz"));
             ready();
+            return;
+        }
+        if (view == DemoView::Undo) {
+            state.removeItem(1);
+            ready();
+            return;
+        }
+        if (view == DemoView::SaveDialog) {
+            showSaveDialogWithTypedName(state, window, ready);
             return;
         }
         // The views open through the scene's own objects, as a tap would open them.

@@ -14,12 +14,14 @@ struct PlatformServices;
 
 // The pictures of the documentation: the main screen at the first start (empty list, no
 // device), with a full item list, with the drawer open, with the pin editor open, with the
-// remove prompt of an item, or with a notice at the bottom. A simulated device on a pseudo-terminal stands in for
-// the hardware, and nothing is read from or written to the user's stored work.
-enum class DemoView { Empty, List, Drawer, PinEditor, Remove, Notice };
+// remove prompt of an item, with a notice at the bottom, with the notice of a removed item
+// that offers Undo, or with the save dialog and a name typed in it. A simulated device on a
+// pseudo-terminal stands in for the hardware, and nothing is read from or written to the
+// user's stored work.
+enum class DemoView { Empty, List, Drawer, PinEditor, Remove, Notice, Undo, SaveDialog };
 
 // The view named after "--demo" ("empty", "list", "drawer", "pineditor", "remove",
-// "notice"); nothing when there is none
+// "notice", "undo", "savedialog"); nothing when there is none
 // or the name is unknown.
 std::optional<DemoView> demoView(const QStringList &arguments);
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 namespace {
-Q_LOGGING_CATEGORY(lcFlasher, "daz.flasher")
+Q_LOGGING_CATEGORY(lcFlasher, "daz.flasher", QtWarningMsg)  // off unless asked for
 }
 
 Messages &Messages::instance()

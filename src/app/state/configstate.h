@@ -6,6 +6,7 @@
 #include "platformservices.h"
 #include "protocol.h"
 #include "serialport.h"
+#include "undopoint.h"
 
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,7 @@ struct SavedValues;
 class QQmlEngine;
 class QJSEngine;
 class QTimer;
+class RegistryRecorder;
 class QQuickWindow;
 
 // The state of the main screen: every field of the work and every operation on it.
@@ -69,6 +71,9 @@ class ConfigState : public QObject
     Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
     // A port that appears is connected to at once (a drawer option, remembered).
     Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY changed)
+    // The last destructive action (Clean, a removal, a loaded file over a list, an imported
+    // backup) that Undo can take back, 0 when there is none. Each action gets a new number.
+    Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
@@ -99,6 +104,8 @@ public:
     ItemListModel *itemModel() const { return m_itemModel; }
     bool configDone() const { return m_configDone; }
     bool serverRegistered() const { return m_serverRegistered; }
+    // A completed device waits for the registry (another program holds it).
+    bool recordingPending() const;
     bool deviceConnected() const { return m_deviceConnected; }
     QStringList availablePorts() const { return m_availablePorts; }
     QVariantList portChoices() const;
@@ -160,7 +167,8 @@ public:
     bool linkOpen() const;
     // Writes one framed message to the open port; nothing happens without one.
     Q_INVOKABLE void send(const QString &text);
-    // One key request; refreshPressed (the Refresh button) first clears the MAC and id.
+    // One key request; refreshPressed (the Refresh button) first clears the MAC and id, or
+    // connects again when the port is not held (released for the flasher, failed to open).
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void refreshPressed();
     // Every block the port receives comes here.
@@ -169,7 +177,8 @@ public:
     void setDeviceCompletion(std::function<void()> completion);
     // The reply reassembly state, for diagnostics and tests.
     const RxAssembler &rxState() const;
-    // Upload Firmware: releases the port and runs the flasher on selectedPort.
+    // Upload Firmware: releases the port and runs the flasher on selectedPort. Without a
+    // flasher, or with one that cannot start, the link stays as it was.
     Q_INVOKABLE void uploadFirmware();
     void command(const QString &port, bool erase, const QString &baudRate);
     // Observer of the flasher text: after the reset line, waits and reconnects.
@@ -220,7 +229,8 @@ public:
     // Takes the loading overlay off the screen (the view follows loadingShown).
     Q_INVOKABLE void closeLoadingOverlay();
     // The user ended the wait (Cancel, Escape): the overlay goes and a notice names each
-    // answer that never came. Flags stay, so a late answer still completes the upload.
+    // answer still to come. Flags stay, so a late answer still completes the upload, and
+    // says so in a notice rather than in the completion dialog.
     Q_INVOKABLE void cancelUploadWait();
     // Records the device in "data.json" in the working directory; reports nothing.
     void saveOrUpdateJson(const QString &id, const QString &hash, const QString &key);
@@ -250,6 +260,13 @@ public:
     Q_INVOKABLE void setAutoConnectNewDevices(bool on);
     // (end main screen)
 
+    // --- undo (configstate_undo.cpp) ----------------------------------------------------
+    int undoId() const { return m_undo ? m_undoId : 0; }
+    // Brings back the list, the device details and the saved record the last destructive
+    // action replaced; nothing happens once a later change has ended its undo.
+    Q_INVOKABLE void undo();
+    // (end undo)
+
 signals:
     // The redraw: every operation that changes a shown field ends with it.
     void changed();
@@ -263,8 +280,13 @@ signals:
     void deviceRecorded();
     // A completed device could not be written to "data.json" (the notice says so too).
     void deviceNotRecorded(const QString &error);
+    // No completed device waits for the registry any more.
+    void recordingSettled();
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
+    // Follows the notice of a destructive action: that notice offers "Undo" for `undoId`.
+    void undoOffered(int undoId);
+    void undoChanged();
 
 private:
     PlatformServices m_services;
@@ -341,6 +363,21 @@ private:
     int m_flasherProgress = -1;
     int m_flasherRuns = 0;
     void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
+    // The flasher and the link: the flasher needs the port to itself.
+    // "ved.oza" is there to be started.
+    bool flasherFound() const;
+    // Closes the link so that the flasher can open the port; the status row says so.
+    void releasePortForFlasher();
+    // The drawer's open port was given to the flasher and nothing has opened it since.
+    bool portReleasedForFlasher() const;
+    // Refresh or Upload without a link: opens the port again unless the flasher still needs
+    // it, and then says why not. True when it connects.
+    bool reconnectUnlessFlasherHasPort();
+    // The flasher never ran: the released port is opened again, the device's identity kept.
+    void takeBackPortFromFlasher();
+    // The port as released: "" when the drawer's port was not open then.
+    QString m_releasedPort;
+    bool m_portReleased = false;
     // saved:
     // Stores the saved-work record; tells the user when the store cannot be written.
     void storeSavedData(const QString &record);
@@ -388,6 +425,13 @@ private:
     nlohmann::ordered_json m_fullwidget = nlohmann::ordered_json::object();
     // The registration request of the current upload has not been answered yet.
     bool m_requestPending = false;
+    // Writes completed devices to the registry, waiting for its lock off the event loop.
+    RegistryRecorder *registryRecorder();
+    RegistryRecorder *m_registryRecorder = nullptr;
+    // The user stopped waiting for an answer of the current upload that may still come.
+    bool m_waitAbandoned = false;
+    // The second of the two answers came: shown, and the pair is cleared.
+    void uploadCompleted(const QString &text);
     // files:
     bool writeZozFile(const QString &path);
     bool makeFileWidget();
@@ -395,6 +439,18 @@ private:
     void loadZozFile(const QString &path);
     void loadWidgetFile(const QString &path);
     void saveBothInto(const QString &folder);
+    // undo:
+    // The state a destructive action is about to replace; a details save still waiting is
+    // written first, so the record kept is the one that matches the screen.
+    UndoPoint undoPoint();
+    // The action is done: Undo brings `point` back until the next change.
+    void offerUndo(UndoPoint point, const QString &text);
+    // A change of the list or of the details ends the undo of the action before it.
+    void endUndo();
+    // A key reply that contradicts the device details Undo would bring back ends the undo.
+    void endUndoUnlessSameDevice();
+    std::optional<UndoPoint> m_undo;
+    int m_undoId = 0;
 };
 
 // The view's ConfigState singleton: the instance the program or a test created and passed to

@@ -74,6 +74,7 @@ void ConfigState::importBackupFile(const QString &path)
         emit notice(invalidBackupNotice + QString::fromStdString(check.error));
         return;
     }
+    UndoPoint before = undoPoint();
     // Stored exactly as the file has it: the next export gives the same file back.
     storeSavedData(QString::fromUtf8(*bytes));
 
@@ -98,5 +99,5 @@ void ConfigState::importBackupFile(const QString &path)
     m_companyEditor = m_companyname;
     emit editorsChanged();
     emit changed();
-    emit notice(importedNotice);
+    offerUndo(std::move(before), importedNotice);
 }

@@ -6,6 +6,7 @@
 #include "itemsjson.h"
 #include "jsonparse.h"
 #include "smallfile.h"
+#include "undotexts.h"
 #include "uploadtexts.h"
 #include "widget.h"
 #include "widgetfile.h"
@@ -113,12 +114,18 @@ void ConfigState::loadZozFile(const QString &path)
         emit notice(text::notAConfigurationFile(path));
         return;
     }
+    // A list loaded over another one can be taken back; over an empty list nothing is lost.
+    const std::size_t replaced = m_data.size();
+    std::optional<UndoPoint> before = replaced ? std::optional(undoPoint()) : std::nullopt;
     replaceItems(std::move(*items));
+    if (before)
+        offerUndo(std::move(*before), undotext::loadedOver(QFileInfo(path).fileName(), replaced));
 }
 
 // Not saved here: the next change of the list saves it with the rest of the work.
 void ConfigState::replaceItems(ItemList items)
 {
+    endUndo();
     m_data = std::move(items);
     itemsReplaced();
     emit changed();
@@ -133,6 +140,8 @@ bool ConfigState::makeFileWidget()
         emit errorDialog(uploadtext::createWidgetFailed);
         return false;
     }
+    // The items took "idc": the list Undo would bring back is not this one any more.
+    endUndo();
     m_fullwidget = generation.fullwidget;
     m_hash = fromStd(widgetHash(m_fullwidget));
     itemsReplaced();
@@ -191,6 +200,7 @@ void ConfigState::loadWidgetFile(const QString &path)
     }
     // The file's own hash is shown, not the recomputed one; the drawer's text fields keep
     // what the user typed.
+    endUndo();
     m_fullwidget = read.file->widget;
     m_name = fromStd(read.file->name);
     m_companyname = fromStd(read.file->companyname);

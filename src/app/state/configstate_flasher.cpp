@@ -4,6 +4,7 @@
 
 #include "commands.h"
 #include "flasheroutput.h"
+#include "porttexts.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -12,7 +13,7 @@
 #include <algorithm>
 
 namespace {
-Q_LOGGING_CATEGORY(lcFlasherState, "daz.flasher")
+Q_LOGGING_CATEGORY(lcFlasherState, "daz.flasher", QtWarningMsg)  // off unless asked for
 }
 
 QString ConfigState::flasherText() const
@@ -39,10 +40,50 @@ void ConfigState::uploadFirmware()
 {
     if (m_selectedPort.isEmpty())
         return;
-    // The flasher needs the port to itself. portOpen stays as it is, so the drawer still
-    // offers Disconnect while the flasher runs.
-    dropLink();
+    // Without a flasher nothing would use the port: the link stays, and the run below only
+    // explains what is missing.
+    if (flasherFound())
+        releasePortForFlasher();
     command(m_selectedPort, m_eraseFlash, m_selectedBaudRate);
+}
+
+bool ConfigState::flasherFound() const
+{
+    return m_services.processes && !flasher::findExecutable(QDir::currentPath(), m_settings.flasherPath).isEmpty();
+}
+
+// portOpen stays as it is, so the drawer still offers Disconnect and Refresh; the status
+// row no longer claims a connection the program gave away.
+void ConfigState::releasePortForFlasher()
+{
+    const bool held = linkOpen();
+    dropLink();
+    if (!held)
+        return;
+    m_portReleased = true;
+    // Only the drawer's open port is the selected one; another was left open by a choice.
+    m_releasedPort = m_portOpen ? m_selectedPort : QString();
+    m_portStatus = porttext::releasedForFlasher;
+    emit changed();
+}
+
+bool ConfigState::portReleasedForFlasher() const
+{
+    return m_portReleased && m_portOpen && !linkOpen();
+}
+
+bool ConfigState::reconnectUnlessFlasherHasPort()
+{
+    if (m_flasherRuns > 0) {
+        emit notice(porttext::flasherHasPort);
+        return false;
+    }
+    if (m_flasherReconnectPending) {
+        emit notice(porttext::deviceRestarting);
+        return false;
+    }
+    connectPort();
+    return true;
 }
 
 void ConfigState::command(const QString &port, bool erase, const QString &baudRate)
@@ -63,11 +104,34 @@ void ConfigState::flasherEnded(flasher::RunEnd end, const QString &workingDirect
     // The bar goes with the run; a reset line that started the reconnect stays in charge.
     if (m_flasherRuns == 0)
         setFlasherProgress(-1);
+    const bool ran = end != flasher::RunEnd::notFound && end != flasher::RunEnd::notStarted;
+    if (!ran)
+        takeBackPortFromFlasher();
     const QString message = flasher::endMessage(end, workingDirectory);
     if (!message.isEmpty())
         emit errorDialog(message);
     emit changed();
-    emit flasherFinished(end != flasher::RunEnd::notFound && end != flasher::RunEnd::notStarted);
+    emit flasherFinished(ran);
+}
+
+// The flasher never touched the device: it is the one that answered before, so its identity
+// stands while it answers on the port opened again.
+void ConfigState::takeBackPortFromFlasher()
+{
+    if (m_flasherRuns > 0 || m_flasherReconnectPending || !portReleasedForFlasher()
+        || m_releasedPort != m_selectedPort)
+        return;
+    const bool deviceConnected = m_deviceConnected;
+    const QString deviceid = m_deviceid;
+    const QString macaddress = m_macaddress;
+    const QString devicekey = m_devicekey;
+    connectPort();
+    if (!linkOpen())
+        return;
+    m_deviceConnected = deviceConnected;
+    m_deviceid = deviceid;
+    m_macaddress = macaddress;
+    m_devicekey = devicekey;
 }
 
 void ConfigState::newdata()

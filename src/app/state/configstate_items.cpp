@@ -8,6 +8,7 @@
 #include "hex.h"
 #include "itemdata.h"
 #include "pinanalysis.h"
+#include "undotexts.h"
 
 #include <QStringList>
 
@@ -34,6 +35,7 @@ ConfigItem *ConfigState::itemAt(int index)
 // Nothing else on screen depends on one item, so only its row is redrawn.
 void ConfigState::itemChanged(int index)
 {
+    endUndo();
     saveincahe();
     if (const ConfigItem *item = itemAt(index))
         m_itemModel->setItem(index, itemForView(*item));
@@ -55,6 +57,7 @@ void ConfigState::callback(const QString &addRequestJson)
     auto item = itemFromAddRequest(addRequestJson.toStdString(), m_ctype.toStdString());
     if (!item)
         return;
+    endUndo();
     m_data.push_back(std::move(*item));
     saveincahe();
     m_itemModel->appendItem(itemForView(m_data.back()));
@@ -77,6 +80,7 @@ void ConfigState::changetimerremove(int index)
 {
     if (!itemAt(index))
         return;
+    endUndo();
     m_data.erase(m_data.begin() + index);
     m_itemModel->removeItem(index);
     refreshPinWarnings();
@@ -84,10 +88,14 @@ void ConfigState::changetimerremove(int index)
 
 void ConfigState::removeItem(int index)
 {
-    if (!itemAt(index))
+    const ConfigItem *item = itemAt(index);
+    if (!item)
         return;
+    const QString removed = undotext::removed(QString::fromStdString(item->value(itemkey::name)), index + 1);
+    UndoPoint before = undoPoint();
     changetimerremove(index);
     saveincahe();
+    offerUndo(std::move(before), removed);
 }
 
 void ConfigState::setItemIcon(int index, const QString &icon)

@@ -9,7 +9,7 @@
 #include <QLoggingCategory>
 
 namespace {
-Q_LOGGING_CATEGORY(lcPortWatch, "daz.portwatch")
+Q_LOGGING_CATEGORY(lcPortWatch, "daz.portwatch", QtWarningMsg)  // off unless asked for
 
 const QString trueText = QStringLiteral("true");
 const QString falseText = QStringLiteral("false");

@@ -1,5 +1,6 @@
 // Small actions of the main screen that only set a field and redraw.
 #include "configstate.h"
+#include "undotexts.h"
 
 #include <QTimer>
 
@@ -10,17 +11,23 @@ constexpr int detailsSaveDelayMs = 400;
 
 void ConfigState::setOnlinemode(bool on)
 {
+    if (on != m_onlinemode)
+        endUndo();
     m_onlinemode = on;
     emit changed();
 }
 
 // Clean empties the list without asking and without saving: the stored work keeps the
-// old list until the next change of the item list saves.
+// old list until the next change of the item list saves. Undo brings the list back.
 void ConfigState::clean()
 {
+    const std::size_t removed = m_data.size();
+    std::optional<UndoPoint> before = removed ? std::optional(undoPoint()) : std::nullopt;
     m_data.clear();
     itemsReplaced();
     emit changed();
+    if (before)
+        offerUndo(std::move(*before), undotext::cleaned(removed));
 }
 
 void ConfigState::toggleKindPanel()
@@ -53,6 +60,7 @@ void ConfigState::flushDetailsSave()
 
 void ConfigState::setNameText(const QString &text)
 {
+    endUndo();
     m_nameEditor = text;
     m_name = text;
     saveDetailsSoon();
@@ -60,6 +68,7 @@ void ConfigState::setNameText(const QString &text)
 
 void ConfigState::setCompanyText(const QString &text)
 {
+    endUndo();
     m_companyEditor = text;
     m_companyname = text;
     saveDetailsSoon();
@@ -67,6 +76,7 @@ void ConfigState::setCompanyText(const QString &text)
 
 void ConfigState::setIcon(const QString &icon)
 {
+    endUndo();
     m_icon = icon;
     emit changed();
     saveDetailsSoon();
@@ -74,6 +84,8 @@ void ConfigState::setIcon(const QString &icon)
 
 void ConfigState::setSelectedBaudRate(const QString &rate)
 {
+    if (rate != m_selectedBaudRate)
+        endUndo();
     m_selectedBaudRate = rate;
     emit changed();
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcSerial, "daz.serial")
+// The diagnostic log: off unless asked for (--verbose, QT_LOGGING_RULES).
+Q_LOGGING_CATEGORY(lcSerial, "daz.serial", QtWarningMsg)
 
 const QString failedToOpen = QStringLiteral("Failed to open port");
 const QString connectedTo = QStringLiteral("Connected to ");
@@ -96,9 +97,12 @@ void ConfigState::connectPort()
 {
     m_configDone = false;
     m_serverRegistered = false;
+    m_waitAbandoned = false;
     dropLink();
     // Whatever was half received on the old port can never be completed on this one.
     m_rx.reset();
+    // From here the port is the program's again, whatever the flasher did with it.
+    m_portReleased = false;
     // Until a device answers on this link, no device is known: an upload must not go to a
     // device that never answered, nor register it under the previous device's key. The
     // chip type stays, it only selects the pin tables.
@@ -209,6 +213,11 @@ void ConfigState::refresh()
 
 void ConfigState::refreshPressed()
 {
+    // Without a link the request would go nowhere and the identity would stay empty.
+    if (!linkOpen()) {
+        reconnectUnlessFlasherHasPort();
+        return;
+    }
     m_macaddress.clear();
     m_deviceid.clear();
     emit changed();
@@ -242,6 +251,7 @@ void ConfigState::applyKeyReply(const KeyReply &reply)
         m_deviceid = QString::fromStdString(reply.identity->deviceid);
         m_macaddress = QString::fromStdString(reply.identity->macaddress);
     }
+    endUndoUnlessSameDevice();
     qCInfo(lcSerial) << "key reply: chip" << m_ctype << "id" << m_deviceid << "mac" << m_macaddress
                      << (reply.identity ? "" : "(key not readable)");
     emit changed();

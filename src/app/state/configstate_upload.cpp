@@ -9,7 +9,9 @@
 #include "itemsjson.h"
 #include "keysfile.h"
 #include "pinanalysis.h"
+#include "porttexts.h"
 #include "registrationrequest.h"
+#include "registryrecorder.h"
 #include "save.h"
 #include "uploadtexts.h"
 #include "widget.h"
@@ -37,6 +39,13 @@ std::string uploadMessage(const std::string &hash, const std::vector<std::string
 
 void ConfigState::upload()
 {
+    // The flasher had the port: the device (perhaps with new firmware) must answer on a new
+    // link before anything is sent to it.
+    if (portReleasedForFlasher()) {
+        if (reconnectUnlessFlasherHasPort())
+            emit notice(porttext::connectingAgainForUpload(m_selectedPort));
+        return;
+    }
     const std::string check = errorchck(m_data);
     if (check != checkmessage::ok) {
         emit errorDialog(QString::fromStdString(check));
@@ -60,6 +69,7 @@ void ConfigState::upload()
         return;
     }
     // The pass wrote "idc" into the items: the cards show it.
+    endUndo();
     m_fullwidget = generation.fullwidget;
     itemsReplaced();
     emit changed();
@@ -80,9 +90,10 @@ void ConfigState::cancelUploadWait()
         return;
     closeLoadingOverlay();
     if (!m_configDone)
-        emit notice(uploadtext::deviceDidNotConfirm);
+        emit notice(uploadtext::stoppedWaitingForDevice);
     if (m_requestPending)
-        emit notice(uploadtext::serverDidNotAnswer);
+        emit notice(uploadtext::stoppedWaitingForServer);
+    m_waitAbandoned = !m_configDone || m_requestPending;
 }
 
 void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
@@ -99,6 +110,11 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
         emit errorDialog(uploadtext::deviceNotConnected);
         return;
     }
+    if (m_onlinemode && (m_serverKey.isEmpty() || m_password.isEmpty())) {
+        closeLoadingOverlay();
+        emit errorDialog(uploadtext::noServerCredentials);
+        return;
+    }
     const std::string hash = generateHash(compactJson(m_fullwidget));
     m_hash = QString::fromStdString(hash);
     // The flags pair the two answers of this upload: answers left over from an earlier
@@ -106,6 +122,7 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
     m_configDone = false;
     m_serverRegistered = false;
     m_requestPending = false;
+    m_waitAbandoned = false;
     send(QString::fromStdString(uploadMessage(hash, deviceConfig)));
     emit changed();
     if (!m_onlinemode)
@@ -161,14 +178,27 @@ void ConfigState::serverAnswered(int status, const QByteArray &body)
         return;
     }
     m_serverRegistered = true;
+    // The request was still out when the user stopped waiting (it is answered only once).
+    if (m_waitAbandoned)
+        emit notice(uploadtext::serverRegisteredLate);
     if (m_configDone) {
         closeLoadingOverlay();
-        emit completionDialog(uploadtext::uploadingDone);
         recordUploadedDevice();
-        m_configDone = false;
-        m_serverRegistered = false;
+        uploadCompleted(uploadtext::uploadingDone);
     }
     emit changed();
+}
+
+// After the user stopped waiting, the overlay is gone and the notice said an answer was
+// still to come: the completion dialog would pop up over whatever the user does now, so a
+// notice says it instead.
+void ConfigState::uploadCompleted(const QString &text)
+{
+    if (!m_waitAbandoned)
+        emit completionDialog(text);
+    m_waitAbandoned = false;
+    m_configDone = false;
+    m_serverRegistered = false;
 }
 
 void ConfigState::serverFailed()
@@ -198,30 +228,44 @@ void ConfigState::deviceConfigDone()
 {
     closeLoadingOverlay();
     recordUploadedDevice();
+    // The notice of the stopped wait said the device had not confirmed yet: now it has.
+    if (m_waitAbandoned && !m_configDone)
+        emit notice(uploadtext::deviceConfirmedLate);
     m_configDone = true;
-    if (!m_onlinemode) {
-        emit completionDialog(uploadtext::configDone);
-        m_serverRegistered = false;
-        m_configDone = false;
-    } else if (m_serverRegistered) {
-        emit completionDialog(uploadtext::configAndWidgetDone);
-        m_serverRegistered = false;
-        m_configDone = false;
-    }
+    if (!m_onlinemode)
+        uploadCompleted(uploadtext::configDone);
+    else if (m_serverRegistered)
+        uploadCompleted(uploadtext::configAndWidgetDone);
     emit changed();
 }
 
 // A registry that cannot be read or written is left as it is; the upload does not depend
-// on it, but the user is told the device was not recorded.
+// on it, but the user is told the device was not recorded, and told where an unreadable
+// registry went.
 void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
 {
-    const QString path = deviceRegistryPath();
-    QString error;
-    if (recordDevice(path, id, hash, key, registryTimeNow(), &error)) {
-        emit deviceRecorded();
-        return;
-    }
-    qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
-    emit notice(writeFailedNotice(path, error));
-    emit deviceNotRecorded(error);
+    registryRecorder()->record(deviceRegistryPath(), id, hash, key, registryTimeNow());
+}
+
+RegistryRecorder *ConfigState::registryRecorder()
+{
+    if (m_registryRecorder)
+        return m_registryRecorder;
+    m_registryRecorder = new RegistryRecorder(this);
+    connect(m_registryRecorder, &RegistryRecorder::recorded, this, &ConfigState::deviceRecorded);
+    connect(m_registryRecorder, &RegistryRecorder::notRecorded, this, [this](const QString &error) {
+        const QString path = deviceRegistryPath();
+        qWarning("cannot write %s: %s", qPrintable(path), qPrintable(error));
+        emit notice(writeFailedNotice(path, error));
+        emit deviceNotRecorded(error);
+    });
+    connect(m_registryRecorder, &RegistryRecorder::movedAside, this,
+            [this](const QString &path) { emit notice(registryMovedAsideNotice(path)); });
+    connect(m_registryRecorder, &RegistryRecorder::settled, this, &ConfigState::recordingSettled);
+    return m_registryRecorder;
+}
+
+bool ConfigState::recordingPending() const
+{
+    return m_registryRecorder && m_registryRecorder->pending();
 }

@@ -18,11 +18,21 @@ void NoticeQueue::setDuration(int milliseconds)
 
 void NoticeQueue::push(const QString &text)
 {
-    m_waiting.append(text);
+    m_waiting.append({text, QString(), 0});
     if (!m_showing)
         showNext();
     else
         emit queueChanged();
+}
+
+void NoticeQueue::addActionToLast(const QString &action, int tag)
+{
+    Notice *last = !m_waiting.isEmpty() ? &m_waiting.last() : m_showing ? &m_current : nullptr;
+    if (!last)
+        return;
+    last->action = action;
+    last->tag = tag;
+    emit queueChanged();
 }
 
 void NoticeQueue::dismiss()
@@ -36,7 +46,7 @@ void NoticeQueue::dismiss()
 void NoticeQueue::showNext()
 {
     m_showing = !m_waiting.isEmpty();
-    m_current = m_showing ? m_waiting.takeFirst() : QString();
+    m_current = m_showing ? m_waiting.takeFirst() : Notice{};
     if (m_showing)
         m_timer.start(m_duration);
     emit queueChanged();

@@ -1,12 +1,14 @@
 #pragma once
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 // The notices at the bottom of the window: one at a time, each for `duration` milliseconds,
 // the others waiting in the order they were raised. The view shows `current` while `showing`.
+// A notice may carry an action ("Undo") and a tag that says what the action is for, so the
+// view can offer the action only while it still applies.
 class NoticeQueue : public QObject
 {
     Q_OBJECT
@@ -14,6 +16,8 @@ class NoticeQueue : public QObject
 
     Q_PROPERTY(int duration READ duration WRITE setDuration NOTIFY durationChanged)
     Q_PROPERTY(QString current READ current NOTIFY queueChanged)
+    Q_PROPERTY(QString currentAction READ currentAction NOTIFY queueChanged)
+    Q_PROPERTY(int currentTag READ currentTag NOTIFY queueChanged)
     Q_PROPERTY(bool showing READ showing NOTIFY queueChanged)
     Q_PROPERTY(int waiting READ waiting NOTIFY queueChanged)
 
@@ -24,13 +28,19 @@ public:
 
     int duration() const { return m_duration; }
     void setDuration(int milliseconds);
-    QString current() const { return m_current; }
+    QString current() const { return m_current.text; }
+    // The label of the shown notice's action, "" when it has none.
+    QString currentAction() const { return m_current.action; }
+    int currentTag() const { return m_current.tag; }
     bool showing() const { return m_showing; }
     int waiting() const { return static_cast<int>(m_waiting.size()); }
 
     // Shows the text at once when nothing is shown, otherwise after the ones before it.
     Q_INVOKABLE void push(const QString &text);
-    // Ends the shown notice early (swiped away) and shows the next one.
+    // Gives the notice pushed last an action: the state raises a notice and then says that
+    // it can be undone.
+    Q_INVOKABLE void addActionToLast(const QString &action, int tag);
+    // Ends the shown notice early (swiped away, its action taken) and shows the next one.
     Q_INVOKABLE void dismiss();
 
 signals:
@@ -38,11 +48,16 @@ signals:
     void queueChanged();
 
 private:
+    struct Notice {
+        QString text;
+        QString action;
+        int tag = 0;
+    };
     void showNext();
 
     int m_duration = defaultDuration;
     QTimer m_timer;
-    QStringList m_waiting;
-    QString m_current;
+    QList<Notice> m_waiting;
+    Notice m_current;
     bool m_showing = false;
 };

@@ -64,4 +64,19 @@ inline const QString firmwareIsWritten = QStringLiteral("the firmware is written
 inline const QString autoConnectNotRemembered =
     QStringLiteral("Cannot remember \"Connect new devices automatically\": the settings file cannot be written");
 
+// The program gave its port to the firmware flasher and holds no link to the device.
+inline const QString releasedForFlasher = QStringLiteral("Port released for the flasher");
+// Why Refresh or Upload cannot take the port back yet.
+inline const QString flasherHasPort =
+    QStringLiteral("The firmware flasher is using the port: wait until it has finished");
+inline const QString deviceRestarting =
+    QStringLiteral("The device is restarting after the flasher: it is connected again in a moment");
+
+// Upload with the port released: the device has to answer on the new link first.
+inline QString connectingAgainForUpload(const QString &port)
+{
+    return QStringLiteral("Connecting to %1 again after the flasher: press Upload once the device has answered")
+        .arg(port);
+}
+
 } // namespace porttext

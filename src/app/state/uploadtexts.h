@@ -20,10 +20,18 @@ inline QString pinFindingsNotice(std::size_t count)
 }
 // Offline, the device answered.
 inline const QString configDone = QStringLiteral("Uploading config Done !");
-// The user ended the wait of an upload before this answer came.
-inline const QString deviceDidNotConfirm = QStringLiteral("The device did not confirm the configuration");
-inline const QString serverDidNotAnswer = QStringLiteral("The server did not answer");
 // A device whose key could not be read (or holds an empty id) is not recorded in data.json.
 inline const QString noDeviceId = QStringLiteral("the device's key gives no device id");
 inline const QString noDeviceIdNotice = QStringLiteral("Not recorded in data.json: the device's key gives no device id");
+// The user ended the wait of an upload before this answer came: the answer may still come.
+inline const QString stoppedWaitingForDevice
+    = QStringLiteral("Stopped waiting: the device has not confirmed the configuration yet");
+inline const QString stoppedWaitingForServer = QStringLiteral("Stopped waiting: the server has not answered yet");
+// The answer came after the user stopped waiting for it.
+inline const QString deviceConfirmedLate = QStringLiteral("The device confirmed the configuration after all");
+inline const QString serverRegisteredLate = QStringLiteral("The server registered the device after all");
+// Online, without a token and password nothing is sent: the board would be configured for
+// a registration that cannot succeed.
+inline const QString noServerCredentials
+    = QStringLiteral("No server credentials: load a keys file, or switch to offline mode");
 }

@@ -5,6 +5,7 @@
 #include "deviceregistry.h"
 #include "filedialogs.h"
 #include "save.h"
+#include "stablefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,20 +52,22 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
 {
     DeviceHistoryModel::Reading reading;
     reading.number = number;
-    QFile file(path);
-    if (!file.exists()) {
+    // A pipe or device named data.json would hold this thread for ever, and a file cut
+    // while it is read must not be taken half.
+    StableRead read = readStableFile(path);
+    if (read.outcome == StableRead::Missing) {
         reading.problem = noFileText.arg(QFileInfo(path).absolutePath());
         return reading;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        reading.problem = unreadableText.arg(file.errorString());
+    if (read.outcome == StableRead::Changed)
+        read = readStableFile(path);
+    if (read.outcome != StableRead::Read) {
+        reading.problem = unreadableText.arg(read.outcome == StableRead::Changed
+                                                 ? QStringLiteral("it changed while it was read")
+                                                 : read.error);
         return reading;
     }
-    QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        reading.problem = unreadableText.arg(file.errorString());
-        return reading;
-    }
+    QByteArray text = std::move(read.bytes);
     auto entries = readDeviceRegistry(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
     text.clear();
     if (!entries) {

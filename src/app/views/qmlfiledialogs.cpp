@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QUrl>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -30,6 +29,11 @@ void QmlFileDialogs::setInstance(QmlFileDialogs *dialogs)
     s_instance = dialogs;
 }
 
+QmlFileDialogs *QmlFileDialogs::instance()
+{
+    return s_instance;
+}
+
 // One dialog at a time: a request that comes while another is open cancels the older one.
 void QmlFileDialogs::start(Done done)
 {
@@ -41,6 +45,8 @@ void QmlFileDialogs::start(Done done)
 void QmlFileDialogs::saveFile(const QString &proposedName, Done done)
 {
     start(std::move(done));
+    const QString suffix = QFileInfo(proposedName).suffix();
+    m_extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
     emit saveRequested(proposedName, QUrl::fromLocalFile(QDir::current().filePath(proposedName)));
 }
 
@@ -68,16 +74,11 @@ void QmlFileDialogs::cancel()
     answer(QUrl());
 }
 
-// Qt's own dialogs come with a helper object of the dialog (QQuickPlatformFileDialog,
-// QQuickPlatformFolderDialog); a native one's helper belongs to the platform theme.
-bool QmlFileDialogs::drawnByQt(QObject *dialog) const
+QUrl QmlFileDialogs::withExtension(const QUrl &file) const
 {
-    if (!dialog)
-        return false;
-    const QList<QObject *> helpers = dialog->findChildren<QObject *>();
-    return std::any_of(helpers.begin(), helpers.end(), [](const QObject *child) {
-        return QLatin1String(child->metaObject()->className()).startsWith(QLatin1String("QQuickPlatform"));
-    });
+    if (!file.isLocalFile() || m_extension.isEmpty() || !QFileInfo(file.fileName()).suffix().isEmpty())
+        return file;
+    return QUrl::fromLocalFile(file.toLocalFile() + m_extension);
 }
 
 bool QmlFileDialogs::fileExists(const QUrl &file) const

@@ -26,6 +26,7 @@ public:
     // The QML singleton is the instance the program created (or an unconnected one).
     static QmlFileDialogs *create(QQmlEngine *, QJSEngine *);
     static void setInstance(QmlFileDialogs *dialogs);
+    static QmlFileDialogs *instance();
 
     void saveFile(const QString &proposedName, Done done) override;
     void openFile(const QString &extension, Done done) override;
@@ -35,9 +36,8 @@ public:
     Q_INVOKABLE void answer(const QUrl &chosen);
     Q_INVOKABLE void cancel();
 
-    // True when Qt draws `dialog` itself (no platform theme or portal offers a native one).
-    // Qt's own save dialog replaces a file without asking, so the host asks first.
-    Q_INVOKABLE bool drawnByQt(QObject *dialog) const;
+    // `file` with the proposed name's extension added when its name has none.
+    Q_INVOKABLE QUrl withExtension(const QUrl &file) const;
     Q_INVOKABLE bool fileExists(const QUrl &file) const;
     // "Replace FILE?", FILE being the file's name.
     Q_INVOKABLE QString replaceQuestion(const QUrl &file) const;
@@ -53,4 +53,5 @@ signals:
 private:
     void start(Done done);
     Done m_pending;
+    QString m_extension; // of the name proposed for saving, e.g. ".zoz"
 };

@@ -1,0 +1,89 @@
+// Undo of the destructive actions: Clean, removing an item, loading a configuration file over
+// a list and importing a backup. One action can be taken back, until the next change.
+#include "configstate.h"
+
+#include "preferencekeys.h"
+#include "preferencestore.h"
+
+UndoPoint ConfigState::undoPoint()
+{
+    flushDetailsSave();
+    UndoPoint point;
+    point.data = m_data;
+    point.icon = m_icon;
+    point.name = m_name;
+    point.companyname = m_companyname;
+    point.nameEditor = m_nameEditor;
+    point.companyEditor = m_companyEditor;
+    point.ctype = m_ctype;
+    point.macaddress = m_macaddress;
+    point.deviceid = m_deviceid;
+    point.devicekey = m_devicekey;
+    point.onlinemode = m_onlinemode;
+    point.selectedBaudRate = m_selectedBaudRate;
+    point.hash = m_hash;
+    if (m_services.preferences)
+        point.storedRecord = m_services.preferences->value(preferencekeys::dataseved);
+    return point;
+}
+
+void ConfigState::offerUndo(UndoPoint point, const QString &text)
+{
+    m_undo = std::move(point);
+    ++m_undoId;
+    emit undoChanged();
+    emit notice(text);
+    emit undoOffered(m_undoId);
+}
+
+void ConfigState::endUndo()
+{
+    if (!m_undo)
+        return;
+    m_undo.reset();
+    emit undoChanged();
+}
+
+void ConfigState::endUndoUnlessSameDevice()
+{
+    if (m_undo && (m_undo->ctype != m_ctype || m_undo->macaddress != m_macaddress
+                   || m_undo->deviceid != m_deviceid || m_undo->devicekey != m_devicekey))
+        endUndo();
+}
+
+void ConfigState::undo()
+{
+    if (!m_undo)
+        return;
+    UndoPoint point = std::move(*m_undo);
+    m_undo.reset();
+
+    m_data = std::move(point.data);
+    m_icon = point.icon;
+    m_name = point.name;
+    m_companyname = point.companyname;
+    m_ctype = point.ctype;
+    m_macaddress = point.macaddress;
+    m_deviceid = point.deviceid;
+    m_devicekey = point.devicekey;
+    m_onlinemode = point.onlinemode;
+    m_selectedBaudRate = point.selectedBaudRate;
+    m_hash = point.hash;
+    itemsReplaced(); // the pin warnings too, also when the chip came back with the list
+
+    // The record goes back as it was stored, not written anew: a save now could differ from
+    // it (a record of an older program, items this one could not read).
+    if (PreferenceStore *prefs = m_services.preferences) {
+        if (point.storedRecord)
+            storeSavedData(*point.storedRecord);
+        else
+            prefs->remove(preferencekeys::dataseved);
+    }
+    if (point.nameEditor != m_nameEditor || point.companyEditor != m_companyEditor) {
+        m_nameEditor = point.nameEditor;
+        m_companyEditor = point.companyEditor;
+        emit editorsChanged();
+    }
+    emit undoChanged();
+    emit changed();
+}

@@ -1,0 +1,46 @@
+#include "registryrecorder.h"
+
+#include "deviceregistry.h"
+
+#include <QRandomGenerator>
+
+RegistryRecorder::RegistryRecorder(QObject *parent) : QObject(parent)
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &RegistryRecorder::attempt);
+}
+
+void RegistryRecorder::record(const QString &path, const QString &id, const QString &hash, const QString &key,
+                              const QString &uploaded)
+{
+    Request request{path, id, hash, key, uploaded, {}};
+    request.waiting.start();
+    m_queue.push_back(std::move(request));
+    if (m_queue.size() == 1)
+        attempt();
+}
+
+void RegistryRecorder::attempt()
+{
+    while (!m_queue.empty()) {
+        const Request &request = m_queue.front();
+        const RegistryRecord result = tryRecordDevice(request.path, request.id, request.hash, request.key,
+                                                      request.uploaded);
+        if (!result.movedAside.isEmpty())
+            emit movedAside(result.movedAside);
+        if (result.outcome == RegistryRecord::Busy && !request.waiting.hasExpired(m_waitLimit)) {
+            // Several processes polling in step would keep meeting at the lock; a little
+            // spread lets each find it free.
+            m_retry.start(20 + QRandomGenerator::global()->bounded(40));
+            return;
+        }
+        m_queue.pop_front();
+        if (result.outcome == RegistryRecord::Recorded)
+            emit recorded();
+        else if (result.outcome == RegistryRecord::Busy)
+            emit notRecorded(QStringLiteral("%1, still after %2 s of waiting").arg(result.error).arg(m_waitLimit / 1000.0));
+        else
+            emit notRecorded(result.error);
+    }
+    emit settled();
+}

@@ -1,0 +1,194 @@
+// The drawer tells the truth about the link in the real scene: the port given to the flasher
+// is named as such and taken back by Refresh, and the first click after typing a port acts.
+#include "commands.h"
+#include "devicesimulator.h"
+#include "fakepreferencestore.h"
+#include "mainscene.h"
+#include "qtprocesslauncher.h"
+#include "testserialports.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+namespace {
+
+SimulatedDevice boardNamed(const QString &id, const QString &mac)
+{
+    SimulatedDevice device;
+    device.id = id;
+    device.mac = mac;
+    return device;
+}
+
+} // namespace
+
+class TestDrawerLink : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_workingDirectory;
+    FakePreferenceStore m_prefs;
+    TestSerialPorts m_ports;
+    QtProcessLauncher m_processes;
+    std::unique_ptr<DeviceSimulator> m_first;
+    std::unique_ptr<DeviceSimulator> m_second;
+    std::unique_ptr<MainScene> m_scene;
+
+    MainScene &scene() { return *m_scene; }
+    ConfigState &state() { return m_scene->state(); }
+    QString text(const QString &name) { return scene().item(name)->property("text").toString(); }
+
+    bool startScene()
+    {
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        services.serial = &m_ports;
+        services.processes = &m_processes;
+        m_scene = std::make_unique<MainScene>(services);
+        if (!scene().ready())
+            return false;
+        scene().click(scene().item("serialComAction"));
+        return MainScene::waitOpened(scene().object("deviceDrawer"));
+    }
+
+    // Types `path` into the port field as a user does, after selecting what it holds.
+    void typePort(const QString &path)
+    {
+        QQuickItem *port = scene().item("portBox");
+        scene().click(port, {20, port->height() / 2});
+        QMetaObject::invokeMethod(port->property("contentItem").value<QObject *>(), "selectAll");
+        scene().type(path);
+    }
+
+    // Chooses the device's port in the drawer and connects; true once its MAC shows.
+    bool connectTo(DeviceSimulator &device)
+    {
+        typePort(device.portPath());
+        scene().key(Qt::Key_Return);
+        QQuickItem *connect = scene().shown("connectButton");
+        if (!connect)
+            return false;
+        scene().click(connect);
+        return QTest::qWaitFor([&] { return text("macRowValue") == device.device().mac; }, 10000);
+    }
+
+    static bool writeFlasher(const QByteArray &script)
+    {
+        QFile file(QDir::current().filePath("ved.oza"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+            return false;
+        file.close();
+        return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_workingDirectory.isValid());
+        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+    }
+
+    void init()
+    {
+        m_prefs = FakePreferenceStore{};
+        m_ports.opened = 0;
+        m_first = std::make_unique<DeviceSimulator>(boardNamed("1937840", "24:0A:C4:1D:7E:50"));
+        m_second = std::make_unique<DeviceSimulator>(boardNamed("5550123", "24:0A:C4:99:00:11"));
+        QString error;
+        QVERIFY2(m_first->start(&error), qPrintable(error));
+        QVERIFY2(m_second->start(&error), qPrintable(error));
+        m_ports.names = QStringList{m_first->portPath(), m_second->portPath()};
+    }
+
+    void cleanup()
+    {
+        m_scene.reset();
+        m_first.reset();
+        m_second.reset();
+        Messages::instance().setText(QString());
+        QFile::remove(QDir::current().filePath("ved.oza"));
+        QFile::remove(QDir::current().filePath("go"));
+    }
+
+    // While the flasher writes, the status row names the released port and Refresh says why
+    // it waits, the device's MAC still shown; once the flasher has ended, Refresh connects.
+    void theDrawerNamesThePortGivenToTheFlasher()
+    {
+        QVERIFY(startScene());
+        QVERIFY(connectTo(*m_first));
+        QVERIFY(writeFlasher("#!/bin/sh\n"
+                             "echo 'Connecting....'\n"
+                             "i=0\n"
+                             "while [ ! -e go ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"));
+        QSignalSpy finished(&state(), &ConfigState::flasherFinished);
+
+        scene().click(scene().shown("uploadFirmwareButton"));
+        QTRY_COMPARE(text("portStateValue"), QString("Port released for the flasher"));
+        QTRY_COMPARE(text("inStateValue"), QString("Connecting...."));
+        QCOMPARE(text("macRowValue"), m_first->device().mac);
+        QVERIFY(scene().shown("disconnectButton"));
+
+        scene().click(scene().shown("refreshButton"));
+        QTRY_COMPARE(text("noticeText"), QString("The firmware flasher is using the port: wait until it has finished"));
+        QCOMPARE(text("macRowValue"), m_first->device().mac);
+        QCOMPARE(text("deviceIdRowValue"), m_first->device().id);
+        QCOMPARE(m_ports.opened, 1);
+
+        QVERIFY(QFile(QDir::current().filePath("go")).open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(text("portStateValue"), QString("Port released for the flasher"));
+        scene().click(scene().shown("refreshButton"));
+        QTRY_COMPARE(text("portStateValue"), "Connected to " + m_first->portPath());
+        QCOMPARE(m_ports.opened, 2);
+        QTRY_COMPARE(text("macRowValue"), m_first->device().mac);
+    }
+
+    // Connected to one device, the user types another's port and clicks the button row once,
+    // where Disconnect was: that click connects the typed port.
+    void theFirstClickAfterTypingAPortActs()
+    {
+        QVERIFY(startScene());
+        QVERIFY(connectTo(*m_first));
+        QQuickItem *disconnect = scene().shown("disconnectButton");
+        QVERIFY(disconnect);
+        const QPointF where = disconnect->mapToScene({disconnect->width() / 2, disconnect->height() / 2});
+
+        typePort(m_second->portPath());
+        QVERIFY(state().portOpen());  // nothing is chosen before the field is left
+        QVERIFY(scene().shown("connectButton"));
+        QVERIFY(!scene().shown("disconnectButton"));
+
+        scene().clickAt(where);
+        QCOMPARE(state().selectedPort(), m_second->portPath());
+        QCOMPARE(text("portStateValue"), "Connected to " + m_second->portPath());
+        QVERIFY(state().linkOpen());
+        QTRY_COMPARE(text("macRowValue"), m_second->device().mac);
+        QCOMPARE(text("deviceIdRowValue"), m_second->device().id);
+        QVERIFY(scene().shown("disconnectButton"));
+        QCOMPARE(m_ports.opened, 2);
+    }
+
+    // Typing back the connected port's own path changes nothing: Disconnect stays and acts.
+    void typingTheConnectedPortKeepsDisconnect()
+    {
+        QVERIFY(startScene());
+        QVERIFY(connectTo(*m_first));
+        typePort(m_first->portPath());
+        QQuickItem *disconnect = scene().shown("disconnectButton");
+        QVERIFY(disconnect);
+        scene().click(disconnect);
+        QVERIFY(!state().portOpen());
+        QVERIFY(!state().linkOpen());
+        QVERIFY(scene().shown("connectButton"));
+    }
+};
+
+QTEST_MAIN(TestDrawerLink)
+#include "test_drawerlink.moc"
