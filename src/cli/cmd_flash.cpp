@@ -6,6 +6,7 @@
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
+#include "terminaltext.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -47,11 +48,11 @@ int run(const std::vector<std::string> &args)
     bool reset = false;
     bool reconnecting = false;
     const auto fail = [&](const std::string &message) {
-        std::cerr << "flash: " << message << "\n";
+        std::cerr << "flash: " << terminalText(message) << "\n";
         loop.exit(cliexit::failure);
     };
     QObject::connect(&Messages::instance(), &Messages::textChanged, &loop, [&](const QString &line) {
-        std::cout << line.toStdString() << std::endl;
+        std::cout << terminalText(line.toStdString()) << std::endl;
         if (line == flasher::resetLine && !reset) {
             reset = true;
             QTimer::singleShot(state.settings().flasherResetWaitMs + answerTimeoutMs, &loop,

@@ -3,6 +3,7 @@
 #include "configstate.h"
 #include "devicecli.h"
 #include "qtserialport.h"
+#include "terminaltext.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -33,7 +34,7 @@ int run(const std::vector<std::string> &args)
     state.choosePort(QString::fromStdString(*port));
     state.connectPort();
     if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
-        std::cerr << "identify: " << devicecli::cannotOpenPort(*port, state.portOpenError()) << "\n";
+        std::cerr << "identify: " << terminalText(devicecli::cannotOpenPort(*port, state.portOpenError())) << "\n";
         return cliexit::failure;
     }
 
@@ -48,7 +49,7 @@ int run(const std::vector<std::string> &args)
         loop.exit(cliexit::ok);
     });
     QTimer::singleShot(static_cast<int>(std::ceil(*timeout * 1000)), &loop, [&] {
-        std::cerr << "identify: no answer from the device on " << *port << " within " << *timeout
+        std::cerr << "identify: no answer from the device on " << terminalText(*port) << " within " << *timeout
                   << " s; check that it is powered and runs its firmware, or give a longer --timeout\n";
         loop.exit(cliexit::failure);
     });

@@ -8,6 +8,7 @@
 #include "jsonparse.h"
 #include "pinanalysis.h"
 #include "cachehalper.h"
+#include "terminaltext.h"
 #include "widget.h"
 
 #include <algorithm>
@@ -26,14 +27,14 @@ using json = nlohmann::ordered_json;
 
 int usageError(const std::string &command, const std::string &message)
 {
-    std::cerr << "daz-uvezer-cli " << command << ": " << message << "\n"
+    std::cerr << "daz-uvezer-cli " << command << ": " << terminalText(message) << "\n"
               << "Run daz-uvezer-cli " << command << " --help for its usage.\n";
     return cliexit::usage;
 }
 
 int failure(const std::string &command, const std::string &message)
 {
-    std::cerr << "daz-uvezer-cli " << command << ": " << message << "\n";
+    std::cerr << "daz-uvezer-cli " << command << ": " << terminalText(message) << "\n";
     return cliexit::failure;
 }
 
@@ -186,7 +187,8 @@ int runCheck(const std::vector<std::string> &args)
     if (!items)
         return cliexit::failure;
     const std::string answer = errorchck(*items);
-    std::cout << answer << "\n";
+    // The answer names the items as the list has them.
+    std::cout << terminalText(answer) << "\n";
     return answer == checkmessage::ok ? cliexit::ok : cliexit::failure;
 }
 

@@ -1,6 +1,7 @@
 // ports: the serial ports of the computer, as the port drop-down lists them.
 #include "command.h"
 #include "qtserialport.h"
+#include "terminaltext.h"
 
 #include <iostream>
 
@@ -18,7 +19,7 @@ int run(const std::vector<std::string> &args)
         return cliexit::failure;
     }
     for (const QString &name : *names)
-        std::cout << name.toStdString() << "\n";
+        std::cout << terminalText(name.toStdString()) << "\n";
     return cliexit::ok;
 }
 

@@ -11,6 +11,7 @@
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
 #include "smallfile.h"
+#include "terminaltext.h"
 #include "zozfile.h"
 
 #include <nlohmann/json.hpp>
@@ -132,13 +133,13 @@ int waitFor(QEventLoop &loop, double seconds, int onTimeout)
 
 int usageError(const std::string &message)
 {
-    std::cerr << "upload: " << message << "\nusage: daz-uvezer-cli " << usageLine << "\n";
+    std::cerr << "upload: " << terminalText(message) << "\nusage: daz-uvezer-cli " << usageLine << "\n";
     return cliexit::usage;
 }
 
 int fail(const std::string &message)
 {
-    std::cerr << "upload: " << message << "\n";
+    std::cerr << "upload: " << terminalText(message) << "\n";
     return cliexit::failure;
 }
 
@@ -232,8 +233,8 @@ private:
         });
         // Notices (a server setting that cannot be used, say) explain an error that follows.
         QObject::connect(&state, &ConfigState::notice, &state, [this, &p](const QString &text) {
-            std::cerr << "upload: " << (m_ports.size() > 1 ? p.port + ": " : std::string()) << text.toStdString()
-                      << "\n";
+            const std::string where = m_ports.size() > 1 ? p.port + ": " : std::string();
+            std::cerr << "upload: " << terminalText(where + text.toStdString()) << "\n";
         });
         QObject::connect(&state, &ConfigState::deviceRecorded, &state, [&p] { p.recorded = true; });
         QObject::connect(&state, &ConfigState::deviceNotRecorded, &state,
@@ -315,15 +316,15 @@ private:
                 line["registryError"] = *why;
             std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
         } else if (m_ports.size() > 1) {
-            std::cout << p.port << ": " << resultText(p) << std::endl;
+            std::cout << terminalText(p.port + ": " + resultText(p)) << std::endl;
         } else {
             // One port prints as it always did: the completion text, or the reason on stderr.
             if (p.completed)
-                std::cout << p.result << std::endl;
+                std::cout << terminalText(p.result) << std::endl;
             else
-                std::cerr << "upload: " << p.result << "\n";
+                std::cerr << "upload: " << terminalText(p.result) << "\n";
             if (const auto why = p.notRecorded())
-                std::cerr << "upload: the device was not recorded in data.json: " << *why << "\n";
+                std::cerr << "upload: the device was not recorded in data.json: " << terminalText(*why) << "\n";
         }
     }
 
@@ -331,8 +332,8 @@ private:
     {
         std::vector<std::array<std::string, 4>> rows{{"PORT", "DEVICE ID", "MAC", "RESULT"}};
         for (const auto &p : m_ports)
-            rows.push_back({p->port, p->state->deviceid().toStdString(), p->state->macaddress().toStdString(),
-                            resultText(*p)});
+            rows.push_back({terminalText(p->port), terminalText(p->state->deviceid().toStdString()),
+                            terminalText(p->state->macaddress().toStdString()), terminalText(resultText(*p))});
         std::array<std::size_t, 3> width{};
         for (const auto &row : rows)
             for (std::size_t c = 0; c < width.size(); ++c)

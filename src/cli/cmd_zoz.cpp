@@ -6,6 +6,7 @@
 #include "jsonparse.h"
 #include "settingspreferencestore.h"
 #include "smallfile.h"
+#include "terminaltext.h"
 #include "zozfile.h"
 
 #include <iostream>
@@ -19,7 +20,7 @@ std::string_view bytesOf(const QByteArray &bytes)
 
 int fail(const std::string &message)
 {
-    std::cerr << "zoz: " << message << "\n";
+    std::cerr << "zoz: " << terminalText(message) << "\n";
     return cliexit::failure;
 }
 
@@ -41,7 +42,7 @@ int encrypt(const AppSettings &settings, const QString &itemsPath, const QString
     QString writeError;
     if (!writeFileAtomically(outPath, QByteArray::fromStdString(*sealed), &writeError))
         return fail(outPath.toStdString() + ": " + writeError.toStdString());
-    std::cout << outPath.toStdString() << "\n";
+    std::cout << terminalText(outPath.toStdString()) << "\n";
     return cliexit::ok;
 }
 

@@ -3,6 +3,7 @@
 #include "configstate.h"
 #include "diagnosticlog.h"
 #include "porttexts.h"
+#include "terminaltext.h"
 
 #include <QLoggingCategory>
 
@@ -32,14 +33,14 @@ std::optional<Options> parseOptions(const std::string &command, const std::vecto
             options.flags.insert(arg);
         } else if (options.values.count(arg)) {
             // Which of two values was meant cannot be guessed.
-            std::cerr << command << ": " << arg << " is given twice\nRun daz-uvezer-cli " << command
+            std::cerr << command << ": " << terminalText(arg) << " is given twice\nRun daz-uvezer-cli " << command
                       << " --help for its usage.\n";
             return std::nullopt;
         } else if (valueNames.count(arg) && i + 1 < args.size()) {
             options.values[arg] = args[++i];
         } else {
             std::cerr << command << ": " << (valueNames.count(arg) ? "missing value for " : "unknown argument ")
-                      << arg << "\nRun daz-uvezer-cli " << command << " --help for its usage.\n";
+                      << terminalText(arg) << "\nRun daz-uvezer-cli " << command << " --help for its usage.\n";
             return std::nullopt;
         }
     }

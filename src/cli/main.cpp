@@ -1,4 +1,5 @@
 #include "command.h"
+#include "terminaltext.h"
 #include "tlslibrary.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,13 @@ void printUsage(std::ostream &out)
         out << "  " << c.usage << "\n";
     out << "\nRun daz-uvezer-cli help COMMAND (or COMMAND --help) for its options and what its\n"
            "exit statuses mean. Exit status: 0 success, 1 failure, 2 usage error.\n";
+}
+
+// The diagnostic log (--verbose) carries the device's replies and the system's texts: they
+// reach the terminal escaped, as every outside text does.
+void logToTerminal(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    std::cerr << terminalText(qFormatLogMessage(type, context, message).toStdString()) << std::endl;
 }
 
 const CliCommand *findCommand(const std::string &name)
@@ -80,6 +88,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("DAZ Uvezer");
     QCoreApplication::setOrganizationName("DAZ");
+    qInstallMessageHandler(logToTerminal);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
@@ -102,7 +111,7 @@ int main(int argc, char *argv[])
         }
         const CliCommand *c = findCommand(args[1]);
         if (!c) {
-            std::cerr << "daz-uvezer-cli: unknown command \"" << args[1] << "\"\n\n";
+            std::cerr << "daz-uvezer-cli: unknown command \"" << terminalText(args[1]) << "\"\n\n";
             printUsage(std::cerr);
             return cliexit::usage;
         }
@@ -111,7 +120,7 @@ int main(int argc, char *argv[])
     }
     const CliCommand *command = findCommand(first);
     if (!command) {
-        std::cerr << "daz-uvezer-cli: unknown command \"" << first
+        std::cerr << "daz-uvezer-cli: unknown command \"" << terminalText(first)
                   << "\"; run daz-uvezer-cli --help for the list\n";
         return cliexit::usage;
     }

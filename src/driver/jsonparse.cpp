@@ -7,6 +7,20 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// "[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while
+// parsing value - invalid string: ...; last read: '"SECRET..." -> the position and the kind
+// of fault. The parser quotes the text it last read, which may be a token or password from
+// a keys file: that tail never reaches a message.
+std::string parseErrorReason(const std::string &what)
+{
+    const auto close = what.find("] ");
+    std::string reason = close == std::string::npos ? what : what.substr(close + 2);
+    const auto quoted = reason.find("; last read: ");
+    if (quoted != std::string::npos)
+        reason.erase(quoted);
+    return reason;
+}
+
 // Reads the text once without building anything: it notes how deeply the containers nest
 // and the parser's reason when the text is not JSON. A parse callback would do the depth
 // watch while building, but the library then searches each finished object's parent for
@@ -31,10 +45,7 @@ public:
     bool end_array() override { return close(); }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override
     {
-        // "[json.exception.parse_error.101] parse error at ..." -> "parse error at ..."
-        const std::string what = e.what();
-        const auto close = what.find("] ");
-        error = close == std::string::npos ? what : what.substr(close + 2);
+        error = parseErrorReason(e.what());
         return false;
     }
 

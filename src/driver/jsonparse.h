@@ -12,7 +12,9 @@ inline constexpr int maxJsonNesting = 64;
 struct ParsedJson {
     nlohmann::ordered_json value;  // discarded when the text cannot be read
     bool tooDeep = false;          // it nests deeper than maxJsonNesting
-    std::string error;             // why, as a short phrase ("parse error at line 1, ...")
+    // Why, as a short phrase ("parse error at line 1, column 9: ..."): where and what kind
+    // of fault, never a piece of the text, which may be a secret.
+    std::string error;
 };
 
 // Every JSON text that comes from outside (files, settings) is parsed here; never throws.

@@ -114,14 +114,25 @@ bool isPort(std::string_view s)
     return n && *n >= 1 && *n <= maxPort;
 }
 
+bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
 // Token and password travel as request header values: no line breaks or other controls.
-bool isHeaderSafe(const Json &member)
+// The first control character found, if any.
+std::optional<char> headerUnsafeCharacter(const Json &member)
 {
     if (!member.is_string())
-        return true;
+        return std::nullopt;
     const auto &text = member.get_ref<const std::string &>();
-    return std::none_of(text.begin(), text.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    const auto found = std::find_if(text.begin(), text.end(), isControl);
+    return found == text.end() ? std::nullopt : std::optional<char>(*found);
+}
+
+// "U+000A": names the character without showing it.
+std::string codePoint(char c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    return std::string("U+00") + digits[byte >> 4] + digits[byte & 0xf];
 }
 
 } // namespace
@@ -153,10 +164,10 @@ bool isValidServerText(std::string_view server)
     return isHost(host) && (!hasPort || isPort(port));
 }
 
-std::string unusableServerReason(std::string_view server)
+std::string unusableServerReason()
 {
-    return "its \"server\" \"" + std::string(server)
-           + "\" is not a host name, an IPv4 address or a bracketed IPv6 address (with an optional :port)";
+    return "its \"server\" is not a host name, an IPv4 address or a bracketed IPv6 address (with an optional "
+           ":port)";
 }
 
 std::optional<KeysFileRead> readKeysFile(std::string_view text, std::string *refusal)
@@ -175,11 +186,14 @@ std::optional<KeysFileRead> readKeysFile(std::string_view text, std::string *ref
 
     const auto server = file.find(keysfilekey::server);
     if (server != file.end() && server->is_string() && !isValidServerText(server->get_ref<const std::string &>()))
-        return refuse(unusableServerReason(server->get_ref<const std::string &>()));
+        return refuse(unusableServerReason());
     for (const std::string *key : {&keysfilekey::token, &keysfilekey::password}) {
         const auto member = file.find(*key);
-        if (member != file.end() && !isHeaderSafe(*member))
-            return refuse("its \"" + *key + "\" holds a line break or another control character");
+        if (member == file.end())
+            continue;
+        if (const auto unsafe = headerUnsafeCharacter(*member))
+            return refuse("its \"" + *key + "\" holds a line break or another control character ("
+                          + codePoint(*unsafe) + ")");
     }
 
     KeysFileRead read;

@@ -22,11 +22,12 @@ struct KeysFileRead {
 
 // No value when the file is refused whole: not JSON, not an object, a token or password
 // with control characters, or a "server" that is not a plain host (it goes into the
-// registration address as it stands). `refusal` then gets the reason, for the user.
+// registration address as it stands). `refusal` then gets the reason, for the user: where
+// and what kind of fault, never a piece of the file, whose token and password are secrets.
 std::optional<KeysFileRead> readKeysFile(std::string_view text, std::string *refusal = nullptr);
 
 // The reason given for a "server" that is not a plain host.
-std::string unusableServerReason(std::string_view server);
+std::string unusableServerReason();
 
 // "" (the default endpoint) or a host name, an IPv4 address or a bracketed IPv6 address,
 // each with an optional ":port" (1 to 65535). Nothing else: no scheme, path, query,

@@ -529,8 +529,19 @@ void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries)
 
 namespace {
 
-void appendCsvField(std::string &out, std::string_view field)
+// A spreadsheet may run a cell that starts with one of these as a formula (some skip a
+// leading tab or CR and read on); the id and MAC are whatever the device on the line said.
+constexpr std::string_view formulaStarts = "=+-@\t\r";
+
+void appendCsvField(std::string &out, std::string_view rawField)
 {
+    std::string neutralised;
+    std::string_view field = rawField;
+    if (!field.empty() && formulaStarts.find(field.front()) != std::string_view::npos) {
+        // The single quote makes the cell text, as spreadsheet-safe exports do.
+        neutralised = "'" + std::string(field);
+        field = neutralised;
+    }
     if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
         out += field;
         return;

@@ -68,5 +68,6 @@ void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries);
 
 // The entries as CSV text (RFC 4180): the header "id,mac,hash,uploaded", then one line per
 // entry, lines ended by CR LF; a field holding a comma, a quote or a line break is quoted, its
-// quotes doubled.
+// quotes doubled. A field that starts with =, +, -, @, a tab or a CR gets a leading ' so that
+// a spreadsheet shows it as text instead of running it as a formula.
 std::string registryCsv(const std::vector<RegistryEntry> &entries);

@@ -161,7 +161,7 @@ upload bad "$items" --timeout soon
 # A keys file whose server is not a plain host: refused, saying why; nothing is sent.
 keys "evil.example/steal?x=" badserver.keys
 upload bad "$items" --keys "$work/badserver.keys"
-[ "$code" = 1 ] && [[ "$err" == *'"server" "evil.example/steal?x="'* ]] || fail "unusable server: $code '$err'"
+[ "$code" = 1 ] && [[ "$err" == *'"server" is not a host name'* && "$err" != *steal* ]] || fail "unusable server: $code '$err'"
 grep -q debug "$work/bad.wire" && fail "unusable server: the upload message was sent"
 
 # A production line: four devices at once, one of them silent. Each answering device gets

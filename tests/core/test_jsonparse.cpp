@@ -50,6 +50,34 @@ TEST(JsonParse, RefusesTextNestedDeeperThanTheLimit)
     }
 }
 
+// The parser's own message ends with the text it last read; a keys file's token or password
+// would be shown to whoever reads the message.
+TEST(JsonParse, ErrorGivesThePlaceAndKindButNoPieceOfTheText)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {"a control character in a text", "{\"token\":\"SECRET-1\x01\"}", "control character U+0001"},
+        {"an escape in a text", "{\"token\":\"SECRET-1\x1b[2J\"}", "control character U+001B"},
+        {"a text that never ends", "{\"token\":\"SECRET-1", "missing closing quote"},
+        {"an unknown escape", R"({"token":"SECRET-1\q"})", "forbidden character after backslash"},
+        {"bytes that are not UTF-8", "{\"token\":\"SECRET-1\xff\"}", "ill-formed UTF-8 byte"},
+        {"a bare word", "{\"token\":SECRET-1}", "invalid literal"},
+        {"a half number", "{\"token\":-SECRET-1}", "invalid number"},
+    };
+    for (const Case &c : cases) {
+        const ParsedJson parsed = parseJsonText(c.text);
+        EXPECT_TRUE(parsed.value.is_discarded()) << c.what;
+        EXPECT_EQ(parsed.error.rfind("parse error at line 1, column ", 0), 0u) << c.what << ": " << parsed.error;
+        EXPECT_NE(parsed.error.find(c.kind), std::string::npos) << c.what << ": " << parsed.error;
+        EXPECT_EQ(parsed.error.find("SECRET"), std::string::npos) << c.what << ": " << parsed.error;
+        EXPECT_EQ(parsed.error.find("last read"), std::string::npos) << c.what << ": " << parsed.error;
+    }
+}
+
 TEST(JsonParse, KeepsMemberOrder)
 {
     EXPECT_EQ(parseJsonText(R"({"z":1,"a":2})").value.dump(), R"({"z":1,"a":2})");

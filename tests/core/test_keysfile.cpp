@@ -58,12 +58,41 @@ TEST(KeysFile, RefusalSaysWhy)
     const std::pair<const char *, const char *> cases[] = {
         {"{\"token\":", "it is not JSON"},
         {"[]", "it holds a JSON array, not an object"},
-        {R"({"token":"t","password":"p","server":"host/path"})", "its \"server\" \"host/path\" is not a host name"},
+        {R"({"token":"t","password":"p","server":"host/path"})", "its \"server\" is not a host name"},
         {R"({"token":"t\r\n","password":"p","server":""})", "its \"token\" holds a line break"},
     };
     for (const auto &[file, reason] : cases) {
         std::string refusal;
         EXPECT_FALSE(readKeysFile(file, &refusal)) << file;
+        EXPECT_NE(refusal.find(reason), std::string::npos) << refusal;
+    }
+}
+
+// The token and password are secrets: a refusal says where and what is wrong, never what the
+// file holds, whether the parser or the header check finds the fault.
+TEST(KeysFile, RefusalNeverQuotesTheFile)
+{
+    const std::pair<std::string, const char *> cases[] = {
+        {"{\"token\":\"SECRET-TOKEN-123\x01\",\"password\":\"p\",\"server\":\"\"}",
+         "parse error at line 1, column 27: syntax error while parsing value - invalid string: control character U+0001"},
+        {"{\"token\":\"t\",\"password\":\"SECRET-PASS\x1b[0m\",\"server\":\"\"}",
+         "parse error at line 1, column 37: syntax error while parsing value - invalid string: control character U+001B"},
+        {R"({"token":"SECRET-TOKEN\u0007","password":"p","server":""})",
+         "its \"token\" holds a line break or another control character (U+0007)"},
+        {R"({"token":"t","password":"SECRET-PASS\u007f","server":""})",
+         "its \"password\" holds a line break or another control character (U+007F)"},
+        {R"({"token":"t","password":"p","server":"SECRET@evil.example"})", "its \"server\" is not a host name"},
+        {R"({"token":"t","password":"p","server":"SECRET"})", nullptr}, // a plain host: taken
+    };
+    for (const auto &[file, reason] : cases) {
+        std::string refusal;
+        const auto read = readKeysFile(file, &refusal);
+        if (!reason) {
+            EXPECT_TRUE(read) << refusal;
+            continue;
+        }
+        EXPECT_FALSE(read) << file;
+        EXPECT_EQ(refusal.find("SECRET"), std::string::npos) << refusal;
         EXPECT_NE(refusal.find(reason), std::string::npos) << refusal;
     }
 }

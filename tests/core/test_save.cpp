@@ -263,6 +263,10 @@ TEST(DeviceRegistry, CsvQuotesOnlyWhatNeedsIt)
         {{"a,b", "h", "m", ""}, "\"a,b\",m,h,"},
         {{"say \"hi\"", "", "", ""}, "\"say \"\"hi\"\"\",,,"},
         {{"two\nlines", "cr\r", "ضوء", ""}, "\"two\nlines\",ضوء,\"cr\r\","},
+        // What a spreadsheet would run as a formula is made text with a leading quote.
+        {{"=1+1", "+49", "-2", "@SUM(A1)"}, "'=1+1,'-2,'+49,'@SUM(A1)"},
+        {{"=HYPERLINK(\"http://x\",\"y\")", "\tab", "\r=1", ""}, "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",\"'\r=1\",'\tab,"},
+        {{"a=1", "1+1", "x-y", "me@host"}, "a=1,x-y,1+1,me@host"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(registryCsv({c.entry}), "id,mac,hash,uploaded\r\n" + c.line + "\r\n") << c.line;

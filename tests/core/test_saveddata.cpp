@@ -187,6 +187,27 @@ TEST(SavedData, BackupCheckRefusesAnyBadMemberWithAReason)
     }
 }
 
+// A backup carries the device key and whatever was typed: a refusal says where and what kind
+// of fault, never a piece of the file, both at import and at start.
+TEST(SavedData, RefusalsNeverQuoteTheRecord)
+{
+    const std::string cases[] = {
+        "{\"icon\":\"1\",\"name\":\"SECRET\x01\",\"companyname\":\"c\",\"data\":[]}",
+        "{\"icon\":\"1\",\"devicekey\":\"SECRET\x1b[2J\"}",
+        "{\"icon\":\"1\",\"name\":SECRET}",
+        "{\"icon\":\"SECRET\\x\"}",
+    };
+    for (const std::string &file : cases) {
+        const BackupCheck check = checkBackup(file);
+        EXPECT_FALSE(check.values);
+        EXPECT_NE(check.error.find("parse error at line 1, column "), std::string::npos) << check.error;
+        EXPECT_EQ(check.error.find("SECRET"), std::string::npos) << check.error;
+        const StartupRestore restored = restoreAtStart(file);
+        EXPECT_NE(restored.stoppedAt.find("parse error at line 1, column "), std::string::npos) << restored.stoppedAt;
+        EXPECT_EQ(restored.stoppedAt.find("SECRET"), std::string::npos) << restored.stoppedAt;
+    }
+}
+
 TEST(SavedData, SurvivesDeepNesting)
 {
     const std::string deep = std::string(50000, '[') + std::string(50000, ']');

@@ -97,11 +97,11 @@ private slots:
                                << "K0" << "P0" << "old.example" << false << QString("keys.json cannot be used as a keys file: it holds a JSON array, not an object");
         QTest::newRow("not json") << QByteArray("token=T1") << "K0" << "P0" << "old.example" << false << QString("keys.json cannot be used as a keys file: it is not JSON");
         QTest::newRow("server with scheme") << QByteArray("{\"token\":\"T1\",\"password\":\"P1\",\"server\":\"https://evil.example\"}")
-                                            << "K0" << "P0" << "old.example" << false << QString("its \"server\" \"https://evil.example\" is not a host name");
+                                            << "K0" << "P0" << "old.example" << false << QString("its \"server\" is not a host name");
         QTest::newRow("server with path") << QByteArray(R"({"token":"T1","password":"P1","server":"evil.example/x?"})")
-                                          << "K0" << "P0" << "old.example" << false << QString("its \"server\" \"evil.example/x?\" is not a host name");
+                                          << "K0" << "P0" << "old.example" << false << QString("its \"server\" is not a host name");
         QTest::newRow("server with user") << QByteArray(R"({"token":"T1","password":"P1","server":"me@evil.example"})")
-                                          << "K0" << "P0" << "old.example" << false << QString("its \"server\" \"me@evil.example\" is not a host name");
+                                          << "K0" << "P0" << "old.example" << false << QString("its \"server\" is not a host name");
         QTest::newRow("ipv4 with port") << QByteArray(R"({"token":"T1","password":"P1","server":"192.0.2.7:8443"})")
                                         << "T1" << "P1" << "192.0.2.7:8443" << true << QString();
         QTest::newRow("ipv6 with port") << QByteArray(R"({"token":"T1","password":"P1","server":"[2001:db8::7]:8443"})")
@@ -190,6 +190,42 @@ private slots:
         QCOMPARE(state().serverKey(), QString("T1"));
         QCOMPARE(state().password(), QString("P1"));
         m_state.reset();
+    }
+
+    // A refused keys file is named with where and what is wrong; the token and password it
+    // holds never reach the notice, whether the JSON reader or the header check refuses it.
+    void refusalNeverQuotesTheSecrets_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("control character in the token")
+                << QByteArray("{\"token\":\"SECRET-TOKEN-123\x01\",\"password\":\"SECRET-PASS-9\",\"server\":\"\"}")
+                << "parse error at line 1, column 27: syntax error while parsing value - invalid string: control "
+                   "character U+0001";
+        QTest::newRow("escape sequence in the password")
+                << QByteArray("{\"token\":\"SECRET-TOKEN-123\",\"password\":\"SECRET-PASS-9\x1b[2J\",\"server\":\"\"}")
+                << "parse error at line 1, column 54: syntax error while parsing value - invalid string: control "
+                   "character U+001B";
+        QTest::newRow("escaped line break in the token")
+                << QByteArray(R"({"token":"SECRET-TOKEN-123\n","password":"SECRET-PASS-9","server":""})")
+                << "its \"token\" holds a line break or another control character (U+000A)";
+        QTest::newRow("escaped bell in the password")
+                << QByteArray(R"({"token":"SECRET-TOKEN-123","password":"SECRET-PASS-9\u0007","server":""})")
+                << "its \"password\" holds a line break or another control character (U+0007)";
+    }
+    void refusalNeverQuotesTheSecrets()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, reason);
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        loadKeysFile(file);
+        QCOMPARE(notices.size(), 1);
+        const QString notice = notices.first().first().toString();
+        QVERIFY2(notice.startsWith("keys.json cannot be used as a keys file: "), qPrintable(notice));
+        QVERIFY2(notice.contains(reason), qPrintable(notice));
+        QVERIFY2(!notice.contains("SECRET"), qPrintable(notice));
+        QCOMPARE(state().serverKey(), QString("K0"));
+        QCOMPARE(m_credentials.writes, 0);
     }
 
     void cancelledDialogChangesNothing()

@@ -28,7 +28,7 @@ Item {
     implicitWidth: windowWidth
     implicitHeight: model.empty ? 0 : windowHeight / 10
 
-    component CardText: Label {
+    component CardText: PlainLabel {
         font: ZOZFont.black12.font
         color: ZOZFont.black12.color
     }
@@ -42,12 +42,23 @@ Item {
     }
 
     component NameButton: Button {
+        id: nameButton
         objectName: "nameButton"
         width: 150
         text: card.model.buttonName ?? ""
         // The item's name exactly as the user wrote it.
         font.capitalization: Font.MixedCase
         Material.background: ColorManager.ZozSplashColor
+        // The style's button text guesses rich text, and an image named in it is looked up
+        // without a QML context, which ends the program: a name is shown as plain text.
+        contentItem: PlainLabel {
+            text: nameButton.text
+            font: nameButton.font
+            color: nameButton.Material.foreground
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
         onClicked: card.menu("name")
         onPressAndHold: card.held()
     }
@@ -182,7 +193,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
-        ToolTip {
+        PlainToolTip {
             objectName: "pinWarningReasons"
             visible: warningMark.visible && (warningMark.hovered || warningMark.checked)
             text: card.warnings.join("\n")

@@ -37,7 +37,7 @@ Drawer {
             text: status.label
             Layout.alignment: Qt.AlignTop
         }
-        Label {
+        PlainLabel {
             objectName: status.objectName + "Value"
             text: status.value
             wrapMode: Text.WrapAnywhere
@@ -97,7 +97,7 @@ Drawer {
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "serverText"
                         text: "Server:" + ConfigState.server
                         font: ZOZFont.white18.font
@@ -119,6 +119,26 @@ Drawer {
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
+
+                // The adapter's name is what its USB descriptor says: shown as plain text,
+                // as the style's own entry (which guesses rich text) would not.
+                delegate: MenuItem {
+                    id: portEntry
+                    required property var modelData
+                    required property int index
+                    objectName: "portEntry_" + index
+                    width: ListView.view.width
+                    text: modelData[portBox.textRole] ?? ""
+                    highlighted: portBox.highlightedIndex === index
+                    hoverEnabled: portBox.hoverEnabled
+                    contentItem: PlainLabel {
+                        text: portEntry.text
+                        font: portEntry.font
+                        color: portEntry.Material.foreground
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
 
                 // The user typed into the field since the last choice.
                 property bool typed: false

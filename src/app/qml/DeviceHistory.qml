@@ -36,7 +36,7 @@ Dialog {
     }
 
     // One cell of a row or of the header, elided in the middle (ids and hashes differ at both ends).
-    component Cell: Label {
+    component Cell: PlainLabel {
         elide: Text.ElideMiddle
         Layout.preferredWidth: 1
         Layout.fillWidth: true
@@ -65,7 +65,7 @@ Dialog {
             }
         }
 
-        Label {
+        PlainLabel {
             objectName: "historyStatus"
             text: history.status
             wrapMode: Text.Wrap

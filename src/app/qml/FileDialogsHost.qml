@@ -63,6 +63,16 @@ Item {
         modal: true
         closePolicy: Popup.CloseOnEscape
         title: FileDialogRequests.replaceQuestion(file)
+        // The question names the file; the style's title would guess rich text from it.
+        header: PlainLabel {
+            objectName: "replaceQuestionTitle"
+            text: replaceQuestion.title
+            elide: Label.ElideRight
+            padding: 24
+            bottomPadding: 0
+            font.bold: true
+            font.pixelSize: 16
+        }
 
         Label {
             text: "A file of this name already exists. Replacing it overwrites its content."

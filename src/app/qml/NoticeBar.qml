@@ -28,15 +28,13 @@ Rectangle {
         anchors.rightMargin: 8
         spacing: 8
 
-        Label {
+        PlainLabel {
             id: label
             objectName: "noticeText"
             Layout.fillWidth: true
             Layout.fillHeight: true
             verticalAlignment: Text.AlignVCenter
             text: bar.queue.current
-            // Notices carry item and file names: shown as they are, never as markup.
-            textFormat: Text.PlainText
             color: "white"
             wrapMode: Text.Wrap
         }

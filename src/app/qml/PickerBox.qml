@@ -25,7 +25,7 @@ AbstractButton {
 
     contentItem: Row {
         spacing: 8
-        Label {
+        PlainLabel {
             objectName: "pickerShown"
             width: box.availableWidth - 28
             anchors.verticalCenter: parent.verticalCenter

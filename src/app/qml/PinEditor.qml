@@ -66,7 +66,7 @@ Drawer {
         spacing: 0
 
         // A small gap, then the centred title.
-        Label {
+        PlainLabel {
             objectName: "pinEditorTitle"
             text: sheet.model.title
             font: ZOZFont.pagetitleb.font

@@ -29,7 +29,7 @@ Popup {
 
     contentItem: Column {
         spacing: 4
-        Label {
+        PlainLabel {
             objectName: "removeName"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "Remove " + prompt.itemName + "?"

@@ -21,7 +21,7 @@ RowLayout {
 
     spacing: 12
 
-    Label {
+    PlainLabel {
         objectName: "selectorsLabel"
         text: row.label
         font: ZOZFont.black14.font

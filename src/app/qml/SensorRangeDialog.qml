@@ -67,7 +67,7 @@ PresentationDialog {
                 dialog.apply()
             }
         }
-        Label {
+        PlainLabel {
             objectName: "stepHeading"
             text: "step:" + dialog.step
             Layout.alignment: Qt.AlignHCenter

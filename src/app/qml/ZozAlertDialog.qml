@@ -22,7 +22,7 @@ Dialog {
         color: ColorManager.white
     }
 
-    header: Label {
+    header: PlainLabel {
         objectName: "dialogTitle"
         text: dialog.text
         font: dialog.textStyle.font
