@@ -243,7 +243,7 @@ private slots:
             QVERIFY(!QFile::exists(registry()));
         else
             QCOMPARE(readAll(registry()), content);
-        QCOMPARE(QDir(m_work->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
+        QCOMPARE(QDir(m_work->path()).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot).size(),
                  content.isEmpty() ? 0 : 1);
     }
 

@@ -20,12 +20,12 @@ Item {
     // A name typed without an extension gets the proposed one; a native dialog has asked
     // about the name as typed, so a completed name is asked about here.
     function saveChosen(chosen: url) {
-        if (chosen.toString() === "") {
+        if (String(chosen) === "") {
             FileDialogRequests.cancel()
             return
         }
         const file = FileDialogRequests.withExtension(chosen)
-        const askHere = drawnSave.drawnByQt() || file.toString() !== chosen.toString()
+        const askHere = drawnSave.drawnByQt() || String(file) !== String(chosen)
         if (askHere && FileDialogRequests.fileExists(file)) {
             replaceQuestion.file = file
             replaceQuestion.open()

@@ -87,7 +87,7 @@ ApplicationWindow {
     // A text field that has focus takes Ctrl+Z for its own text first.
     Shortcut {
         objectName: "undoShortcut"
-        sequences: [StandardKey.Undo]
+        sequence: "Ctrl+Z"
         enabled: ConfigState.undoId !== 0
         onActivated: window.undo(ConfigState.undoId)
     }
