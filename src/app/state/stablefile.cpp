@@ -6,10 +6,12 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #endif
 
@@ -48,6 +50,31 @@ bool unchanged(const struct stat &a, const struct stat &b)
            && am.tv_nsec == bm.tv_nsec && ac.tv_sec == bc.tv_sec && ac.tv_nsec == bc.tv_nsec;
 }
 
+// Room for a copy of `size` bytes. A large registry goes into memory taken in 2 MiB pages:
+// filling fresh memory of small pages costs a fault every 4 KiB, which made the copy three
+// times slower than the splice itself.
+char *copyRoom(StableRead &result, qsizetype size)
+{
+    constexpr std::size_t hugePage = 2 << 20;
+    if (static_cast<std::size_t>(size) < 2 * hugePage) {
+        result.bytes.resize(size);
+        return result.bytes.data();
+    }
+    const std::size_t length = (static_cast<std::size_t>(size) + hugePage - 1) / hugePage * hugePage;
+    void *mapped = ::mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        result.bytes.resize(size);
+        return result.bytes.data();
+    }
+    result.storage = std::shared_ptr<void>(mapped, [length, hugePage](void *p) { ::munmap(p, length + hugePage); });
+    const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+    char *aligned = reinterpret_cast<char *>((address + hugePage - 1) / hugePage * hugePage);
+#ifdef MADV_HUGEPAGE
+    ::madvise(aligned, length, MADV_HUGEPAGE);
+#endif
+    return aligned;
+}
+
 } // namespace
 
 StableRead readStableFile(const QString &path)
@@ -77,15 +104,16 @@ StableRead readStableFile(const QString &path)
     }
     // One byte more than its size shows a file that grew meanwhile.
     const auto size = static_cast<qsizetype>(before.st_size);
-    result.bytes.resize(size + 1);
+    char *room = copyRoom(result, size + 1);
     qsizetype got = 0;
     while (got < size + 1) {
-        const ssize_t n = ::read(fd, result.bytes.data() + got, static_cast<std::size_t>(size + 1 - got));
+        const ssize_t n = ::read(fd, room + got, static_cast<std::size_t>(size + 1 - got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             result.error = QStringLiteral("cannot read the file (%1)").arg(systemError(errno));
             result.bytes.clear();
+            result.storage.reset();
             ::close(fd);
             return result;
         }
@@ -95,7 +123,10 @@ StableRead readStableFile(const QString &path)
     }
     const bool stable = ::fstat(fd, &after) == 0 && unchanged(before, after) && got == size;
     ::close(fd);
-    result.bytes.resize(got);
+    if (result.storage)
+        result.bytes = QByteArray::fromRawData(room, got);
+    else
+        result.bytes.resize(got);
     result.outcome = stable ? StableRead::Read : StableRead::Changed;
     return result;
 }

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 // The file that `path` names once its symbolic links are followed: the one a write through
 // the path replaces (QSaveFile follows links too), and so the one to lock. The path itself
 // when it is no link; "" when its links go round in a loop.
@@ -11,6 +13,7 @@ struct StableRead {
     enum Outcome { Read, Missing, NotRegular, Changed, Failed };
     Outcome outcome = Failed;
     QByteArray bytes;  // the whole file, for Read
+    std::shared_ptr<void> storage; // the memory `bytes` lies in when it is not its own
     QString error;     // why, for NotRegular and Failed
 };
 

@@ -67,9 +67,8 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
                                                  : read.error);
         return reading;
     }
-    QByteArray text = std::move(read.bytes);
-    auto entries = readDeviceRegistry(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
-    text.clear();
+    auto entries = readDeviceRegistry(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
+    read = StableRead(); // the copy goes before the rows are made
     if (!entries) {
         reading.problem = notAListText;
         return reading;
