@@ -216,6 +216,28 @@ private slots:
         QCOMPARE(idsIn(readAll(registry)), QStringList({"7", "8"}));
     }
 
+    // Closing the window does not drop a device still waiting for the lock: it lands once the
+    // other program lets go, and the window closes after it.
+    void closingRecordsWhatWaits()
+    {
+        QVERIFY(QDir::setCurrent(m_dir->path()));
+        const QString registry = path("data.json");
+        QLockFile held(registry + ".lock");
+        QVERIFY(held.tryLock(0));
+        FakePreferenceStore prefs;
+        ConfigState state({.preferences = &prefs});
+        state.saveOrUpdateJson("7", hash, "6b");
+        QVERIFY(state.recordingPending());
+        std::thread letGo([&held] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            held.unlock();
+        });
+        state.dispose();
+        letGo.join();
+        QVERIFY(!state.recordingPending());
+        QCOMPARE(idsIn(readAll(registry)), QStringList({"7"}));
+    }
+
     // An unreadable registry is moved aside and the window says where, naming the file.
     void unreadableRegistryIsReportedByName()
     {

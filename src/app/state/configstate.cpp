@@ -1,4 +1,5 @@
 #include "configstate.h"
+#include "registryrecorder.h"
 
 #include "preferencekeys.h"
 #include "preferencestore.h"
@@ -79,5 +80,8 @@ void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
 void ConfigState::dispose()
 {
     flushDetailsSave();
+    // A device that completed while another program held data.json is still recorded.
+    if (m_registryRecorder)
+        m_registryRecorder->finishBeforeClosing(5000);
     disposeSerial();
 }

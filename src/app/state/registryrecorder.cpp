@@ -3,6 +3,7 @@
 #include "deviceregistry.h"
 
 #include <QRandomGenerator>
+#include <QThread>
 
 RegistryRecorder::RegistryRecorder(QObject *parent) : QObject(parent)
 {
@@ -43,4 +44,17 @@ void RegistryRecorder::attempt()
             emit notRecorded(result.error);
     }
     emit settled();
+}
+
+void RegistryRecorder::finishBeforeClosing(int milliseconds)
+{
+    QElapsedTimer closing;
+    closing.start();
+    while (pending() && !closing.hasExpired(milliseconds)) {
+        m_retry.stop();
+        attempt();
+        if (pending())
+            QThread::msleep(20 + QRandomGenerator::global()->bounded(40));
+    }
+    m_retry.stop();
 }

@@ -22,6 +22,9 @@ public:
                 const QString &uploaded);
     // A recording is still waiting for the registry.
     bool pending() const { return !m_queue.empty(); }
+    // The window is closing: the recordings still waiting are tried until they land or
+    // `milliseconds` pass, so a device that completed its upload is not lost with the window.
+    void finishBeforeClosing(int milliseconds);
     // How long one recording waits for the registry before it gives up.
     void setWaitLimit(int milliseconds) { m_waitLimit = milliseconds; }
 
