@@ -35,6 +35,11 @@ RegistryRecord outcome(RegistryRecord::Outcome outcome, const QString &error = Q
     return record;
 }
 
+QString registryFileName()
+{
+    return QString::fromUtf8(deviceRegistryFileName.data(), static_cast<qsizetype>(deviceRegistryFileName.size()));
+}
+
 std::string_view textOf(const QByteArray &bytes)
 {
     return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
@@ -44,8 +49,7 @@ std::string_view textOf(const QByteArray &bytes)
 
 QString deviceRegistryPath()
 {
-    return QDir::current().filePath(
-            QString::fromUtf8(deviceRegistryFileName.data(), static_cast<qsizetype>(deviceRegistryFileName.size())));
+    return QDir::current().filePath(registryFileName());
 }
 
 QString registryTimeNow()
@@ -56,7 +60,7 @@ QString registryTimeNow()
 QString registryMovedAsideNotice(const QString &movedAside)
 {
     return QStringLiteral("%1 could not be read as a device list: it was kept as %2 and a new list begun")
-        .arg(QString::fromUtf8(deviceRegistryFileName.data(), static_cast<qsizetype>(deviceRegistryFileName.size())),
+        .arg(registryFileName(),
              // Beside the program's data.json the name says where; a linked one is elsewhere.
              QFileInfo(movedAside).absolutePath() == QDir::current().absolutePath()
                  ? QFileInfo(movedAside).fileName()
