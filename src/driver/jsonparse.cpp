@@ -21,28 +21,33 @@ std::string parseErrorReason(const std::string &what)
     return reason;
 }
 
-// Reads the text once without building anything: it notes how deeply the containers nest
-// and the parser's reason when the text is not JSON. A parse callback would do the depth
-// watch while building, but the library then searches each finished object's parent for
-// values to drop, which grows with the square of the number of objects in a list.
-class NestingScan : public nlohmann::json_sax<Json>
+// Builds the value in one pass while it watches how deeply the containers nest. Past the
+// limit it stops building and only reads on, so that text which is not JSON still says so.
+// (A parse callback would watch the depth too, but the library then searches each finished
+// object's parent for values to drop, which grows with the square of the objects in a list.)
+class DepthWatchingBuilder : public nlohmann::json_sax<Json>
 {
 public:
-    int deepest = 0;
+    explicit DepthWatchingBuilder(Json &result) : m_dom(result, false) {}
+
+    bool tooDeep = false;
     std::string error;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t &) override { return true; }
-    bool string(string_t &) override { return true; }
-    bool binary(binary_t &) override { return true; }
-    bool start_object(std::size_t) override { return open(); }
-    bool key(string_t &) override { return true; }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(); }
-    bool end_array() override { return close(); }
+    bool null() override { return tooDeep || m_dom.null(); }
+    bool boolean(bool value) override { return tooDeep || m_dom.boolean(value); }
+    bool number_integer(number_integer_t value) override { return tooDeep || m_dom.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) override { return tooDeep || m_dom.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t &text) override
+    {
+        return tooDeep || m_dom.number_float(value, text);
+    }
+    bool string(string_t &value) override { return tooDeep || m_dom.string(value); }
+    bool binary(binary_t &value) override { return tooDeep || m_dom.binary(value); }
+    bool start_object(std::size_t size) override { return open() || m_dom.start_object(size); }
+    bool key(string_t &value) override { return tooDeep || m_dom.key(value); }
+    bool end_object() override { return close() || m_dom.end_object(); }
+    bool start_array(std::size_t size) override { return open() || m_dom.start_array(size); }
+    bool end_array() override { return close() || m_dom.end_array(); }
     bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override
     {
         error = parseErrorReason(e.what());
@@ -50,17 +55,20 @@ public:
     }
 
 private:
+    nlohmann::detail::json_sax_dom_parser<Json> m_dom;
     int m_depth = 0;
 
+    // True once the text nests too deeply: nothing more is built.
     bool open()
     {
-        deepest = std::max(deepest, ++m_depth);
-        return true;
+        if (++m_depth > maxJsonNesting)
+            tooDeep = true;
+        return tooDeep;
     }
     bool close()
     {
         --m_depth;
-        return true;
+        return tooDeep;
     }
 };
 
@@ -69,23 +77,22 @@ private:
 ParsedJson parseJsonText(std::string_view text)
 {
     ParsedJson parsed;
+    // The parser keeps its own stack, so a text a million levels deep costs nothing beyond
+    // the limit: only what nests no deeper is built.
+    Json built;
+    DepthWatchingBuilder builder(built);
+    const bool isJson = Json::sax_parse(text.begin(), text.end(), &builder);
+    parsed.tooDeep = builder.tooDeep;
     parsed.value = Json(Json::value_t::discarded);
-    // The scan keeps its own stack, so a text a million levels deep costs it nothing; the
-    // value is built only from text that nests no deeper than the limit.
-    NestingScan scan;
-    const bool isJson = Json::sax_parse(text.begin(), text.end(), &scan);
     // Text that is not JSON says so, also when it went too deep before it broke off.
-    parsed.tooDeep = scan.deepest > maxJsonNesting;
     if (!isJson) {
-        parsed.error = scan.error.empty() ? std::string("parse error") : scan.error;
+        parsed.error = builder.error.empty() ? std::string("parse error") : builder.error;
         return parsed;
     }
     if (parsed.tooDeep) {
         parsed.error = "nested deeper than " + std::to_string(maxJsonNesting) + " levels";
         return parsed;
     }
-    parsed.value = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (parsed.value.is_discarded())
-        parsed.error = "parse error";
+    parsed.value = std::move(built);
     return parsed;
 }
