@@ -3,7 +3,7 @@
 # and runs every test. Exits non-zero on any failure.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" --tests
 build="$here/build-test"
 "$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DDAZ_SANITIZE=ON
 cmake --build "$build" --target all_qmllint

@@ -527,8 +527,6 @@ void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries)
     });
 }
 
-namespace {
-
 // A spreadsheet may run a cell that starts with one of these as a formula (some skip a
 // leading tab or CR and read on); the id and MAC are whatever the device on the line said.
 constexpr std::string_view formulaStarts = "=+-@\t\r";
@@ -554,8 +552,6 @@ void appendCsvField(std::string &out, std::string_view rawField)
     }
     out += '"';
 }
-
-} // namespace
 
 std::string registryCsv(const std::vector<RegistryEntry> &entries)
 {
