@@ -2,6 +2,7 @@
 
 #include "itemsjson.h"
 #include "jsonparse.h"
+#include "protocol.h"
 #include "zozfile.h"
 
 #include <nlohmann/json.hpp>
@@ -525,6 +526,12 @@ void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries)
             return b.uploaded.empty();
         return a.uploaded > b.uploaded;
     });
+}
+
+std::string registryEntryMac(const RegistryEntry &entry)
+{
+    const std::optional<DeviceIdentity> identity = decodeDeviceKey(entry.mac);
+    return identity ? identity->macaddress : std::string();
 }
 
 // A spreadsheet may run a cell that starts with one of these as a formula (some skip a

@@ -54,9 +54,13 @@ RegistryUpdate rewrittenDeviceRegistry(std::string_view oldText, std::string_vie
 struct RegistryEntry {
     std::string id;
     std::string hash;
-    std::string mac;
+    std::string mac; // the device key as hex, as "mac" holds it
     std::string uploaded;
 };
+
+// The MAC address the entry's device key carries, read as the drawer reads a connected
+// device's key; "" when the key carries none.
+std::string registryEntryMac(const RegistryEntry &entry);
 
 // The entries of a registry text in file order; no value when it is not a JSON array.
 // Elements that are not objects are skipped.

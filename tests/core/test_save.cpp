@@ -1,5 +1,7 @@
 #include "save.h"
 
+#include "protocol.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -238,6 +240,29 @@ TEST(DeviceRegistry, HistoryReadsMembersAsTheTreeHasThem)
     deep += std::string(100, ']');
     EXPECT_FALSE(readDeviceRegistry(deep));
     EXPECT_TRUE(readDeviceRegistry("[]"));
+}
+
+// The history shows the MAC inside the stored key, the text the drawer shows for the device;
+// a key that carries none gives "".
+TEST(DeviceRegistry, EntryMacIsTheOneTheKeyCarries)
+{
+    struct Case {
+        std::string key, mac;
+    };
+    const Case cases[] = {
+            {"313933373834302d32343a30413a43343a31443a37453a3530", "24:0A:C4:1D:7E:50"}, // 1937840-24:0A:C4:1D:7E:50
+            {"422d6d61632d6d6f7265", "mac"},                                             // B-mac-more
+            {"422d", ""},                                                                // B-
+            {"6d3f01", ""},                                                              // no "-"
+            {"ab:cd", ""},
+            {"", ""},
+    };
+    for (const Case &c : cases) {
+        const RegistryEntry entry{"7", "h", c.key, ""};
+        EXPECT_EQ(registryEntryMac(entry), c.mac) << c.key;
+        const std::optional<DeviceIdentity> drawn = decodeDeviceKey(c.key);
+        EXPECT_EQ(registryEntryMac(entry), drawn ? drawn->macaddress : "") << c.key;
+    }
 }
 
 TEST(DeviceRegistry, HistoryIsNewestFirstWithUntimedEntriesLast)

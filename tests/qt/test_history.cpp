@@ -127,7 +127,8 @@ private slots:
     }
 
     // Made on first use only; then the devices newest first, untimed ones last with "—",
-    // and the file as it was.
+    // each with the MAC its key carries ("—" for a key that carries none), and the file as
+    // it was.
     void listsTheDevicesNewestFirst()
     {
         QVERIFY(!scene().object("deviceHistoryView"));
@@ -137,8 +138,11 @@ private slots:
         QVERIFY(model);
         QCOMPARE(ids(*model), QStringList({quotedId, "2204511", "3100002", "1937840"}));
         QCOMPARE(scene().shown("historyStatus")->property("text").toString(), QString("4 devices"));
-        QCOMPARE(rowTexts(0), QStringList({quotedId, "6d3f03", "c0ffee", "2026-03-02 08:30:00"}));
-        QCOMPARE(rowTexts(3), QStringList({"1937840", "6d3f01", "9f2c44ab", "—"}));
+        QCOMPARE(scene().shown("historyMacHeader")->property("text").toString(), QString("MAC address"));
+        QCOMPARE(rowTexts(0), QStringList({quotedId, "5C:CF:7F:C0:FF:03", "c0ffee", "2026-03-02 08:30:00"}));
+        QCOMPARE(rowTexts(2), QStringList({"3100002", "—", "5e5e", "2026-02-27 23:59:59"}));
+        QCOMPARE(rowTexts(3), QStringList({"1937840", "24:0A:C4:00:00:01", "9f2c44ab", "—"}));
+        QCOMPARE(model->textAt(3, "devicekey"), QString::fromLatin1(QByteArray("1937840-24:0A:C4:00:00:01").toHex()));
         QCOMPARE(readAll(registry()), before);
     }
 
@@ -147,9 +151,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("status");
-        QTest::newRow("hash or MAC, any case") << "ab" << QStringList({"2204511", "3100002", "1937840"}) << "3 of 4 devices";
-        QTest::newRow("MAC") << "6D3F0" << QStringList({quotedId, "2204511", "1937840"}) << "3 of 4 devices";
+        QTest::newRow("hash or MAC, any case") << "ab" << QStringList({"2204511", "1937840"}) << "2 of 4 devices";
+        QTest::newRow("MAC as the drawer shows it") << "24:0a:c4" << QStringList({"2204511", "1937840"})
+                                                    << "2 of 4 devices";
+        QTest::newRow("MAC only") << "C0:FF" << QStringList({quotedId}) << "1 of 4 devices";
         QTest::newRow("id") << "193" << QStringList({"1937840"}) << "1 of 4 devices";
+        // The stored keys are not shown, so their hex finds nothing.
+        QTest::newRow("key's hex") << "3139333738" << QStringList() << "No device matches \u201c3139333738\u201d";
+        QTest::newRow("key without a MAC") << "ab:cd" << QStringList() << "No device matches \u201cab:cd\u201d";
         QTest::newRow("nothing") << "zzz" << QStringList() << "No device matches \u201czzz\u201d";
     }
     void searchNarrowsTheRows()
@@ -168,8 +177,8 @@ private slots:
         QCOMPARE(model->rowCount(), 4);
     }
 
-    // The rows shown, quoted where needed; the notice names the file. A file that cannot be
-    // written is told as well.
+    // The rows shown, quoted where needed, with data.json's members: "mac" is the stored key.
+    // The notice names the file. A file that cannot be written is told as well.
     void exportWritesTheRowsShown()
     {
         QVERIFY(putFixture());
@@ -181,10 +190,10 @@ private slots:
         scene().click(scene().shown("historyExportButton"));
         QCOMPARE(m_dialogs.asked, QStringList({"save:devices.csv"}));
         QCOMPARE(readAll(all), QByteArray("id,mac,hash,uploaded\r\n"
-                                          "\"bench \"\"B\"\", line 2\",6d3f03,c0ffee,2026-03-02T08:30:00Z\r\n"
-                                          "2204511,6d3f02,AB77e0c1,2026-03-01T14:05:09Z\r\n"
+                                          "\"bench \"\"B\"\", line 2\",42322d35433a43463a37463a43303a46463a30332d72657632,c0ffee,2026-03-02T08:30:00Z\r\n"
+                                          "2204511,323230343531312d32343a30413a43343a41423a37373a3032,AB77e0c1,2026-03-01T14:05:09Z\r\n"
                                           "3100002,ab:cd,5e5e,2026-02-27T23:59:59Z\r\n"
-                                          "1937840,6d3f01,9f2c44ab,\r\n"));
+                                          "1937840,313933373834302d32343a30413a43343a30303a30303a3031,9f2c44ab,\r\n"));
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.last().first().toString(), QString("Device history exported to all.csv"));
 
@@ -193,9 +202,8 @@ private slots:
         m_dialogs.answers << some;
         scene().click(scene().shown("historyExportButton"));
         QCOMPARE(readAll(some), QByteArray("id,mac,hash,uploaded\r\n"
-                                           "2204511,6d3f02,AB77e0c1,2026-03-01T14:05:09Z\r\n"
-                                           "3100002,ab:cd,5e5e,2026-02-27T23:59:59Z\r\n"
-                                           "1937840,6d3f01,9f2c44ab,\r\n"));
+                                           "2204511,323230343531312d32343a30413a43343a41423a37373a3032,AB77e0c1,2026-03-01T14:05:09Z\r\n"
+                                           "1937840,313933373834302d32343a30413a43343a30303a30303a3031,9f2c44ab,\r\n"));
 
         m_dialogs.answers << m_work->filePath("missing-folder/x.csv");
         scene().click(scene().shown("historyExportButton"));
@@ -254,8 +262,9 @@ private slots:
         QTest::addColumn<bool>("fixture");
         QTest::addColumn<int>("rowsBefore");
         QTest::addColumn<QString>("mac");
-        QTest::newRow("new device") << false << 0 << ""; // "": the device key
-        QTest::newRow("known device") << true << 4 << "6d3f01";
+        // A known device keeps the key data.json has for it.
+        QTest::newRow("new device") << false << 0 << ""; // "": the connected device's
+        QTest::newRow("known device") << true << 4 << "24:0A:C4:00:00:01";
     }
     void uploadedDeviceAppears()
     {
@@ -279,7 +288,11 @@ private slots:
         QTRY_COMPARE(model->textAt(0, "hash"), state.hash());
         QCOMPARE(model->rowCount(), fixture ? 4 : 1);
         QCOMPARE(model->textAt(0, "deviceId"), state.deviceid());
-        QCOMPARE(model->textAt(0, "mac"), mac.isEmpty() ? state.devicekey() : mac);
+        QCOMPARE(model->textAt(0, "mac"), mac.isEmpty() ? state.macaddress() : mac);
+        if (mac.isEmpty()) {
+            QCOMPARE(model->textAt(0, "devicekey"), state.devicekey());
+            QCOMPARE(rowTexts(0).at(1), scene().item("macRow")->property("value").toString());
+        }
         const QDateTime uploaded = QDateTime::fromString(model->textAt(0, "uploaded"), Qt::ISODate);
         QVERIFY(uploaded.isValid());
         QVERIFY(qAbs(uploaded.secsTo(QDateTime::currentDateTimeUtc())) < 600);

@@ -189,10 +189,11 @@ private slots:
         checkNothingRendered();
     }
 
-    // The history's cells hold whatever data.json holds.
+    // The history's cells hold whatever data.json holds; the MAC is whatever the key carries
+    // ("7-<i>m</i>" here).
     void historyCells()
     {
-        const QByteArray registry = QStringLiteral(R"([{"id":"%1","hash":"<b>h</b>","mac":"=1+1"}])")
+        const QByteArray registry = QStringLiteral(R"([{"id":"%1","hash":"<b>h</b>","mac":"372d3c693e6d3c2f693e"}])")
                                             .arg(image("history").replace("\"", "\\\""))
                                             .toUtf8();
         QVERIFY(writeAll(m_work->filePath("data.json"), registry));
@@ -204,6 +205,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (row = scene().shown("historyRow_0")); }));
         checkShownPlain(MainScene::itemIn(row, "historyId"), image("history"));
         checkShownPlain(MainScene::itemIn(row, "historyHash"), "<b>h</b>");
+        checkShownPlain(MainScene::itemIn(row, "historyMac"), "<i>m</i>");
         checkNothingRendered();
     }
 };

@@ -6,7 +6,8 @@ import QtQuick.Layouts
 import DazUvezer
 
 // The devices recorded in data.json, newest upload first, with a search over id, MAC and
-// hash and an export of the rows shown. The file is read each time the view opens and again
+// hash and an export of the rows shown. data.json keeps each device's key under "mac"; the
+// MAC column shows the address that key carries, as the drawer does. The file is read each time the view opens and again
 // when an upload records a device while it is open.
 Dialog {
     id: view
@@ -76,7 +77,7 @@ Dialog {
             spacing: 8
             Layout.fillWidth: true
             Cell { text: "Device id"; font.bold: true; Layout.preferredWidth: 2 }
-            Cell { text: "MAC"; font.bold: true; Layout.preferredWidth: 2 }
+            Cell { objectName: "historyMacHeader"; text: "MAC address"; font.bold: true; Layout.preferredWidth: 2 }
             Cell { text: "Widget hash"; font.bold: true; Layout.preferredWidth: 3 }
             Cell { text: "Last upload (UTC)"; font.bold: true; Layout.preferredWidth: 2 }
         }
@@ -102,7 +103,7 @@ Dialog {
                 width: ListView.view.width
                 spacing: 8
                 Cell { objectName: "historyId"; text: row.deviceId; Layout.preferredWidth: 2 }
-                Cell { objectName: "historyMac"; text: row.mac; Layout.preferredWidth: 2 }
+                Cell { objectName: "historyMac"; text: row.mac === "" ? "—" : row.mac; Layout.preferredWidth: 2 }
                 Cell { objectName: "historyHash"; text: row.hash; Layout.preferredWidth: 3 }
                 Cell {
                     objectName: "historyUploaded"

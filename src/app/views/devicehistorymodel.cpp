@@ -76,9 +76,11 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
     sortRegistryNewestFirst(*entries);
     reading.devices.reserve(entries->size());
     for (const RegistryEntry &entry : *entries) {
-        DeviceHistoryModel::Device device{QString::fromStdString(entry.id), QString::fromStdString(entry.mac),
-                                          QString::fromStdString(entry.hash),
+        DeviceHistoryModel::Device device{QString::fromStdString(entry.id),
+                                          QString::fromStdString(registryEntryMac(entry)),
+                                          QString::fromStdString(entry.mac), QString::fromStdString(entry.hash),
                                           QString::fromStdString(entry.uploaded), {}};
+        // The key's hex is not shown, so it is not searched: "ab" would find most devices.
         device.folded = (device.id + fieldGap + device.mac + fieldGap + device.hash).toCaseFolded();
         reading.devices.push_back(std::move(device));
     }
@@ -109,6 +111,8 @@ QVariant DeviceHistoryModel::data(const QModelIndex &index, int role) const
         return device.id;
     case MacRole:
         return device.mac;
+    case DeviceKeyRole:
+        return device.key;
     case HashRole:
         return device.hash;
     case UploadedRole:
@@ -120,7 +124,11 @@ QVariant DeviceHistoryModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DeviceHistoryModel::roleNames() const
 {
-    return {{DeviceIdRole, "deviceId"}, {MacRole, "mac"}, {HashRole, "hash"}, {UploadedRole, "uploaded"}};
+    return {{DeviceIdRole, "deviceId"},
+            {MacRole, "mac"},
+            {DeviceKeyRole, "devicekey"},
+            {HashRole, "hash"},
+            {UploadedRole, "uploaded"}};
 }
 
 QString DeviceHistoryModel::textAt(int row, const QString &role) const
@@ -215,7 +223,8 @@ void DeviceHistoryModel::exportCsv()
     rows.reserve(m_shown.size());
     for (const int i : m_shown) {
         const Device &d = m_devices[static_cast<std::size_t>(i)];
-        rows.push_back({d.id.toStdString(), d.hash.toStdString(), d.mac.toStdString(), d.uploaded.toStdString()});
+        // The columns are data.json's members, "mac" the stored key as there.
+        rows.push_back({d.id.toStdString(), d.hash.toStdString(), d.key.toStdString(), d.uploaded.toStdString()});
     }
     auto csv = std::make_shared<const std::string>(registryCsv(rows));
     state->services().fileDialogs->saveFile(exportName, [csv](const QString &path) {

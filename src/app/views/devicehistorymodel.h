@@ -14,7 +14,8 @@ class DeviceHistoryModel : public QAbstractListModel
     Q_OBJECT
     QML_ELEMENT
 
-    // Rows whose id, MAC or hash holds this text, in any case; "" shows every device.
+    // Rows whose id, MAC (as the drawer shows it) or hash holds this text, in any case; ""
+    // shows every device.
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     // The file is being read; the rows are those of the previous reading until it ends.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -25,11 +26,14 @@ class DeviceHistoryModel : public QAbstractListModel
     Q_PROPERTY(int total READ total NOTIFY rowsChanged)
 
 public:
-    enum Role { DeviceIdRole = Qt::UserRole + 1, MacRole, HashRole, UploadedRole };
+    enum Role { DeviceIdRole = Qt::UserRole + 1, MacRole, DeviceKeyRole, HashRole, UploadedRole };
 
     struct Device {
         QString id;
+        // The MAC address the key carries; "" when it carries none.
         QString mac;
+        // The device key as data.json stores it under "mac".
+        QString key;
         QString hash;
         QString uploaded;
         // Id, MAC and hash case-folded, apart, for the search.
