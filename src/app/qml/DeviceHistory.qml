@@ -8,7 +8,9 @@ import DazUvezer
 // The devices recorded in data.json, newest upload first, with a search over id, MAC and
 // hash and an export of the rows shown. data.json keeps each device's key under "mac"; the
 // MAC column shows the address that key carries, as the drawer does. The file is read each time the view opens and again
-// when an upload records a device while it is open.
+// when an upload records a device while it is open. With a shared registry configured the
+// rows are every station's, read from the server a page at a time as the list is scrolled,
+// with a column for the station.
 Dialog {
     id: view
     objectName: "deviceHistoryView"
@@ -80,6 +82,13 @@ Dialog {
             Cell { objectName: "historyMacHeader"; text: "MAC address"; font.bold: true; Layout.preferredWidth: 2 }
             Cell { text: "Widget hash"; font.bold: true; Layout.preferredWidth: 3 }
             Cell { text: "Last upload (UTC)"; font.bold: true; Layout.preferredWidth: 2 }
+            Cell {
+                objectName: "historyStationHeader"
+                text: "Station"
+                font.bold: true
+                visible: history.shared
+                Layout.preferredWidth: 2
+            }
         }
 
         ListView {
@@ -91,6 +100,8 @@ Dialog {
             Layout.fillWidth: true
             Layout.fillHeight: true
             ScrollBar.vertical: ScrollBar {}
+            // The next page of the shared registry is asked for as the last rows come into view.
+            onAtYEndChanged: if (atYEnd) history.loadMore()
 
             delegate: RowLayout {
                 id: row
@@ -99,6 +110,7 @@ Dialog {
                 required property string mac
                 required property string hash
                 required property string uploaded
+                required property string station
                 objectName: "historyRow_" + index
                 width: ListView.view.width
                 spacing: 8
@@ -108,6 +120,12 @@ Dialog {
                 Cell {
                     objectName: "historyUploaded"
                     text: row.uploaded === "" ? "—" : row.uploaded.replace("T", " ").replace("Z", "")
+                    Layout.preferredWidth: 2
+                }
+                Cell {
+                    objectName: "historyStation"
+                    text: row.station
+                    visible: history.shared
                     Layout.preferredWidth: 2
                 }
             }

@@ -1,10 +1,14 @@
 #include "devicehistorymodel.h"
 
+#include "appsettings.h"
 #include "atomicfile.h"
 #include "configstate.h"
 #include "deviceregistry.h"
 #include "filedialogs.h"
+#include "historysource.h"
+#include "postgresregistry.h"
 #include "save.h"
+#include "serverhistorysource.h"
 #include "stablefile.h"
 
 #include <QCoreApplication>
@@ -25,6 +29,12 @@ const QString emptyText = QStringLiteral("No devices recorded yet");
 const QString noMatchText = QStringLiteral("No device matches \u201c%1\u201d");
 const QString allText = QStringLiteral("%1 devices");
 const QString someText = QStringLiteral("%1 of %2 devices");
+const QString readingSharedText = QStringLiteral("Reading the shared registry…");
+const QString unreachableText = QStringLiteral("Cannot reach the shared registry: %1");
+const QString sharedMatchText = QStringLiteral("%1 devices match \u201c%2\u201d");
+
+// Long enough to let a few keys be typed, short enough to feel immediate.
+constexpr int searchPauseMs = 250;
 
 // Between the fields of the search text: no search typed into a one-line field holds it, so
 // a match never spans two fields.
@@ -79,7 +89,7 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
         DeviceHistoryModel::Device device{QString::fromStdString(entry.id),
                                           QString::fromStdString(registryEntryMac(entry)),
                                           QString::fromStdString(entry.mac), QString::fromStdString(entry.hash),
-                                          QString::fromStdString(entry.uploaded), {}};
+                                          QString::fromStdString(entry.uploaded), {}, {}};
         // The key's hex is not shown, so it is not searched: "ab" would find most devices.
         device.folded = (device.id + fieldGap + device.mac + fieldGap + device.hash).toCaseFolded();
         reading.devices.push_back(std::move(device));
@@ -92,6 +102,9 @@ DeviceHistoryModel::Reading readRegistry(const QString &path, int number)
 DeviceHistoryModel::DeviceHistoryModel(QObject *parent)
     : QAbstractListModel(parent)
 {
+    m_searchPause.setSingleShot(true);
+    m_searchPause.setInterval(searchPauseMs);
+    connect(&m_searchPause, &QTimer::timeout, this, &DeviceHistoryModel::askFirstPage);
 }
 
 DeviceHistoryModel::~DeviceHistoryModel() = default;
@@ -117,6 +130,8 @@ QVariant DeviceHistoryModel::data(const QModelIndex &index, int role) const
         return device.hash;
     case UploadedRole:
         return device.uploaded;
+    case StationRole:
+        return device.station;
     default:
         return {};
     }
@@ -128,7 +143,8 @@ QHash<int, QByteArray> DeviceHistoryModel::roleNames() const
             {MacRole, "mac"},
             {DeviceKeyRole, "devicekey"},
             {HashRole, "hash"},
-            {UploadedRole, "uploaded"}};
+            {UploadedRole, "uploaded"},
+            {StationRole, "station"}};
 }
 
 QString DeviceHistoryModel::textAt(int row, const QString &role) const
@@ -142,11 +158,29 @@ void DeviceHistoryModel::setSearch(const QString &text)
         return;
     m_search = text;
     emit searchChanged();
-    applySearch();
+    if (!m_source) {
+        applySearch();
+        return;
+    }
+    if (!m_loading) {
+        m_loading = true;
+        emit loadingChanged();
+    }
+    m_searchPause.start();
 }
 
 QString DeviceHistoryModel::status() const
 {
+    if (m_source) {
+        if (!m_read)
+            return m_loading ? readingSharedText : QString();
+        if (!m_problem.isEmpty())
+            return unreachableText.arg(m_problem);
+        const QString needle = m_search.trimmed();
+        if (m_matching == 0)
+            return needle.isEmpty() ? emptyText : noMatchText.arg(needle);
+        return needle.isEmpty() ? allText.arg(m_matching) : sharedMatchText.arg(m_matching).arg(needle);
+    }
     if (!m_read)
         return m_loading ? readingText : QString();
     if (!m_problem.isEmpty())
@@ -160,6 +194,11 @@ QString DeviceHistoryModel::status() const
 
 void DeviceHistoryModel::reload()
 {
+    chooseSource();
+    if (m_source) {
+        askFirstPage();
+        return;
+    }
     const int number = ++m_readings;
     if (!m_loading) {
         m_loading = true;
@@ -218,6 +257,10 @@ void DeviceHistoryModel::exportCsv()
     ConfigState *state = ConfigState::instance();
     if (!state || !state->services().fileDialogs)
         return;
+    if (m_source) {
+        exportShared();
+        return;
+    }
     // The rows as they are shown now, whatever the search becomes while the dialog is open.
     std::vector<RegistryEntry> rows;
     rows.reserve(m_shown.size());
@@ -235,5 +278,142 @@ void DeviceHistoryModel::exportCsv()
             tell(exportedNotice.arg(QFileInfo(path).fileName()));
         else
             tell(writeFailedNotice(path, error));
+    });
+}
+
+void DeviceHistoryModel::chooseSource()
+{
+    ConfigState *state = ConfigState::instance();
+    const QString address = state ? AppSettings::load(state->services().preferences).registryUrl : QString();
+    if (address == m_sourceAddress && (m_source != nullptr) == !address.isEmpty())
+        return;
+    m_sourceAddress = address;
+    m_source.reset();
+    if (!address.isEmpty())
+        m_source = std::make_unique<ServerHistorySource>(address, state->services().credentials,
+                                                         std::make_unique<PostgresRegistry>());
+    // The rows of the other source are not shown for a moment under this one's status.
+    m_read = false;
+    beginResetModel();
+    m_devices.clear();
+    m_shown.clear();
+    endResetModel();
+}
+
+void DeviceHistoryModel::askFirstPage()
+{
+    if (!m_source)
+        return;
+    m_searchPause.stop();
+    const int number = ++m_readings;
+    m_fetching = false;
+    if (!m_loading) {
+        m_loading = true;
+        emit loadingChanged();
+    }
+    emit rowsChanged();
+    m_source->page(m_search.trimmed(), 0, pageSize, [this, number](HistoryPage page) { takeFirstPage(number, page); });
+}
+
+namespace {
+
+DeviceHistoryModel::Device deviceOf(HistoryRow &row)
+{
+    DeviceHistoryModel::Device device;
+    device.id = std::move(row.id);
+    // The server keeps the device key under "mac" as data.json does; the column shows the
+    // MAC address it carries.
+    device.mac = QString::fromStdString(registryEntryMac({{}, {}, row.mac.toStdString(), {}}));
+    device.key = std::move(row.mac);
+    device.hash = std::move(row.hash);
+    device.uploaded = std::move(row.uploaded);
+    device.station = std::move(row.station);
+    return device;
+}
+
+} // namespace
+
+void DeviceHistoryModel::takeFirstPage(int number, HistoryPage &page)
+{
+    if (number != m_readings)
+        return;
+    beginResetModel();
+    m_devices.clear();
+    m_shown.clear();
+    for (HistoryRow &row : page.rows) {
+        m_shown.push_back(static_cast<int>(m_devices.size()));
+        m_devices.push_back(deviceOf(row));
+    }
+    m_problem = page.problem;
+    m_matching = page.matching >= 0 ? page.matching : static_cast<qint64>(m_devices.size());
+    m_read = true;
+    endResetModel();
+    m_loading = false;
+    emit loadingChanged();
+    emit rowsChanged();
+}
+
+bool DeviceHistoryModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_source && m_read && !m_loading && !m_fetching && m_problem.isEmpty()
+            && static_cast<qint64>(m_devices.size()) < m_matching;
+}
+
+void DeviceHistoryModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    m_fetching = true;
+    const int number = m_readings;
+    m_source->page(m_search.trimmed(), static_cast<qint64>(m_devices.size()), pageSize,
+                   [this, number](HistoryPage page) { takeNextPage(number, page); });
+}
+
+void DeviceHistoryModel::loadMore()
+{
+    fetchMore({});
+}
+
+void DeviceHistoryModel::takeNextPage(int number, HistoryPage &page)
+{
+    if (number != m_readings)
+        return;
+    m_fetching = false;
+    if (!page.problem.isEmpty()) {
+        // The rows already shown stay; the status says why no more come.
+        m_problem = page.problem;
+        emit rowsChanged();
+        return;
+    }
+    if (page.rows.empty()) {
+        // The server holds fewer rows than it said: no more are asked for.
+        m_matching = static_cast<qint64>(m_devices.size());
+        emit rowsChanged();
+        return;
+    }
+    const int first = count();
+    beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
+    for (HistoryRow &row : page.rows) {
+        m_shown.push_back(static_cast<int>(m_devices.size()));
+        m_devices.push_back(deviceOf(row));
+    }
+    endInsertRows();
+    emit rowsChanged();
+}
+
+// Every row of every station, as the server sends them, written on the registry's thread.
+void DeviceHistoryModel::exportShared()
+{
+    ConfigState *state = ConfigState::instance();
+    const QPointer<DeviceHistoryModel> self(this);
+    state->services().fileDialogs->saveFile(exportName, [self](const QString &path) {
+        if (path.isEmpty() || !self || !self->m_source)
+            return;
+        self->m_source->exportCsv(path, [path](const QString &error) {
+            if (error.isEmpty())
+                tell(exportedNotice.arg(QFileInfo(path).fileName()));
+            else
+                tell(writeFailedNotice(path, error));
+        });
     });
 }

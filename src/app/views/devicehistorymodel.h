@@ -1,14 +1,20 @@
 #pragma once
 #include <QAbstractListModel>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
 
+class HistorySource;
+struct HistoryPage;
+
 // The devices of the registry ("data.json") for the history view, newest upload first, the
 // rows narrowed by `search`. The file is read away from the window's thread, since a
 // production line's registry holds a hundred thousand devices or more; it is only ever read.
+// With a shared registry configured the rows are those of every station on the server
+// instead: the server searches, and the rows come a page at a time as the list nears its end.
 class DeviceHistoryModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -24,9 +30,11 @@ class DeviceHistoryModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     // Every device the file holds, whatever the search.
     Q_PROPERTY(int total READ total NOTIFY rowsChanged)
+    // The rows come from the shared registry, each with the station that recorded it.
+    Q_PROPERTY(bool shared READ shared NOTIFY rowsChanged)
 
 public:
-    enum Role { DeviceIdRole = Qt::UserRole + 1, MacRole, DeviceKeyRole, HashRole, UploadedRole };
+    enum Role { DeviceIdRole = Qt::UserRole + 1, MacRole, DeviceKeyRole, HashRole, UploadedRole, StationRole };
 
     struct Device {
         QString id;
@@ -38,7 +46,12 @@ public:
         QString uploaded;
         // Id, MAC and hash case-folded, apart, for the search.
         QString folded;
+        // The station that recorded it, for the shared registry's rows.
+        QString station;
     };
+
+    // Rows of the shared registry asked for at a time.
+    static constexpr int pageSize = 200;
 
     explicit DeviceHistoryModel(QObject *parent = nullptr);
     ~DeviceHistoryModel() override;
@@ -53,9 +66,16 @@ public:
     QString status() const;
     int count() const { return static_cast<int>(m_shown.size()); }
     int total() const { return static_cast<int>(m_devices.size()); }
+    bool shared() const { return m_source != nullptr; }
 
-    // Reads "data.json" of the working directory again; the rows change when it has been read.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+
+    // Reads "data.json" of the working directory again, or the shared registry's first page
+    // when one is configured; the rows change when it has been read.
     Q_INVOKABLE void reload();
+    // The shared registry's next page, when the rows shown are not all that match yet.
+    Q_INVOKABLE void loadMore();
     // Asks where to save the rows now shown as CSV and writes them there; notices tell how
     // it went.
     Q_INVOKABLE void exportCsv();
@@ -73,6 +93,12 @@ signals:
 private:
     void take(Reading &reading);
     void applySearch();
+    // The source for the settings now: the shared registry's, kept while its address stays.
+    void chooseSource();
+    void askFirstPage();
+    void takeFirstPage(int number, HistoryPage &page);
+    void takeNextPage(int number, HistoryPage &page);
+    void exportShared();
 
     std::vector<Device> m_devices;
     std::vector<int> m_shown;
@@ -82,4 +108,12 @@ private:
     bool m_read = false;
     // Each reading is numbered; only the answer to the latest one is taken.
     int m_readings = 0;
+
+    std::unique_ptr<HistorySource> m_source;
+    QString m_sourceAddress;
+    // How many rows of the shared registry match the search.
+    qint64 m_matching = 0;
+    bool m_fetching = false;
+    // Typing is given a moment before the server is asked, so it is asked once per pause.
+    QTimer m_searchPause;
 };

@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+// One device of the history as the view shows it; `station` is "" for data.json's rows.
+struct HistoryRow {
+    QString id, mac, hash, uploaded, station;
+};
+
+// A piece of the history a paged source gave.
+struct HistoryPage {
+    std::vector<HistoryRow> rows;
+    // Every row the search matches; -1 when it was not asked for.
+    qint64 matching = -1;
+    // Why there are no rows; "" when the source answered.
+    QString problem;
+};
+
+// Where the history's rows come from when it is read a page at a time, away from the
+// window's thread: every call returns at once and answers exactly once, later, on the
+// window's thread.
+class HistorySource
+{
+public:
+    using PageDone = std::function<void(HistoryPage page)>;
+    // "" when the file was written, otherwise why not.
+    using ExportDone = std::function<void(const QString &error)>;
+
+    virtual ~HistorySource() = default;
+    // `limit` rows after the first `offset`, newest first, whose id, MAC or hash holds `search`
+    // in any case; the first page also says how many match.
+    virtual void page(const QString &search, qint64 offset, int limit, PageDone done) = 0;
+    // Writes every row as the history's CSV to `path`, replacing the file only when it is whole.
+    virtual void exportCsv(const QString &path, ExportDone done) = 0;
+};

@@ -1,0 +1,143 @@
+#include "serverhistorysource.h"
+
+#include "credentialstore.h"
+#include "registryworker.h"
+#include "save.h"
+#include "sharedregistry.h"
+#include "sharedrows.h"
+
+#include <QCoreApplication>
+#include <QSaveFile>
+
+namespace {
+
+// Hands `done` the answer on the window's thread, unless the source went away meanwhile.
+template <typename Answer, typename Done>
+void answer(const std::weak_ptr<int> &alive, const Done &done, const Answer &value)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+            app, [alive, done, value] {
+                if (alive.lock())
+                    done(value);
+            },
+            Qt::QueuedConnection);
+}
+
+// A connection that broke is opened again for the next query.
+bool connected(SharedRegistry &registry, const QString &uri, const QString &password, QString *error)
+{
+    return registry.isOpen() || registry.open(uri, password, error);
+}
+
+HistoryRow historyRow(const SharedRegistry::Row &row)
+{
+    return {row.id, row.mac, row.hash, row.uploaded, row.station};
+}
+
+QString writeCsv(SharedRegistry &registry, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    const std::string header = sharedCsvHeader();
+    file.write(header.data(), static_cast<qint64>(header.size()));
+    QString error;
+    const bool read = registry.forEachRow(
+            [&](const SharedRegistry::Row &row) {
+                const RegistryEntry entry{row.id.toStdString(), row.hash.toStdString(), row.mac.toStdString(),
+                                          row.uploaded.toStdString()};
+                const std::string line = sharedCsvLine(entry, row.station.toStdString());
+                // QSaveFile buffers; a full disk shows as an error here and ends the reading.
+                return file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
+            },
+            &error);
+    if (!read) {
+        registry.close();
+        file.cancelWriting();
+        return error.isEmpty() ? file.errorString() : error;
+    }
+    return file.commit() ? QString() : file.errorString();
+}
+
+} // namespace
+
+ServerHistorySource::ServerHistorySource(const QString &uri, CredentialStore *credentials,
+                                         std::unique_ptr<SharedRegistry> registry)
+    : m_uri(uri)
+    , m_credentials(credentials)
+    , m_worker(std::make_unique<RegistryWorker>(std::move(registry)))
+{
+}
+
+ServerHistorySource::~ServerHistorySource() = default;
+
+void ServerHistorySource::whenReady(std::function<void()> go)
+{
+    if (m_passwordKnown) {
+        go();
+        return;
+    }
+    m_waiting.push_back(std::move(go));
+    if (m_asking)
+        return;
+    m_asking = true;
+    if (!m_credentials) {
+        takePassword(QString());
+        return;
+    }
+    const std::weak_ptr<int> alive = m_alive;
+    m_credentials->read(credentialkeys::registryPassword, [this, alive](const CredentialStore::ReadResult &result) {
+        if (alive.lock())
+            takePassword(result.value.value_or(QString()));
+    });
+}
+
+void ServerHistorySource::takePassword(const QString &password)
+{
+    m_password = password;
+    m_passwordKnown = true;
+    auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (auto &go : waiting)
+        go();
+}
+
+void ServerHistorySource::page(const QString &search, qint64 offset, int limit, PageDone done)
+{
+    whenReady([this, search, offset, limit, done = std::move(done)] {
+        const std::weak_ptr<int> alive = m_alive;
+        m_worker->post([alive, done, search, offset, limit, uri = m_uri, password = m_password](SharedRegistry &registry) {
+            HistoryPage page;
+            QString error;
+            std::optional<SharedRegistry::Page> read;
+            if (connected(registry, uri, password, &error))
+                read = registry.page(search, offset, limit, offset == 0, &error);
+            if (read) {
+                page.matching = read->total;
+                page.rows.reserve(read->rows.size());
+                for (const SharedRegistry::Row &row : read->rows)
+                    page.rows.push_back(historyRow(row));
+            } else {
+                registry.close();
+                page.problem = error;
+            }
+            answer(alive, done, page);
+        });
+    });
+}
+
+void ServerHistorySource::exportCsv(const QString &path, ExportDone done)
+{
+    whenReady([this, path, done = std::move(done)] {
+        const std::weak_ptr<int> alive = m_alive;
+        m_worker->post([alive, done, path, uri = m_uri, password = m_password](SharedRegistry &registry) {
+            QString error;
+            if (connected(registry, uri, password, &error))
+                error = writeCsv(registry, path);
+            answer(alive, done, error);
+        });
+    });
+}

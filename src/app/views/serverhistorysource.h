@@ -1,0 +1,42 @@
+#pragma once
+#include "historysource.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class CredentialStore;
+class RegistryWorker;
+class SharedRegistry;
+
+// The history read from the line's shared registry. The password is asked of the credential
+// store once, before the first query; with none stored the client library's password file or
+// service file gives it. Each query runs on the registry's own thread, which connects again
+// after the server went away.
+class ServerHistorySource final : public HistorySource
+{
+public:
+    ServerHistorySource(const QString &uri, CredentialStore *credentials, std::unique_ptr<SharedRegistry> registry);
+    ~ServerHistorySource() override;
+
+    void page(const QString &search, qint64 offset, int limit, PageDone done) override;
+    void exportCsv(const QString &path, ExportDone done) override;
+
+    QString uri() const { return m_uri; }
+
+private:
+    // Runs `go` once the password is known.
+    void whenReady(std::function<void()> go);
+    void takePassword(const QString &password);
+
+    QString m_uri;
+    QString m_password;
+    CredentialStore *m_credentials = nullptr;
+    std::unique_ptr<RegistryWorker> m_worker;
+    bool m_passwordKnown = false;
+    bool m_asking = false;
+    std::vector<std::function<void()>> m_waiting;
+    // Answers that come after the source went away are dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+};

@@ -1,0 +1,330 @@
+// The device history in the real scene reading the line's shared registry on a real
+// PostgreSQL server (the throw-away cluster of the tests): every station's rows with the
+// station column, newest first, the search answered by the server, the next page as the list
+// is scrolled; a server that is not there, a password in the address, and the password taken
+// from the credential store.
+#include "appsettings.h"
+#include "credentialstore.h"
+#include "devicehistorymodel.h"
+#include "fakecredentialstore.h"
+#include "fakefiledialogs.h"
+#include "fakepreferencestore.h"
+#include "mainscene.h"
+#include "postgresregistry.h"
+#include "qtserialport.h"
+#include "testfiles.h"
+#include "testpaths.h"
+
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+namespace {
+
+// More than two pages of the history.
+constexpr int numberedDevices = 450;
+const QString awkwardId = QStringLiteral("line 2; \"B\" 'q'");
+
+QString numberedId(int n)
+{
+    return QStringLiteral("dev%1").arg(n, 4, 10, QChar(u'0'));
+}
+
+QString macOf(int n)
+{
+    return QStringLiteral("6d:3f:00:00:%1:%2").arg(n / 256, 2, 16, QChar(u'0')).arg(n % 256, 2, 16, QChar(u'0'));
+}
+
+// Device n was uploaded n seconds after the first, at bench-1 when n is even.
+SharedRegistry::Row numberedRow(int n)
+{
+    SharedRegistry::Row row;
+    row.id = numberedId(n);
+    // The device key as the registry keeps it under "mac": its id and MAC address in hex.
+    row.mac = QString::fromLatin1(QStringLiteral("%1-%2").arg(row.id, macOf(n)).toUtf8().toHex());
+    row.hash = QStringLiteral("%1").arg(n * 7919, 64, 16, QChar(u'0'));
+    row.uploaded = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC).addSecs(n).toString(Qt::ISODate);
+    row.station = n % 2 == 0 ? QStringLiteral("bench-1") : QStringLiteral("bench-2");
+    row.config = QStringLiteral("{\"id\":\"%1\"}").arg(row.id);
+    row.widget = QStringLiteral("{}");
+    return row;
+}
+
+// A fresh database of the tests' cluster; its connection URI, or "" with the reason logged.
+QString freshDatabase(const QString &name, const QString &role = QString())
+{
+    const QString script = qEnvironmentVariable("DAZ_PGCLUSTER");
+    const QString state = qEnvironmentVariable("DAZ_TEST_PGCLUSTER");
+    if (script.isEmpty() || !QFile::exists(state)) {
+        qWarning("the tests' PostgreSQL cluster is not running (ctest starts it as a fixture)");
+        return {};
+    }
+    QProcess process;
+    QStringList arguments{script, "createdb", state, name};
+    if (!role.isEmpty())
+        arguments << role;
+    process.start("bash", arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning("createdb failed: %s", process.readAllStandardError().constData());
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestSharedHistory : public QObject
+{
+    Q_OBJECT
+
+    FakePreferenceStore m_prefs;
+    FakeCredentialStore m_credentials;
+    FakeFileDialogs m_dialogs;
+    QtSerialPortProvider m_ports;
+    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<MainScene> m_scene;
+    QString m_startDir;
+    // The database with the two stations' devices, made once.
+    QString m_lineUri;
+
+    MainScene &scene() { return *m_scene; }
+
+    void startScene()
+    {
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        services.credentials = &m_credentials;
+        services.serial = &m_ports;
+        services.fileDialogs = &m_dialogs;
+        m_scene = std::make_unique<MainScene>(services);
+        QVERIFY(scene().ready());
+    }
+
+    // Opens the drawer, then the history from it; the view's model once it has an answer.
+    DeviceHistoryModel *openHistory()
+    {
+        scene().click(scene().item("serialComAction"));
+        if (!MainScene::waitOpened(scene().object("deviceDrawer")))
+            return nullptr;
+        scene().click(scene().shown("deviceHistoryButton"));
+        QObject *view = scene().object("deviceHistoryView");
+        if (!MainScene::waitOpened(view))
+            return nullptr;
+        auto *model = qobject_cast<DeviceHistoryModel *>(scene().item("historyList")->property("model").value<QObject *>());
+        if (!model || !QTest::qWaitFor([model] { return !model->loading(); }, 20000))
+            return nullptr;
+        return model;
+    }
+
+    static QStringList ids(const DeviceHistoryModel &model)
+    {
+        QStringList ids;
+        for (int row = 0; row < model.rowCount(); ++row)
+            ids << model.textAt(row, "deviceId");
+        return ids;
+    }
+
+    QString status() { return scene().shown("historyStatus")->property("text").toString(); }
+
+    // The texts of the shown row's cells, the station's included.
+    QStringList rowTexts(int row)
+    {
+        QQuickItem *rowItem = nullptr;
+        if (!QTest::qWaitFor([&] { return (rowItem = scene().shown(QStringLiteral("historyRow_%1").arg(row))); }))
+            return {};
+        QStringList texts;
+        for (const char *cell : {"historyId", "historyMac", "historyHash", "historyUploaded", "historyStation"})
+            texts << MainScene::itemIn(rowItem, cell)->property("text").toString();
+        return texts;
+    }
+
+    void search(const QString &text)
+    {
+        QQuickItem *field = scene().shown("historySearchField");
+        QVERIFY(field);
+        scene().click(field);
+        QMetaObject::invokeMethod(field, "selectAll");
+        if (text.isEmpty())
+            scene().key(Qt::Key_Delete);
+        else
+            scene().type(text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_startDir = QDir::currentPath();
+        m_lineUri = freshDatabase(QStringLiteral("history_line"));
+        QVERIFY(!m_lineUri.isEmpty());
+        // The two stations' devices, recorded through the program's own client.
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(m_lineUri, QString(), &error), qPrintable(error));
+        for (int n = 1; n <= numberedDevices; ++n)
+            QVERIFY2(registry.upsert(numberedRow(n), &error), qPrintable(error));
+        SharedRegistry::Row awkward = numberedRow(0);
+        awkward.id = awkwardId;
+        awkward.uploaded = QStringLiteral("2026-02-01T00:00:00Z");
+        QVERIFY2(registry.upsert(awkward, &error), qPrintable(error));
+    }
+
+    void init()
+    {
+        m_work = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_work->isValid());
+        QVERIFY(QDir::setCurrent(m_work->path()));
+        m_prefs = FakePreferenceStore{};
+        m_credentials = FakeCredentialStore{};
+        m_dialogs = FakeFileDialogs{};
+    }
+    void cleanup()
+    {
+        m_scene.reset();
+        QDir::setCurrent(m_startDir);
+        m_work.reset();
+    }
+
+    // Both stations' devices, newest first, with the station; the search goes to the server
+    // (it finds devices no page has brought yet); scrolling to the end brings the next pages.
+    // The station's own data.json is not what is shown.
+    void readsEveryStationFromTheServer()
+    {
+        QVERIFY(writeAll(m_work->filePath("data.json"), readAll(testpaths::dataFile("history/data.json"))));
+        m_prefs.values.insert(settingskeys::registryUrl, m_lineUri);
+        startScene();
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        const int all = numberedDevices + 1;
+        QCOMPARE(status(), QStringLiteral("%1 devices").arg(all));
+        QCOMPARE(model->rowCount(), DeviceHistoryModel::pageSize);
+        QVERIFY(scene().shown("historyStationHeader"));
+        QCOMPARE(ids(*model).mid(0, 3), QStringList({numberedId(450), numberedId(449), numberedId(448)}));
+        const SharedRegistry::Row newest = numberedRow(450);
+        QCOMPARE(rowTexts(0), QStringList({newest.id, macOf(450), newest.hash, "2026-03-01 10:07:30", "bench-1"}));
+        QCOMPARE(rowTexts(1).last(), QString("bench-2"));
+
+        QMetaObject::invokeMethod(list(), "positionViewAtEnd");
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2 * DeviceHistoryModel::pageSize, 20000);
+        QMetaObject::invokeMethod(list(), "positionViewAtEnd");
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), all, 20000);
+        const QStringList shown = ids(*model);
+        QCOMPARE(shown.last(), awkwardId);
+        QCOMPARE(shown.mid(numberedDevices - 1, 1), QStringList({numberedId(1)}));
+        for (int row = 1; row < model->rowCount(); ++row)
+            QVERIFY(model->textAt(row - 1, "uploaded") >= model->textAt(row, "uploaded"));
+        QCOMPARE(status(), QStringLiteral("%1 devices").arg(all));
+
+        search("DEV000");
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QCOMPARE(ids(*model), QStringList({numberedId(9), numberedId(8), numberedId(7), numberedId(6), numberedId(5),
+                                           numberedId(4), numberedId(3), numberedId(2), numberedId(1)}));
+        QCOMPARE(status(), QStringLiteral("9 devices match \u201cDEV000\u201d"));
+        search(QStringLiteral("; \"B\" '"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QCOMPARE(ids(*model), QStringList({awkwardId}));
+        search(numberedRow(300).hash.right(12).toUpper());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QCOMPARE(ids(*model), QStringList({numberedId(300)}));
+        search(QStringLiteral("100%"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QCOMPARE(model->rowCount(), 0);
+        QCOMPARE(status(), QStringLiteral("No device matches \u201c100%\u201d"));
+    }
+
+    // Every row as CSV with the station, from the server, whatever has been scrolled.
+    void exportWritesEveryRow()
+    {
+        m_prefs.values.insert(settingskeys::registryUrl, m_lineUri);
+        startScene();
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QSignalSpy notices(&scene().state(), &ConfigState::notice);
+        const QString path = m_work->filePath("line.csv");
+        m_dialogs.answers << path;
+        scene().click(scene().shown("historyExportButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 20000);
+        QCOMPARE(notices.last().first().toString(), QString("Device history exported to line.csv"));
+        const QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.size(), numberedDevices + 3); // the header, the rows, "" after the last CR LF
+        QVERIFY2(lines.at(1).startsWith(numberedId(450).toUtf8() + ','), lines.at(1).constData());
+        QVERIFY2(lines.at(1).endsWith(",bench-1\r"), lines.at(1).constData());
+    }
+
+    // The view says why it has no rows and stays usable: the search takes keys, Close closes.
+    void aServerThatIsNotThereIsSaid_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("status");
+        // A socket folder where no server listens: a server that is stopped.
+        QTest::newRow("stopped") << "postgresql:///line?host=%1" << "Cannot reach the shared registry: ";
+        QTest::newRow("password in the address")
+                << "postgresql://station:secret-pw@/line?host=%1"
+                << QStringLiteral("Cannot reach the shared registry: %1").arg(sharedRegistryPasswordRefusal());
+    }
+    void aServerThatIsNotThereIsSaid()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, status);
+        m_prefs.values.insert(settingskeys::registryUrl, uri.arg(m_work->path()));
+        startScene();
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QVERIFY2(this->status().startsWith(status), qPrintable(this->status()));
+        QVERIFY(!this->status().contains("secret-pw"));
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(!scene().shown("historyExportButton")->isEnabled());
+        search("dev");
+        QCOMPARE(scene().shown("historySearchField")->property("text").toString(), QString("dev"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QVERIFY2(this->status().startsWith(status), qPrintable(this->status()));
+        QObject *view = scene().object("deviceHistoryView");
+        scene().click(scene().shown("historyCloseButton"));
+        QVERIFY(MainScene::waitClosed(view));
+    }
+
+    // The login's password is taken from the credential store; without it the login is refused.
+    void passwordComesFromTheCredentialStore()
+    {
+        const QString uri = freshDatabase(QStringLiteral("history_login"), QStringLiteral("tester"));
+        QVERIFY(!uri.isEmpty());
+        m_prefs.values.insert(settingskeys::registryUrl, uri);
+        startScene();
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QVERIFY2(status().startsWith("Cannot reach the shared registry: "), qPrintable(status()));
+        scene().click(scene().shown("historyCloseButton"));
+        QVERIFY(MainScene::waitClosed(scene().object("deviceHistoryView")));
+
+        m_scene.reset();
+        m_credentials.values.insert(credentialkeys::registryPassword, "tester-secret");
+        startScene();
+        model = openHistory();
+        QVERIFY(model);
+        QCOMPARE(status(), QString("No devices recorded yet"));
+    }
+
+    // Without the setting the view is data.json's, as it always was: no station column.
+    void withoutTheSettingDataJsonIsShown()
+    {
+        QVERIFY(writeAll(m_work->filePath("data.json"), readAll(testpaths::dataFile("history/data.json"))));
+        startScene();
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        QVERIFY(!model->shared());
+        QCOMPARE(status(), QString("4 devices"));
+        QVERIFY(!scene().shown("historyStationHeader"));
+        QVERIFY(!MainScene::itemIn(scene().shown("historyRow_0"), "historyStation"));
+    }
+
+private:
+    QQuickItem *list() { return scene().shown("historyList"); }
+};
+
+QTEST_MAIN(TestSharedHistory)
+#include "test_sharedhistory.moc"
