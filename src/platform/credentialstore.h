@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-// The platform's protected credential storage, for the server token and password only.
+// The platform's protected credential storage, for the server token and passwords only.
 // Every call returns at once and answers exactly once, later, on the calling thread.
 class CredentialStore
 {
@@ -30,4 +30,6 @@ public:
 namespace credentialkeys {
 inline const QString serverKey = QStringLiteral("serverKey");
 inline const QString password = QStringLiteral("password");
+// The password of the shared registry's database login.
+inline const QString registryPassword = QStringLiteral("registryPassword");
 }

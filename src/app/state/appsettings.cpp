@@ -2,6 +2,8 @@
 
 #include "preferencestore.h"
 
+#include <QSysInfo>
+
 namespace {
 
 // Built-in key and IV of configuration files; a setting may replace them.
@@ -43,5 +45,7 @@ AppSettings AppSettings::load(const PreferenceStore *store)
     s.requestTimeoutSeconds = positiveNumber(store, settingskeys::requestTimeoutSeconds, s.requestTimeoutSeconds);
     s.flasherPath = text(store, settingskeys::flasherPath, QString());
     s.flasherResetWaitMs = positiveNumber(store, settingskeys::flasherResetWaitMs, s.flasherResetWaitMs);
+    s.registryUrl = text(store, settingskeys::registryUrl, QString()).trimmed();
+    s.stationName = text(store, settingskeys::stationName, QSysInfo::machineHostName());
     return s;
 }

@@ -24,6 +24,11 @@ struct AppSettings {
     QString flasherPath;
     // Wait between the flasher's reset line and the reconnect, in milliseconds.
     int flasherResetWaitMs = 4000;
+    // The line's shared registry: a PostgreSQL connection URI without a password; "" keeps
+    // the devices in data.json alone.
+    QString registryUrl;
+    // The name this station gives its records in the shared registry; default the host name.
+    QString stationName;
 
     static AppSettings load(const PreferenceStore *store);
 };
@@ -37,4 +42,6 @@ inline const QString caFile = QStringLiteral("settings/caFile");
 inline const QString requestTimeoutSeconds = QStringLiteral("settings/requestTimeoutSeconds");
 inline const QString flasherPath = QStringLiteral("settings/flasherPath");
 inline const QString flasherResetWaitMs = QStringLiteral("settings/flasherResetWaitMs");
+inline const QString registryUrl = QStringLiteral("settings/registryUrl");
+inline const QString stationName = QStringLiteral("settings/stationName");
 }
