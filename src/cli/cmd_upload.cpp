@@ -8,6 +8,8 @@
 #include "jsonparse.h"
 #include "keychaincredentialstore.h"
 #include "networkhttpclient.h"
+#include "outboxdelivery.h"
+#include "postgresregistry.h"
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
 #include "smallfile.h"
@@ -29,7 +31,7 @@
 namespace {
 
 const char *const usageLine = "upload --port PORT [--port PORT...] ITEMS [--offline] [--name NAME] [--icon N] "
-                              "[--keys KEYS.json] [--ca-file CA.pem] [--timeout S] [--json] [--verbose]";
+                              "[--keys KEYS.json] [--ca-file CA.pem] [--timeout S] [--registry URI] [--json] [--verbose]";
 
 // A completed upload whose device data.json does not hold.
 constexpr int notRecordedStatus = 3;
@@ -358,7 +360,7 @@ private:
 int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics(); // the ports' lines and the table stay readable
-    const std::set<std::string> valueNames{"--port", "--name", "--icon", "--keys", "--ca-file", "--timeout"};
+    const std::set<std::string> valueNames{"--port", "--name", "--icon", "--keys", "--ca-file", "--timeout", "--registry"};
     std::vector<std::string> optionArgs;
     std::vector<std::string> positional;
     std::vector<std::string> portNames;
@@ -394,6 +396,12 @@ int run(const std::vector<std::string> &args)
     OverlayPreferenceStore preferences(storedPreferences);
     preferences.setValue(QStringLiteral("settings/requestTimeoutSeconds"),
                          QString::number(static_cast<int>(std::ceil(*timeout))));
+    if (const auto registry = options->value("--registry"))
+        preferences.setValue(settingskeys::registryUrl, QString::fromStdString(*registry));
+    // An address that can never work is said before any device is touched.
+    if (const QString uri = AppSettings::load(&preferences).registryUrl; !uri.isEmpty())
+        if (const QString problem = PostgresRegistry::addressProblem(uri); !problem.isEmpty())
+            return fail(problem.toStdString());
     QtSerialPortProvider serialPorts;
     NetworkHttpClient http(options->value("--ca-file") ? QStringList{QString::fromStdString(*options->value("--ca-file"))}
                                                        : QStringList{});
@@ -461,8 +469,14 @@ int run(const std::vector<std::string> &args)
         state.setOnlinemode(online);
     }
 
+    const bool shared = !first.settings().registryUrl.isEmpty();
     LineUpload line(std::move(ports), *timeout, options->flag("--json"));
     line.run();
+    // Said once for all ports; the exit status stays the upload's own.
+    if (shared)
+        if (const int waiting = sharedOutboxCount(sharedOutboxPath()))
+            std::cerr << "upload: " << terminalText(sharedOutboxWaitingNotice(waiting).toStdString())
+                      << "; daz-uvezer-cli registry sync sends them\n";
     return line.exitStatus();
 }
 
@@ -486,6 +500,9 @@ const bool registered = registerCliCommand({
     "                     those the program stored in the credential store)\n"
     "  --ca-file CA.pem   trust one more certificate authority for the server\n"
     "  --timeout S        seconds given to the server (default 30); the device gets 2 s more\n"
+    "  --registry URI     also record the device in this shared registry (a PostgreSQL\n"
+    "                     connection URI; default the setting settings/registryUrl); a device\n"
+    "                     that cannot reach it waits in registry-outbox.json, said on stderr\n"
     "  --json             instead, one JSON object per port and line as each finishes:\n"
     "                     {\"port\",\"deviceid\",\"macaddress\",\"devicekey\",\"completed\",\n"
     "                     \"recorded\",\"result\"}; \"recorded\" says whether data.json holds the\n"

@@ -106,28 +106,33 @@ void PostgresRegistry::close()
     m_conn = nullptr;
 }
 
-bool PostgresRegistry::open(const QString &uri, const QString &password, QString *error)
+QString PostgresRegistry::addressProblem(const QString &uri)
 {
-    close();
     const QByteArray address = uri.toUtf8();
     char *parseError = nullptr;
     PQconninfoOption *options = PQconninfoParse(address.constData(), &parseError);
     if (!options) {
         // The message never repeats the address: it could hold a password.
-        *error = QStringLiteral("The registry address is not a PostgreSQL connection URI (%1)")
-                         .arg(parseError ? oneLine(parseError) : QStringLiteral("out of memory"));
+        const QString problem = QStringLiteral("The registry address is not a PostgreSQL connection URI (%1)")
+                                        .arg(parseError ? oneLine(parseError) : QStringLiteral("out of memory"));
         PQfreemem(parseError);
-        return false;
+        return problem;
     }
     bool holdsPassword = false;
     for (const PQconninfoOption *option = options; option->keyword; ++option)
         if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
             holdsPassword = true;
     PQconninfoFree(options);
-    if (holdsPassword) {
-        *error = sharedRegistryPasswordRefusal();
+    return holdsPassword ? sharedRegistryPasswordRefusal() : QString();
+}
+
+bool PostgresRegistry::open(const QString &uri, const QString &password, QString *error)
+{
+    close();
+    *error = addressProblem(uri);
+    if (!error->isEmpty())
         return false;
-    }
+    const QByteArray address = uri.toUtf8();
 
     // Those before "dbname" are defaults the address may change; the password after it is
     // the credential store's, which the address cannot hold.
@@ -143,7 +148,10 @@ bool PostgresRegistry::open(const QString &uri, const QString &password, QString
     m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
     if (PQstatus(m_conn) != CONNECTION_OK) {
         const QString detail = m_conn ? oneLine(PQerrorMessage(m_conn)) : QStringLiteral("out of memory");
-        *error = m_conn && loginRefused(m_conn, detail)
+        // Some values are checked only when used: "port" that is not a number, say.
+        const bool badAddress = detail.contains(QLatin1String("for connection option"));
+        *error = badAddress ? QStringLiteral("The registry address is not a PostgreSQL connection URI (%1)").arg(detail)
+                 : m_conn && loginRefused(m_conn, detail)
                          ? QStringLiteral("The registry server refused the login: %1").arg(detail)
                          : QStringLiteral("The registry server cannot be reached: %1").arg(detail);
         close();

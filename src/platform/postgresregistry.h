@@ -21,6 +21,10 @@ public:
     std::optional<Page> page(const QString &search, qint64 offset, int limit, bool withTotal, QString *error) override;
     bool forEachRow(const std::function<bool(const Row &row)> &each, QString *error) override;
 
+    // Why `uri` cannot be used, without connecting: not a connection URI, or one that holds a
+    // password; "" when it can.
+    static QString addressProblem(const QString &uri);
+
     // The version of the tables this program writes and reads.
     static constexpr int schemaVersion = 1;
 

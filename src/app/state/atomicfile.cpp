@@ -31,6 +31,31 @@ bool writeFileAtomically(const QString &path, const QList<QByteArrayView> &piece
     return written;
 }
 
+bool writeFileAtomicallyStreamed(const QString &path,
+                                 const std::function<bool(const PieceWriter &write, QString *error)> &produce,
+                                 QString *error)
+{
+    QSaveFile file(path);
+    errno = 0;
+    bool written = file.open(QIODevice::WriteOnly);
+    const PieceWriter write = [&file, &written](QByteArrayView piece) {
+        written = written && file.write(piece.data(), piece.size()) == piece.size();
+        return written;
+    };
+    QString reason;
+    const bool produced = written && produce(write, &reason);
+    written = written && produced && file.flush() && file.commit();
+    if (!written) {
+        const int code = errno;
+        if (error)
+            *error = !reason.isEmpty() ? reason
+                     : code != 0       ? QString::fromLocal8Bit(std::strerror(code))
+                                       : file.errorString();
+        file.cancelWriting();
+    }
+    return written;
+}
+
 QString writeFailedNotice(const QString &path, const QString &error)
 {
     return QStringLiteral("Cannot write %1: %2").arg(QFileInfo(path).fileName(), error);

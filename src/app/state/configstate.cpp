@@ -51,6 +51,7 @@ void ConfigState::initState()
     m_linksStarted = true;
     initSerial();
     _loadPreferences();
+    syncSharedRegistry();
 }
 
 void ConfigState::initWork()
@@ -70,6 +71,8 @@ void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
         once->deleteLater();
         initSerial();
         restoreCredentials();
+        // Records an earlier session could not send go now.
+        syncSharedRegistry();
         emit changed();
     };
     if (window)

@@ -29,6 +29,7 @@ class QQmlEngine;
 class QJSEngine;
 class QTimer;
 class RegistryRecorder;
+class SharedRegistryLink;
 class QQuickWindow;
 
 // The state of the main screen: every field of the work and every operation on it.
@@ -104,8 +105,14 @@ public:
     ItemListModel *itemModel() const { return m_itemModel; }
     bool configDone() const { return m_configDone; }
     bool serverRegistered() const { return m_serverRegistered; }
-    // A completed device waits for the registry (another program holds it).
+    // A completed device waits for the registry (another program holds it), or for the
+    // shared registry's delivery under way.
     bool recordingPending() const;
+    // The line's shared registry (settings/registryUrl); null when none is set. Made on the
+    // first use; its signals tell of records waiting in the outbox.
+    SharedRegistryLink *sharedRegistry();
+    // Sends the records waiting in the outbox to the shared registry, when one is set.
+    Q_INVOKABLE void syncSharedRegistry();
     bool deviceConnected() const { return m_deviceConnected; }
     QStringList availablePorts() const { return m_availablePorts; }
     QVariantList portChoices() const;
@@ -280,8 +287,10 @@ signals:
     void deviceRecorded();
     // A completed device could not be written to "data.json" (the notice says so too).
     void deviceNotRecorded(const QString &error);
-    // No completed device waits for the registry any more.
+    // No completed device waits for the registry (nor the shared registry) any more.
     void recordingSettled();
+    // Records wait in the outbox for the shared registry: how many (0 once all went).
+    void sharedRegistryWaiting(int waiting);
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
     // Follows the notice of a destructive action: that notice offers "Undo" for `undoId`.
@@ -428,6 +437,11 @@ private:
     // Writes completed devices to the registry, waiting for its lock off the event loop.
     RegistryRecorder *registryRecorder();
     RegistryRecorder *m_registryRecorder = nullptr;
+    SharedRegistryLink *m_sharedRegistry = nullptr;
+    // The exact texts of the current upload as the shared registry keeps them: the device
+    // configuration sent to the board and the compact widget description.
+    std::string m_sentConfig;
+    std::string m_sentWidget;
     // The user stopped waiting for an answer of the current upload that may still come.
     bool m_waitAbandoned = false;
     // The second of the two answers came: shown, and the pair is cleared.

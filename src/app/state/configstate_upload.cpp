@@ -1,6 +1,8 @@
 // The upload: check, generate, send the configuration to the device, register the device
 // on the server in online mode, and pair the two answers into one completion.
 #include "atomicfile.h"
+#include "credentialstore.h"
+#include "outboxdelivery.h"
 #include "configstate.h"
 #include "deviceregistry.h"
 #include "digest.h"
@@ -12,6 +14,7 @@
 #include "porttexts.h"
 #include "registrationrequest.h"
 #include "registryrecorder.h"
+#include "sharedregistrylink.h"
 #include "save.h"
 #include "uploadtexts.h"
 #include "widget.h"
@@ -115,7 +118,9 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
         emit errorDialog(uploadtext::noServerCredentials);
         return;
     }
-    const std::string hash = generateHash(compactJson(m_fullwidget));
+    m_sentWidget = compactJson(m_fullwidget);
+    m_sentConfig = compactJson(Json(deviceConfig));
+    const std::string hash = generateHash(m_sentWidget);
     m_hash = QString::fromStdString(hash);
     // The flags pair the two answers of this upload: answers left over from an earlier
     // one (a refused registration leaves the device's answer standing) must not complete it.
@@ -244,7 +249,53 @@ void ConfigState::deviceConfigDone()
 // registry went.
 void ConfigState::saveOrUpdateJson(const QString &id, const QString &hash, const QString &key)
 {
-    registryRecorder()->record(deviceRegistryPath(), id, hash, key, registryTimeNow());
+    const QString uploaded = registryTimeNow();
+    std::function<void()> shared;
+    // data.json first, as always; the shared registry gets what it recorded.
+    if (sharedRegistry()) {
+        const SharedRecord record{id.toStdString(), key.toStdString(), hash.toStdString(), uploaded.toStdString(),
+                                  m_settings.stationName.toStdString(), m_sentConfig, m_sentWidget};
+        QPointer<ConfigState> self(this);
+        shared = [self, record] {
+            if (self && self->sharedRegistry())
+                self->sharedRegistry()->record(record);
+        };
+    }
+    registryRecorder()->record(deviceRegistryPath(), id, hash, key, uploaded, std::move(shared));
+}
+
+SharedRegistryLink *ConfigState::sharedRegistry()
+{
+    if (m_sharedRegistry || m_settings.registryUrl.isEmpty())
+        return m_sharedRegistry;
+    m_sharedRegistry = new SharedRegistryLink(m_settings.registryUrl, sharedOutboxPath(), this);
+    connect(m_sharedRegistry, &SharedRegistryLink::waitingChanged, this, &ConfigState::sharedRegistryWaiting);
+    connect(m_sharedRegistry, &SharedRegistryLink::unreachable, this,
+            [](const QString &error) { qWarning("shared registry: %s", qPrintable(error)); });
+    connect(m_sharedRegistry, &SharedRegistryLink::movedAside, this,
+            [this](const QString &path) { emit notice(registryMovedAsideNotice(path)); });
+    connect(m_sharedRegistry, &SharedRegistryLink::settled, this, [this] {
+        if (!recordingPending())
+            emit recordingSettled();
+    });
+    // The password comes from the credential store when it holds one; otherwise libpq looks
+    // in its own password or service file.
+    if (!m_services.credentials) {
+        m_sharedRegistry->start(QString());
+    } else {
+        QPointer<SharedRegistryLink> link(m_sharedRegistry);
+        m_services.credentials->read(credentialkeys::registryPassword, [link](const CredentialStore::ReadResult &result) {
+            if (link)
+                link->start(result.available && result.value ? *result.value : QString());
+        });
+    }
+    return m_sharedRegistry;
+}
+
+void ConfigState::syncSharedRegistry()
+{
+    if (SharedRegistryLink *link = sharedRegistry())
+        link->sync();
 }
 
 RegistryRecorder *ConfigState::registryRecorder()
@@ -261,11 +312,14 @@ RegistryRecorder *ConfigState::registryRecorder()
     });
     connect(m_registryRecorder, &RegistryRecorder::movedAside, this,
             [this](const QString &path) { emit notice(registryMovedAsideNotice(path)); });
-    connect(m_registryRecorder, &RegistryRecorder::settled, this, &ConfigState::recordingSettled);
+    connect(m_registryRecorder, &RegistryRecorder::settled, this, [this] {
+        if (!recordingPending())
+            emit recordingSettled();
+    });
     return m_registryRecorder;
 }
 
 bool ConfigState::recordingPending() const
 {
-    return m_registryRecorder && m_registryRecorder->pending();
+    return (m_registryRecorder && m_registryRecorder->pending()) || (m_sharedRegistry && m_sharedRegistry->busy());
 }

@@ -12,9 +12,9 @@ RegistryRecorder::RegistryRecorder(QObject *parent) : QObject(parent)
 }
 
 void RegistryRecorder::record(const QString &path, const QString &id, const QString &hash, const QString &key,
-                              const QString &uploaded)
+                              const QString &uploaded, std::function<void()> then)
 {
-    Request request{path, id, hash, key, uploaded, {}};
+    Request request{path, id, hash, key, uploaded, std::move(then), {}};
     request.waiting.start();
     m_queue.push_back(std::move(request));
     if (m_queue.size() == 1)
@@ -35,9 +35,13 @@ void RegistryRecorder::attempt()
             m_retry.start(20 + QRandomGenerator::global()->bounded(40));
             return;
         }
+        const std::function<void()> then = std::move(m_queue.front().then);
         m_queue.pop_front();
-        if (result.outcome == RegistryRecord::Recorded)
+        if (result.outcome == RegistryRecord::Recorded) {
+            if (then)
+                then();
             emit recorded();
+        }
         else if (result.outcome == RegistryRecord::Busy)
             emit notRecorded(QStringLiteral("%1, still after %2 s of waiting").arg(result.error).arg(m_waitLimit / 1000.0));
         else

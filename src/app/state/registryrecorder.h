@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 // Records completed devices in the registry one after another, without ever waiting on the
 // event loop: a lock another program holds is tried again a moment later, until the device
@@ -18,8 +19,9 @@ public:
 
     // Records now when the registry is free (the signals come before this returns), otherwise
     // as soon as it is.
+    // `then` runs once the device is in the registry, before recorded().
     void record(const QString &path, const QString &id, const QString &hash, const QString &key,
-                const QString &uploaded);
+                const QString &uploaded, std::function<void()> then = {});
     // A recording is still waiting for the registry.
     bool pending() const { return !m_queue.empty(); }
     // The window is closing: the recordings still waiting are tried until they land or
@@ -39,6 +41,7 @@ signals:
 private:
     struct Request {
         QString path, id, hash, key, uploaded;
+        std::function<void()> then;
         QElapsedTimer waiting;
     };
     void attempt();

@@ -1,0 +1,1 @@
+target_link_libraries(qt_test_sharedregistry PRIVATE PostgreSQL::PostgreSQL)

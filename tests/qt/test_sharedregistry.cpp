@@ -1,0 +1,347 @@
+// The shared registry's client and its outbox against a real PostgreSQL server.
+#include "outboxdelivery.h"
+#include "postgresregistry.h"
+#include "sharedregistrylink.h"
+#include "testregistrycluster.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <libpq-fe.h>
+
+#include <set>
+
+namespace {
+
+using Row = SharedRegistry::Row;
+
+Row row(const QString &id, const QString &uploaded, const QString &station = QStringLiteral("bench 1"))
+{
+    return {id, QStringLiteral("mac-") + id, QStringLiteral("hash-") + id, uploaded, station,
+            QStringLiteral("[\"0201120d00c800\"]"), QStringLiteral("{\"w\":\"") + id + QStringLiteral("\"}")};
+}
+
+QString timeText(int second)
+{
+    return QStringLiteral("2026-03-01T14:%1:%2Z").arg(second / 60, 2, 10, QLatin1Char('0')).arg(second % 60, 2, 10, QLatin1Char('0'));
+}
+
+// One statement of the test itself on the database, for what the client does not offer.
+QString scalar(const QString &uri, const char *statement)
+{
+    PGconn *conn = PQconnectdb(uri.toUtf8().constData());
+    PGresult *result = PQexec(conn, statement);
+    const QString value = PQresultStatus(result) == PGRES_TUPLES_OK ? QString::fromUtf8(PQgetvalue(result, 0, 0))
+                                                                    : QStringLiteral("error: ") + PQerrorMessage(conn);
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+}
+
+} // namespace
+
+class TestSharedRegistry : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString database(const QString &name, const QString &role = QString())
+    {
+        const QString uri = testregistry::freshDatabase(name, role);
+        if (uri.isEmpty())
+            qFatal("no test cluster: run through ctest, whose fixture starts one");
+        return uri;
+    }
+
+private slots:
+    void refusalsSayWhatToDo_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        const QString folder = testregistry::clusterFolder();
+        QTest::newRow("not a URI") << QStringLiteral("db.example line") << QString()
+                                   << QStringLiteral("The registry address is not a PostgreSQL connection URI");
+        QTest::newRow("bad port") << QStringLiteral("postgresql://db.example:port/line") << QString()
+                                  << QStringLiteral("The registry address is not a PostgreSQL connection URI");
+        QTest::newRow("password in the URI") << QStringLiteral("postgresql://tester:hunter2@/line?host=") + folder
+                                             << QString() << QStringLiteral("credential store (key \"registryPassword\")");
+        QTest::newRow("password as a parameter") << QStringLiteral("postgresql:///line?password=hunter2&host=") + folder
+                                                 << QString() << QStringLiteral("~/.pgpass");
+        QTest::newRow("wrong password") << QStringLiteral("postgresql:///refusals?user=tester&host=") + folder
+                                        << QStringLiteral("hunter2")
+                                        << QStringLiteral("The registry server refused the login: ");
+        QTest::newRow("no password") << QStringLiteral("postgresql:///refusals?user=tester&passfile=/nonexistent&host=") + folder
+                                     << QString() << QStringLiteral("The registry server refused the login: ");
+        QTest::newRow("server away") << QStringLiteral("postgresql:///refusals?host=/nonexistent-socket-folder")
+                                     << QString() << QStringLiteral("The registry server cannot be reached: ");
+    }
+    void refusalsSayWhatToDo()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        database(QStringLiteral("refusals"), QStringLiteral("tester"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY(!registry.open(uri, password, &error));
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("hunter2")), qPrintable(error));
+        QVERIFY(!registry.isOpen());
+    }
+
+    void passwordLoginAndTablesMadeOnce()
+    {
+        const QString uri = database(QStringLiteral("login"), QStringLiteral("tester"));
+        for (int i = 0; i < 2; ++i) {
+            PostgresRegistry registry;
+            QString error;
+            QVERIFY2(registry.open(uri, testregistry::testerPassword, &error), qPrintable(error));
+            QVERIFY2(registry.upsert(row(QString::number(i), timeText(i)), &error), qPrintable(error));
+        }
+        const QString owner = uri.section(QLatin1Char('?'), 0, 0) + QStringLiteral("?host=") + testregistry::clusterFolder()
+                              + QStringLiteral("&user=postgres");
+        QCOMPARE(scalar(owner, "SELECT string_agg(version::text, ',') FROM registry_schema"), QStringLiteral("1"));
+        QCOMPARE(scalar(owner, "SELECT count(*) FROM devices"), QStringLiteral("2"));
+    }
+
+    void newerTablesAreRefused()
+    {
+        const QString uri = database(QStringLiteral("newer"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        registry.close();
+        QCOMPARE(scalar(uri, "WITH s AS (UPDATE registry_schema SET version = 9 RETURNING 1) SELECT count(*) FROM s"),
+                 QStringLiteral("1"));
+        QVERIFY(!registry.open(uri, QString(), &error));
+        QVERIFY2(error.contains(QStringLiteral("version 9, newer than this program knows (1)")), qPrintable(error));
+    }
+
+    // Ids, MACs and texts come from devices and users: they travel as parameters, whatever
+    // they hold.
+    void awkwardTextsComeBackExactly()
+    {
+        const QString uri = database(QStringLiteral("awkward"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        const QStringList ids{QStringLiteral("a'b\";DROP TABLE devices;--"), QStringLiteral("'); DELETE FROM devices; --"),
+                              QStringLiteral("$1 \\x00 %_ ضوء")};
+        for (const QString &id : ids) {
+            Row r = row(id, timeText(1));
+            r.widget = QStringLiteral("{\"name\":\"Salle \\\"1\\\"; ☃\"}\n");
+            QVERIFY2(registry.upsert(r, &error), qPrintable(error));
+            const auto back = registry.find(id, &error);
+            QVERIFY2(back, qPrintable(error));
+            QCOMPARE(back->id, id);
+            QCOMPARE(back->widget, r.widget);
+            QCOMPARE(back->config, r.config);
+            QCOMPARE(back->station, r.station);
+        }
+        QCOMPARE(scalar(uri, "SELECT count(*) FROM devices"), QString::number(ids.size()));
+        QVERIFY(!registry.find(QStringLiteral("missing"), &error));
+        QVERIFY(error.isEmpty());
+    }
+
+    void newestUploadWins()
+    {
+        const QString uri = database(QStringLiteral("newest"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        Row first = row(QStringLiteral("7"), timeText(10), QStringLiteral("A"));
+        QVERIFY(registry.upsert(first, &error));
+        Row older = row(QStringLiteral("7"), timeText(5), QStringLiteral("B"));
+        older.hash = QStringLiteral("old");
+        QVERIFY(registry.upsert(older, &error));
+        QCOMPARE(registry.find(QStringLiteral("7"), &error)->station, QStringLiteral("A"));
+        Row newer = row(QStringLiteral("7"), timeText(20), QStringLiteral("B"));
+        newer.hash = QStringLiteral("new");
+        QVERIFY(registry.upsert(newer, &error));
+        const auto back = registry.find(QStringLiteral("7"), &error);
+        QCOMPARE(back->station, QStringLiteral("B"));
+        QCOMPARE(back->hash, QStringLiteral("new"));
+    }
+
+    // Two stations record at the same time, each through its own connection: ids of their
+    // own and ids both configured; every device is one row, holding the newest record.
+    void twoStationsAtOnce()
+    {
+        const QString uri = database(QStringLiteral("stations"));
+        {
+            PostgresRegistry maker; // the tables, before the race
+            QString error;
+            QVERIFY2(maker.open(uri, QString(), &error), qPrintable(error));
+        }
+        std::atomic<int> failures{0};
+        const auto station = [&](const QString &name, int offset) {
+            PostgresRegistry registry;
+            QString error;
+            if (!registry.open(uri, QString(), &error))
+                ++failures;
+            for (int i = 0; i < 300; ++i) {
+                // 0..99 both stations; 100..299 their own.
+                const QString id = i < 100 ? QStringLiteral("shared-%1").arg(i) : QStringLiteral("%1-%2").arg(name).arg(i);
+                // Station B's record of a shared device is the newer one.
+                if (!registry.upsert(row(id, timeText(i < 100 ? i + offset : i), name), &error))
+                    ++failures;
+            }
+        };
+        QThread *a = QThread::create(station, QStringLiteral("A"), 0);
+        QThread *b = QThread::create(station, QStringLiteral("B"), 1);
+        a->start();
+        b->start();
+        QVERIFY(a->wait(60000) && b->wait(60000));
+        delete a;
+        delete b;
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(scalar(uri, "SELECT count(*) FROM devices"), QStringLiteral("500"));
+        QCOMPARE(scalar(uri, "SELECT count(DISTINCT id) FROM devices"), QStringLiteral("500"));
+        QCOMPARE(scalar(uri, "SELECT count(*) FROM devices WHERE id LIKE 'shared-%' AND station = 'B'"), QStringLiteral("100"));
+    }
+
+    void pagesNewestFirstAndSearchOnTheServer()
+    {
+        const QString uri = database(QStringLiteral("pages"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(registry.upsert(row(QStringLiteral("dev%1").arg(i, 2, 10, QLatin1Char('0')), timeText(i)), &error));
+        QVERIFY(registry.upsert(row(QStringLiteral("50%_off"), timeText(1)), &error));
+        QVERIFY(registry.upsert(row(QStringLiteral("50x_ofX"), timeText(1)), &error));
+
+        auto page = registry.page(QString(), 0, 10, true, &error);
+        QVERIFY2(page, qPrintable(error));
+        QCOMPARE(page->total, 32);
+        QCOMPARE(page->rows.size(), 10u);
+        QCOMPARE(page->rows.front().id, QStringLiteral("dev29"));
+        QCOMPARE(page->rows.front().station, QStringLiteral("bench 1"));
+        QVERIFY(page->rows.front().widget.isEmpty());
+        page = registry.page(QString(), 10, 10, false, &error);
+        QCOMPARE(page->rows.front().id, QStringLiteral("dev19"));
+        QCOMPARE(page->total, -1);
+
+        struct Search {
+            QString text;
+            QStringList ids;
+        };
+        const Search searches[] = {
+                {QStringLiteral("DEV2"), {}}, // the ids of this registry are lower case; any case matches
+                {QStringLiteral("%_o"), {QStringLiteral("50%_off")}},
+                {QStringLiteral("hash-dev05"), {QStringLiteral("dev05")}},
+                {QStringLiteral("MAC-DEV1"), {}},
+                {QStringLiteral("' OR '1'='1"), {}},
+        };
+        for (const Search &s : searches) {
+            page = registry.page(s.text, 0, 100, true, &error);
+            QVERIFY2(page, qPrintable(error));
+            QStringList ids;
+            for (const Row &r : page->rows)
+                ids << r.id;
+            if (s.text == QStringLiteral("DEV2"))
+                QCOMPARE(ids.size(), 10); // dev20..dev29
+            else if (s.text == QStringLiteral("MAC-DEV1"))
+                QCOMPARE(ids.size(), 10); // dev10..dev19
+            else
+                QCOMPARE(ids, s.ids);
+            QCOMPARE(page->total, ids.size());
+        }
+    }
+
+    void everyRowStreamedNewestFirst()
+    {
+        const QString uri = database(QStringLiteral("stream"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(registry.upsert(row(QString::number(i), timeText(i)), &error));
+        QStringList seen;
+        QVERIFY2(registry.forEachRow([&](const Row &r) { seen << r.id; return true; }, &error), qPrintable(error));
+        QCOMPARE(seen.size(), 50);
+        QCOMPARE(seen.front(), QStringLiteral("49"));
+        QCOMPARE(seen.back(), QStringLiteral("0"));
+        // Stopped early, and the connection still serves the next call.
+        int taken = 0;
+        QVERIFY(!registry.forEachRow([&](const Row &) { return ++taken < 3; }, &error));
+        QCOMPARE(taken, 3);
+        QVERIFY2(registry.find(QStringLiteral("3"), &error), qPrintable(error));
+    }
+
+    // A record that cannot reach the server waits in the outbox and goes, once, with the
+    // next delivery that reaches it.
+    void outboxKeepsWhatCannotGo()
+    {
+        const QString uri = database(QStringLiteral("outbox"));
+        QTemporaryDir dir;
+        const QString outbox = dir.filePath(QStringLiteral("registry-outbox.json"));
+        const QString away = QStringLiteral("postgresql:///outbox?host=/nonexistent-socket-folder");
+        PostgresRegistry down;
+        for (int i = 0; i < 3; ++i) {
+            const OutboxDelivery d = deliverToSharedRegistry(
+                    down, away, QString(), outbox,
+                    SharedRecord{std::to_string(i), "m", "h", timeText(i).toStdString(), "s", "[]", "{}"});
+            QCOMPARE(d.waiting, i + 1);
+            QVERIFY(d.error.contains(QStringLiteral("cannot be reached")));
+        }
+        QCOMPARE(sharedOutboxCount(outbox), 3);
+        // A later record that reaches the server takes the waiting ones with it.
+        PostgresRegistry up;
+        const OutboxDelivery d = deliverToSharedRegistry(
+                up, uri, QString(), outbox, SharedRecord{"1", "m", "h2", timeText(9).toStdString(), "s", "[]", "{}"});
+        QVERIFY2(d.error.isEmpty(), qPrintable(d.error));
+        QCOMPARE(d.waiting, 0);
+        QVERIFY(!QFile::exists(outbox));
+        QCOMPARE(scalar(uri, "SELECT string_agg(id || '=' || hash, ',' ORDER BY id) FROM devices"),
+                 QStringLiteral("0=h,1=h2,2=h"));
+        // An unreadable outbox is moved aside, never overwritten.
+        QFile bad(outbox);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("[{\"id\":");
+        bad.close();
+        PostgresRegistry again;
+        const OutboxDelivery moved = deliverToSharedRegistry(again, away, QString(), outbox,
+                                                             SharedRecord{"5", "m", "h", "t", "s", "[]", "{}"});
+        QVERIFY(!moved.movedAside.isEmpty());
+        QVERIFY(QFile::exists(moved.movedAside));
+        QCOMPARE(sharedOutboxCount(outbox), 1);
+    }
+
+    // The link works on its own thread and says how many records wait.
+    void linkSendsOffTheCallersThread()
+    {
+        const QString uri = database(QStringLiteral("link"));
+        QTemporaryDir dir;
+        const QString outbox = dir.filePath(QStringLiteral("registry-outbox.json"));
+        {
+            SharedRegistryLink away(QStringLiteral("postgresql:///link?host=/nonexistent-socket-folder"), outbox);
+            QSignalSpy waiting(&away, &SharedRegistryLink::waitingChanged);
+            QSignalSpy settled(&away, &SharedRegistryLink::settled);
+            away.record({"a", "m", "h", "t1", "s", "[]", "{}"});
+            QVERIFY(away.busy());
+            QTest::qWait(50);
+            QCOMPARE(settled.count(), 0); // nothing goes before the password is known
+            away.start(QString());
+            QVERIFY(settled.wait(20000));
+            QCOMPARE(waiting.count(), 1);
+            QCOMPARE(waiting.first().first().toInt(), 1);
+            QVERIFY(!away.busy());
+        }
+        SharedRegistryLink link(uri, outbox);
+        QSignalSpy waiting(&link, &SharedRegistryLink::waitingChanged);
+        QSignalSpy settled(&link, &SharedRegistryLink::settled);
+        link.start(QString());
+        link.record({"b", "m", "h", "t2", "s", "[]", "{}"});
+        QVERIFY(settled.wait(20000));
+        QCOMPARE(waiting.count(), 1);
+        QCOMPARE(waiting.first().first().toInt(), 0);
+        QCOMPARE(scalar(uri, "SELECT string_agg(id, ',' ORDER BY id) FROM devices"), QStringLiteral("a,b"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedRegistry)
+#include "test_sharedregistry.moc"

@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+
+// The throw-away PostgreSQL cluster the tests of the shared registry share (started by the
+// ctest fixture with tests/support/pgcluster.sh).
+namespace testregistry {
+// A new, empty database of that name (dropped first when it exists) and its connection URI;
+// `role` "tester" logs in with the password testerPassword. "" when there is no cluster.
+QString freshDatabase(const QString &name, const QString &role = QString());
+// The folder of the cluster's socket; "" when there is none.
+QString clusterFolder();
+inline const QString testerPassword = QStringLiteral("tester-secret");
+}
