@@ -12,10 +12,11 @@
 #include "mainscene.h"
 #include "postgresregistry.h"
 #include "qtserialport.h"
+#include "sharedrows.h"
 #include "testfiles.h"
 #include "testpaths.h"
+#include "testregistrycluster.h"
 
-#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -54,27 +55,6 @@ SharedRegistry::Row numberedRow(int n)
     row.config = QStringLiteral("{\"id\":\"%1\"}").arg(row.id);
     row.widget = QStringLiteral("{}");
     return row;
-}
-
-// A fresh database of the tests' cluster; its connection URI, or "" with the reason logged.
-QString freshDatabase(const QString &name, const QString &role = QString())
-{
-    const QString script = qEnvironmentVariable("DAZ_PGCLUSTER");
-    const QString state = qEnvironmentVariable("DAZ_TEST_PGCLUSTER");
-    if (script.isEmpty() || !QFile::exists(state)) {
-        qWarning("the tests' PostgreSQL cluster is not running (ctest starts it as a fixture)");
-        return {};
-    }
-    QProcess process;
-    QStringList arguments{script, "createdb", state, name};
-    if (!role.isEmpty())
-        arguments << role;
-    process.start("bash", arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        qWarning("createdb failed: %s", process.readAllStandardError().constData());
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -160,7 +140,7 @@ private slots:
     void initTestCase()
     {
         m_startDir = QDir::currentPath();
-        m_lineUri = freshDatabase(QStringLiteral("history_line"));
+        m_lineUri = testregistry::freshDatabase(QStringLiteral("history_line"));
         QVERIFY(!m_lineUri.isEmpty());
         // The two stations' devices, recorded through the program's own client.
         PostgresRegistry registry;
@@ -291,7 +271,7 @@ private slots:
     // The login's password is taken from the credential store; without it the login is refused.
     void passwordComesFromTheCredentialStore()
     {
-        const QString uri = freshDatabase(QStringLiteral("history_login"), QStringLiteral("tester"));
+        const QString uri = testregistry::freshDatabase(QStringLiteral("history_login"), QStringLiteral("tester"));
         QVERIFY(!uri.isEmpty());
         m_prefs.values.insert(settingskeys::registryUrl, uri);
         startScene();
@@ -302,11 +282,41 @@ private slots:
         QVERIFY(MainScene::waitClosed(scene().object("deviceHistoryView")));
 
         m_scene.reset();
-        m_credentials.values.insert(credentialkeys::registryPassword, "tester-secret");
+        m_credentials.values.insert(credentialkeys::registryPassword, testregistry::testerPassword);
         startScene();
         model = openHistory();
         QVERIFY(model);
         QCOMPARE(status(), QString("No devices recorded yet"));
+    }
+
+    // Devices waiting in the outbox are told once with their number, and again only when more
+    // come to wait; a delivery that leaves the same number says nothing.
+    void waitingRecordsAreToldOnce()
+    {
+        // No server listens there.
+        m_prefs.values.insert(settingskeys::registryUrl, QStringLiteral("postgresql:///line?host=%1").arg(m_work->path()));
+        startScene();
+        QSignalSpy notices(&scene().state(), &ConfigState::notice);
+        QSignalSpy deliveries(&scene().state(), &ConfigState::sharedRegistryWaiting);
+        std::vector<SharedRecord> waiting;
+        // Puts `count` devices in the outbox and has them delivered (in vain).
+        const auto deliver = [&](int count) {
+            waiting.resize(static_cast<std::size_t>(count), SharedRecord{"", "", "", "", "bench-1", "{}", "{}"});
+            for (int n = 0; n < count; ++n)
+                waiting[static_cast<std::size_t>(n)].id = std::to_string(n + 7);
+            QVERIFY(writeAll(m_work->filePath("registry-outbox.json"), QByteArray::fromStdString(outboxText(waiting))));
+            scene().state().syncSharedRegistry();
+            QTRY_VERIFY_WITH_TIMEOUT(!deliveries.isEmpty() && deliveries.last().first().toInt() == count, 20000);
+        };
+        deliver(2);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.last().first().toString(), QString("2 devices wait in registry-outbox.json for the shared registry"));
+        deliver(2);
+        deliver(1);
+        QCOMPARE(notices.size(), 1);
+        deliver(3);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.last().first().toString(), QString("3 devices wait in registry-outbox.json for the shared registry"));
     }
 
     // Without the setting the view is data.json's, as it always was: no station column.

@@ -64,6 +64,8 @@ ApplicationWindow {
         appWindow: window
     }
 
+    WaitingRecordsNotice {}
+
     NoticeBar {
         id: noticeBar
         queue: notices
