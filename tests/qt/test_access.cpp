@@ -99,20 +99,21 @@ class TestAccess : public QObject
         QTRY_COMPARE(frame()->property("target").value<QQuickItem *>(), expected);
         QVERIFY(frame()->isVisible());
         const QRectF target = expected->mapRectToScene(QRectF(0, 0, expected->width(), expected->height()));
-        QTRY_VERIFY(frame()->mapRectToScene(QRectF(0, 0, frame()->width(), frame()->height())).contains(target));
-        // The middle of each side that lies inside the window is drawn in the frame's colour.
+        // Round the target, as far as the window goes.
+        const QRectF window(QPointF(0, 0), scene().window()->size());
+        QTRY_VERIFY(frame()->mapRectToScene(QRectF(0, 0, frame()->width(), frame()->height())).contains(target & window));
+        // The middle of each side is drawn in the frame's colour.
         const QImage shot = scene().window()->grabWindow();
         const qreal ratio = scene().window()->effectiveDevicePixelRatio();
         const qreal w = frame()->width(), h = frame()->height();
         int drawn = 0;
         for (const QPointF side : {QPointF(1, h / 2), QPointF(w - 1, h / 2), QPointF(w / 2, 1), QPointF(w / 2, h - 1)}) {
             const QPoint pixel = (frame()->mapToScene(side) * ratio).toPoint();
-            if (!shot.rect().contains(pixel))
-                continue;
+            QVERIFY(shot.rect().contains(pixel));
             QCOMPARE(shot.pixelColor(pixel), frameColour);
             ++drawn;
         }
-        QVERIFY(drawn >= 2);
+        QCOMPARE(drawn, 4);
     }
 
 private slots:

@@ -15,10 +15,14 @@ Rectangle {
     // Above every dialog and menu of the overlay.
     z: 1000000
     visible: target !== null
-    x: tracker.rect.x - gap - border.width
-    y: tracker.rect.y - gap - border.width
-    width: tracker.rect.width + 2 * (gap + border.width)
-    height: tracker.rect.height + 2 * (gap + border.width)
+    // Round the target, but inside the window: a control at its edge keeps all four sides.
+    readonly property real outset: gap + border.width
+    readonly property real frameLeft: Math.max(0, tracker.rect.x - outset)
+    readonly property real frameTop: Math.max(0, tracker.rect.y - outset)
+    x: frameLeft
+    y: frameTop
+    width: Math.min(parent ? parent.width : Infinity, tracker.rect.x + tracker.rect.width + outset) - frameLeft
+    height: Math.min(parent ? parent.height : Infinity, tracker.rect.y + tracker.rect.height + outset) - frameTop
     radius: 4
     color: "transparent"
     // A dark blue stands out against the orange controls and the white and grey surfaces.
