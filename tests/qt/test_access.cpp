@@ -83,7 +83,12 @@ class TestAccess : public QObject
     void checkNamed(const char *where)
     {
         QStringList unnamed;
-        collectUnnamed(scene().window()->contentItem(), unnamed);
+        // A list makes its entries over a few frames; one still being made has no name yet.
+        QTest::qWaitFor([&] {
+            unnamed.clear();
+            collectUnnamed(scene().window()->contentItem(), unnamed);
+            return unnamed.isEmpty();
+        }, 2000);
         for (const QString &control : unnamed)
             qWarning("%s: no accessible name: %s", where, qPrintable(control));
         QVERIFY2(unnamed.isEmpty(), qPrintable(QStringLiteral("%1: no accessible name: %2")
@@ -145,6 +150,12 @@ private slots:
         scene().click(scene().item("serialComAction"));
         QVERIFY(MainScene::waitOpened(scene().object("deviceDrawer")));
         checkNamed("drawer");
+        scene().click(scene().shown("deviceIcon"));
+        QObject *deviceIconMenu = scene().object("deviceIconMenu");
+        QVERIFY(MainScene::waitOpened(deviceIconMenu));
+        checkNamed("device icon menu");
+        QMetaObject::invokeMethod(deviceIconMenu, "close");
+        QVERIFY(MainScene::waitClosed(deviceIconMenu));
         scene().click(scene().shown("deviceHistoryButton"));
         QObject *history = scene().object("deviceHistoryView");
         QVERIFY(MainScene::waitOpened(history));
