@@ -105,6 +105,7 @@ Page {
         icon.height: 24
         ToolTip.visible: hovered
         ToolTip.text: "Upload"
+        Accessible.name: ToolTip.text
         onClicked: ConfigState.upload()
     }
 

@@ -46,6 +46,8 @@ Item {
         objectName: "nameButton"
         width: 150
         text: card.model.buttonName ?? ""
+        // An item not named yet still has a button that names it.
+        Accessible.name: text.length > 0 ? text : "Name"
         // The item's name exactly as the user wrote it.
         font.capitalization: Font.MixedCase
         Material.background: ColorManager.ZozSplashColor
@@ -66,6 +68,7 @@ Item {
     component CardIcon: ToolButton {
         readonly property url imageSource: icon.source
         objectName: "cardIcon"
+        Accessible.name: "Icon"
         width: card.windowWidth / 7
         height: card.windowHeight / 25
         padding: 0
@@ -173,6 +176,8 @@ Item {
     AbstractButton {
         id: warningMark
         objectName: "pinWarningMark"
+        Accessible.name: "Pin warnings"
+        Accessible.description: card.warnings.join("\n")
         visible: !card.model.empty && card.warnings.length > 0
         anchors.right: parent.right
         anchors.top: parent.top

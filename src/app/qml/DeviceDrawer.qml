@@ -23,6 +23,7 @@ Drawer {
         font.capitalization: Font.MixedCase
         Material.foreground: ZOZFont.black12.color
         Layout.minimumWidth: 60
+        Accessible.name: text
     }
 
     // One line of what the device reported: a label and a value at most 200 wide and two
@@ -111,6 +112,7 @@ Drawer {
             ComboBox {
                 id: portBox
                 objectName: "portBox"
+                Accessible.name: "Serial port"
                 editable: true
                 // Each entry shows the adapter beside the path; the choice is the path.
                 model: ConfigState.portChoices
@@ -205,6 +207,7 @@ Drawer {
             ToolButton {
                 id: deviceIcon
                 objectName: "deviceIcon"
+                Accessible.name: "Device icon"
                 Layout.preferredWidth: 70
                 Layout.preferredHeight: 70
                 Layout.alignment: Qt.AlignHCenter
@@ -277,6 +280,7 @@ Drawer {
             Switch {
                 id: autoConnectSwitch
                 objectName: "autoConnectSwitch"
+                Accessible.name: text
                 text: "Connect new devices automatically"
                 // The text wraps rather than being cut: the drawer is narrow.
                 contentItem: Label {
@@ -306,6 +310,7 @@ Drawer {
                 }
                 ComboBox {
                     objectName: "baudBox"
+                    Accessible.name: "Baud rate"
                     model: ["115200", "9600", "57600", "230400", "921600"]
                     currentIndex: Math.max(0, find(ConfigState.selectedBaudRate))
                     // Wide enough for every rate, 115200 and 921600 included.
@@ -320,6 +325,7 @@ Drawer {
                     }
                     CheckBox {
                         objectName: "eraseBox"
+                        Accessible.name: "Erase"
                         checked: ConfigState.eraseFlash
                         onToggled: ConfigState.setEraseFlash(checked)
                     }

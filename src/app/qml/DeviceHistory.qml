@@ -56,12 +56,14 @@ Dialog {
                 id: searchField
                 objectName: "historySearchField"
                 placeholderText: "Search id, MAC or hash"
+                Accessible.name: placeholderText
                 selectByMouse: true
                 Layout.fillWidth: true
                 onTextChanged: history.search = text
             }
             Button {
                 objectName: "historyExportButton"
+                Accessible.name: text
                 text: "Export CSV"
                 enabled: history.count > 0
                 onClicked: history.exportCsv()
@@ -137,6 +139,7 @@ Dialog {
         padding: 8
         Button {
             objectName: "historyCloseButton"
+            Accessible.name: text
             text: "Close"
             flat: true
             onClicked: view.close()

@@ -26,6 +26,7 @@ ColumnLayout {
     TextField {
         id: textInput
         objectName: field.objectName + "Input"
+        Accessible.name: field.heading.length > 0 ? field.heading : field.hint
         selectByMouse: true
         validator: field.digitsOnly ? digits : null
         onTextEdited: field.edited = true

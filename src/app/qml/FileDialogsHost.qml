@@ -86,12 +86,14 @@ Item {
             padding: 8
             Button {
                 objectName: "replaceFileButton"
+                Accessible.name: text
                 text: "Replace"
                 flat: true
                 onClicked: replaceQuestion.accept()
             }
             Button {
                 objectName: "keepFileButton"
+                Accessible.name: text
                 text: "Cancel"
                 flat: true
                 onClicked: replaceQuestion.reject()

@@ -30,12 +30,14 @@ Dialog {
     footer: DialogButtonBox {
         Button {
             objectName: "closeWhenDoneButton"
+            Accessible.name: text
             text: "Close when done"
             flat: true
             onClicked: guard.accept()
         }
         Button {
             objectName: "keepOpenButton"
+            Accessible.name: text
             text: "Keep open"
             flat: true
             onClicked: guard.reject()

@@ -7,6 +7,8 @@ TextField {
     id: field
 
     topPadding: 22
+    // The hint names the field for a screen reader, also once it is filled.
+    Accessible.name: placeholderText
 
     Label {
         objectName: field.objectName + "Label"

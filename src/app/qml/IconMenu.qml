@@ -41,6 +41,7 @@ Popup {
             required property var modelData
             required property int index
             objectName: "icon_" + index
+            Accessible.name: "Icon " + entry.modelData.index
             width: ListView.view.width
             height: 48
             display: AbstractButton.IconOnly

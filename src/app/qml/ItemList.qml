@@ -64,6 +64,22 @@ ListView {
         radius: 12
         color: ColorManager.backgroundColor
 
+        // Tab reaches every entry: Return or Space opens its pin editor as a tap does, Delete
+        // offers its removal as a long press does.
+        activeFocusOnTab: true
+        Accessible.role: Accessible.ListItem
+        Accessible.name: "Item " + (index + 1) + ": " + (item.name || card.model.kindName || "")
+        Accessible.onPressAction: itemList.editPin(entry.index, entry.item.data ?? "", ConfigState.ctype)
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+                itemList.editPin(entry.index, entry.item.data ?? "", ConfigState.ctype)
+            else if (event.key === Qt.Key_Delete)
+                itemList.offerRemoval(entry.index)
+            else
+                return
+            event.accepted = true
+        }
+
         MouseArea {
             objectName: "itemEntryArea"
             anchors.fill: parent

@@ -27,6 +27,7 @@ Rectangle {
             required property int index
 
             objectName: "kindRow_" + index
+            Accessible.name: modelData.label
             width: ListView.view.width
             height: 50
             leftPadding: 12
@@ -55,6 +56,7 @@ Rectangle {
                 }
                 ToolButton {
                     objectName: "kindAddButton"
+                    Accessible.name: "Add " + row.modelData.label
                     display: AbstractButton.IconOnly
                     icon.source: "qrc:/assets/toolbar/plus.svg"
                     icon.color: ColorManager.ZozTextColor

@@ -64,6 +64,7 @@ Popup {
         }
         Button {
             objectName: "cancelLoadingButton"
+            Accessible.name: text
             anchors.horizontalCenter: parent.horizontalCenter
             visible: overlay.offersCancel
             text: "Cancel"

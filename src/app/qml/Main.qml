@@ -77,6 +77,10 @@ ApplicationWindow {
         onActionTaken: tag => window.undo(tag)
     }
 
+    FocusFrame {
+        parent: window.Overlay.overlay
+    }
+
     // Takes back the action `tag` if it is still the one Undo would take back; its notice goes.
     function undo(tag: int) {
         if (tag !== ConfigState.undoId || tag === 0)

@@ -77,6 +77,7 @@ Popup {
             required property string modelData
             required property int index
             objectName: "option_" + index
+            Accessible.name: text
             width: ListView.view.width
             height: 40
             text: menu.labels.length > index ? menu.labels[index] : modelData

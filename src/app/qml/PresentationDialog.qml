@@ -31,6 +31,7 @@ Dialog {
         Item { Layout.fillWidth: true }
         Button {
             objectName: "okButton"
+            Accessible.name: text
             flat: true
             text: "OK"
             onClicked: {
@@ -40,6 +41,7 @@ Dialog {
         }
         ToolButton {
             objectName: "deleteButton"
+            Accessible.name: "Remove item"
             display: AbstractButton.IconOnly
             icon.source: "qrc:/assets/toolbar/delete.svg"
             icon.color: ColorManager.ZozTextColor

@@ -14,6 +14,7 @@ PickerBox {
     signal chosen(string option)
 
     Layout.alignment: Qt.AlignHCenter
+    Accessible.name: shownText
     onClicked: menu.open()
 
     OptionMenu {

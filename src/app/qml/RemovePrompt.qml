@@ -44,6 +44,7 @@ Popup {
         }
         ToolButton {
             objectName: "removeButton"
+            Accessible.name: "Remove"
             anchors.horizontalCenter: parent.horizontalCenter
             display: AbstractButton.IconOnly
             icon.source: "qrc:/assets/toolbar/minus-circle-outline.svg"

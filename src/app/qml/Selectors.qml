@@ -33,6 +33,7 @@ RowLayout {
     PickerBox {
         id: box
         objectName: "selectorsBox"
+        Accessible.name: row.label + ": " + shownText
         shownText: row.shownLabel.length > 0 ? row.shownLabel : row.shown
         onClicked: menu.open()
 

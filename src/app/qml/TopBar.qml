@@ -13,6 +13,7 @@ ToolBar {
     // One action of the bar: an icon in the orange of the program and its tooltip.
     component BarAction: ToolButton {
         property string tip
+        Accessible.name: tip
         icon.color: ColorManager.ZozTextColor
         ToolTip.visible: hovered && tip.length > 0
         ToolTip.text: tip
@@ -32,6 +33,7 @@ ToolBar {
         }
         Switch {
             objectName: "onlineModeSwitch"
+            Accessible.name: "Online Mode"
             checked: ConfigState.onlinemode
             Material.accent: Material.Green
             onToggled: ConfigState.setOnlinemode(checked)

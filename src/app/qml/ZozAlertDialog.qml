@@ -54,6 +54,7 @@ Dialog {
             Button {
                 id: okButton
                 objectName: "okButton"
+                Accessible.name: text
                 anchors.centerIn: parent
                 flat: true
                 text: "Ok"
