@@ -87,8 +87,9 @@ ApplicationWindow {
         exit: null
         background: null
 
-        contentItem: NoticeBar {
+        NoticeBar {
             id: noticeBar
+            anchors.fill: parent
             queue: notices
             // Only the last destructive action can be undone; an older notice loses its button.
             // Over a modal dialog or sheet the action waits, as Ctrl+Z does: the list must
