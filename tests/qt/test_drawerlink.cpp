@@ -1,5 +1,6 @@
 // The drawer tells the truth about the link in the real scene: the port given to the flasher
-// is named as such and taken back by Refresh, and the first click after typing a port acts.
+// is named as such, kept from Connect while the flasher has it and taken back by Refresh, and
+// the first click after typing a port acts.
 #include "commands.h"
 #include "devicesimulator.h"
 #include "fakepreferencestore.h"
@@ -145,6 +146,57 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
         QCOMPARE(text("portStateValue"), QString("Port released for the flasher"));
         scene().click(scene().shown("refreshButton"));
+        QTRY_COMPARE(text("portStateValue"), "Connected to " + m_first->portPath());
+        QCOMPARE(m_ports.opened, 2);
+        QTRY_COMPARE(text("macRowValue"), m_first->device().mac);
+    }
+
+    // While the flasher writes, Connect (Ctrl+K, or the button after Disconnect) opens
+    // nothing and says why, and the port field keeps the flasher's port; once the flasher
+    // has ended, Connect connects.
+    void connectWaitsForTheFlasher_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+K") << "ctrl+k";
+        QTest::newRow("Connect after Disconnect") << "button";
+    }
+    void connectWaitsForTheFlasher()
+    {
+        QFETCH(QString, how);
+        QVERIFY(startScene());
+        QVERIFY(connectTo(*m_first));
+        QVERIFY(writeFlasher("#!/bin/sh\n"
+                             "echo 'Connecting....'\n"
+                             "i=0\n"
+                             "while [ ! -e go ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n"));
+        QSignalSpy finished(&state(), &ConfigState::flasherFinished);
+        const auto pressConnect = [&] {
+            if (how == "ctrl+k")
+                scene().key(Qt::Key_K, Qt::ControlModifier);
+            else
+                scene().click(scene().shown("connectButton"));
+        };
+
+        scene().click(scene().shown("uploadFirmwareButton"));
+        QTRY_COMPARE(text("portStateValue"), QString("Port released for the flasher"));
+        QVERIFY(!scene().item("portBox")->isEnabled());
+        if (how == "button")
+            scene().click(scene().shown("disconnectButton"));
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        pressConnect();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 QString("The firmware flasher is using the port: wait until it has finished"));
+        QTRY_COMPARE(text("noticeText"), QString("The firmware flasher is using the port: wait until it has finished"));
+        QCOMPARE(m_ports.opened, 1);
+        QVERIFY(!state().linkOpen());
+        QCOMPARE(state().selectedPort(), m_first->portPath());
+        QCOMPARE(text("portStateValue"), QString("Port released for the flasher"));
+
+        QVERIFY(QFile(QDir::current().filePath("go")).open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QVERIFY(scene().item("portBox")->isEnabled());
+        pressConnect();
         QTRY_COMPARE(text("portStateValue"), "Connected to " + m_first->portPath());
         QCOMPARE(m_ports.opened, 2);
         QTRY_COMPARE(text("macRowValue"), m_first->device().mac);

@@ -166,6 +166,6 @@ Page {
         sequence: "Ctrl+K"
         // The drawer has its own while it is open.
         enabled: !(drawer.item && (drawer.item as DeviceDrawer).opened)
-        onActivated: ConfigState.connectPort()
+        onActivated: ConfigState.connectUnlessFlasherHasPort()
     }
 }

@@ -118,6 +118,8 @@ Drawer {
                 model: ConfigState.portChoices
                 textRole: "label"
                 valueRole: "path"
+                // The flasher's reconnect after the device restarts goes to this port.
+                enabled: !ConfigState.flasherHasPort
                 Layout.fillWidth: true
                 Layout.leftMargin: 8
                 Layout.rightMargin: 8
@@ -391,10 +393,11 @@ Drawer {
         }
     }
 
-    // Connect with the path in the port field, typed or chosen.
+    // Connect with the path in the port field, typed or chosen; while the flasher has the
+    // port, the program says why it waits and the port stays the flasher's.
     function connectPort() {
         portBox.takeTyped()
-        ConfigState.connectPort()
+        ConfigState.connectUnlessFlasherHasPort()
     }
 
     // The window's Ctrl+K is blocked while the drawer is open; this one stands in for it.

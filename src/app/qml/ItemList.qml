@@ -38,12 +38,9 @@ ListView {
         }
     }
 
-    // The remove prompt for the item at `index`, named by its name or else its kind.
+    // The remove prompt for the item at `index`, named as CardView.removalName says.
     function offerRemoval(index: int) {
-        const item = ConfigState.items[index] ?? {}
-        const name = item.name ?? ""
-        const kind = (CardView.card(item).kindName ?? "").replace(/^name:/, "")
-        removePrompt.get().openFor(index, name.length > 0 ? name : kind.length > 0 ? kind : "item " + (index + 1))
+        removePrompt.get().openFor(index, CardView.removalName(ConfigState.items, index))
     }
 
     // The pin editor for the item at `index` (a tap on its entry).

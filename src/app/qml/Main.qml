@@ -66,15 +66,45 @@ ApplicationWindow {
 
     WaitingRecordsNotice {}
 
-    NoticeBar {
-        id: noticeBar
-        queue: notices
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        // Only the last destructive action can be undone; an older notice loses its button.
-        actionAvailable: notices.currentAction !== "" && notices.currentTag === ConfigState.undoId
-        onActionTaken: tag => window.undo(tag)
+    // The notices are drawn above every dialog, sheet and menu, and their action can be taken
+    // there: they sit in a popup of their own at the bottom of the window, stacked above all
+    // the others, which never takes the keyboard focus and closes only with its last notice.
+    Popup {
+        id: noticeLayer
+        objectName: "noticeLayer"
+        // A notice only reports: a tool tip being read stays.
+        readonly property bool keepsToolTips: true
+        parent: Overlay.overlay
+        z: 1000
+        x: 0
+        y: parent ? parent.height - height : 0
+        width: parent ? parent.width : 0
+        padding: 0
+        modal: false
+        dim: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        visible: notices.showing
+        enter: null
+        exit: null
+        background: null
+
+        NoticeBar {
+            id: noticeBar
+            anchors.fill: parent
+            queue: notices
+            // Only the last destructive action can be undone; an older notice loses its button.
+            // Over a modal dialog or sheet the action waits, as Ctrl+Z does: the list must
+            // not change under an open pin editor.
+            actionAvailable: notices.currentAction !== "" && notices.currentTag === ConfigState.undoId
+                             && !popups.modalOpen
+            onActionTaken: tag => window.undo(tag)
+        }
+    }
+
+    OverlayWatch {
+        id: popups
+        overlay: window.Overlay.overlay
     }
 
     FocusFrame {

@@ -29,8 +29,30 @@ Popup {
         chosen(option)
     }
 
+    // The text of an option as its entry lists it.
+    function textAt(index: int): string {
+        return labels.length > index ? labels[index] : options[index]
+    }
+
+    // The longest listed text, which the menu's width is taken from.
+    readonly property string longestText: {
+        let longest = ""
+        let widest = -1
+        for (let i = 0; i < options.length; ++i) {
+            const advance = metrics.advanceWidth(textAt(i))
+            if (advance > widest) {
+                widest = advance
+                longest = textAt(i)
+            }
+        }
+        return longest
+    }
+
     y: parent ? parent.height : 0
-    width: parent ? parent.width : 200
+    // At least the box's width, and as wide as the longest text needs within the window; a
+    // text the window cannot hold shows whole in a tool tip on its entry.
+    width: Math.min(Math.max(parent ? parent.width : 200, widest.implicitWidth),
+                    Overlay.overlay ? Overlay.overlay.width - leftMargin - rightMargin : widest.implicitWidth)
     // At most half the window high; longer lists scroll.
     height: Math.min(optionList.contentHeight + topPadding + bottomPadding,
                      Overlay.overlay ? Math.max(120, Overlay.overlay.height / 2) : 240)
@@ -58,6 +80,35 @@ Popup {
         active: menu.opened
     }
 
+    // One listed option: a "code" icon and the text, in the menu's style.
+    component Entry: ItemDelegate {
+        property bool dark
+        property zozTextStyle textStyle
+        height: 40
+        // The whole text of a cut entry shows on hover, on any platform.
+        hoverEnabled: true
+        font: textStyle.font
+        icon.source: "qrc:/assets/toolbar/code-tags.svg"
+        icon.color: dark ? ColorManager.white : ColorManager.ZozTextColor
+        icon.width: 18
+        icon.height: 18
+        Material.foreground: textStyle.color
+    }
+
+    FontMetrics {
+        id: metrics
+        font: menu.textStyle.font
+    }
+
+    // The longest text as an entry draws it, never shown: its width is the width the menu needs.
+    Entry {
+        id: widest
+        visible: false
+        dark: menu.dark
+        textStyle: menu.textStyle
+        text: menu.longestText
+    }
+
     ListView {
         id: optionList
         anchors.fill: parent
@@ -72,23 +123,25 @@ Popup {
         Keys.onReturnPressed: menu.choose(currentIndex)
         Keys.onEnterPressed: menu.choose(currentIndex)
 
-        delegate: ItemDelegate {
+        delegate: Entry {
             id: entry
             required property string modelData
             required property int index
             objectName: "option_" + index
             Accessible.name: text
             width: ListView.view.width
-            height: 40
+            dark: menu.dark
+            textStyle: menu.textStyle
             text: menu.labels.length > index ? menu.labels[index] : modelData
             highlighted: ListView.isCurrentItem
-            font: menu.textStyle.font
-            icon.source: "qrc:/assets/toolbar/code-tags.svg"
-            icon.color: menu.dark ? ColorManager.white : ColorManager.ZozTextColor
-            icon.width: 18
-            icon.height: 18
-            Material.foreground: menu.textStyle.color
             onClicked: menu.choose(entry.index)
+
+            PlainToolTip {
+                objectName: "optionWholeText"
+                visible: entry.Window.window !== null && menu.opened && entry.implicitWidth > entry.width + 0.5
+                         && (entry.hovered || entry.highlighted)
+                text: entry.text
+            }
         }
     }
 }

@@ -6,6 +6,8 @@ import QtQuick.Controls.Material
 // character as PlainLabel does; the style's own tool tip text guesses rich text.
 ToolTip {
     id: tip
+    // A long text wraps within the window instead of running off its edge.
+    width: Overlay.overlay ? Math.min(implicitWidth, Overlay.overlay.width - leftMargin - rightMargin) : implicitWidth
     contentItem: PlainLabel {
         text: tip.text
         font: tip.font

@@ -158,16 +158,23 @@ public:
     Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY changed)
     // A flasher is writing the board: stopping it now would leave the board unusable.
     Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY changed)
+    // The flasher writes the board or the device restarts after it: the port is not the
+    // program's, and the port choice stays as the reconnect after the restart needs it.
+    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY changed)
     // Start-up and clean-up of the device link (run by initState and dispose): observe the
     // flasher text and list the ports; close the port.
     void initSerial();
     void disposeSerial();
     // Re-reads the port list; an empty list offers one blank entry.
     Q_INVOKABLE void _getPortsAndOpen();
-    // The port drop-down: the open port stays open until the next Connect.
+    // The port drop-down: the open port stays open until the next Connect. Refused, with the
+    // reason, while the flasher has the port.
     Q_INVOKABLE void choosePort(const QString &name);
     // Connect: opens selectedPort and asks the device for its key three times, 1 s apart.
     Q_INVOKABLE void connectPort();
+    // The user's Connect, Refresh or Upload without a link: opens the port again unless the
+    // flasher has it, and then says why not. True when it connects.
+    Q_INVOKABLE bool connectUnlessFlasherHasPort();
     // Disconnect: closes the port; portStatus keeps its text.
     Q_INVOKABLE void closePort();
     // The port of the last Connect is open (portOpen only picks the Connect button).
@@ -193,6 +200,7 @@ public:
     QString flasherText() const;
     int flasherProgress() const;
     bool flasherRunning() const;
+    bool flasherHasPort() const;
     // A key reply was taken (after the fields were set).
     Q_SIGNAL void keyReplyTaken();
     // A flasher run ended; `started` is false when there was none to run.
@@ -379,9 +387,8 @@ private:
     void releasePortForFlasher();
     // The drawer's open port was given to the flasher and nothing has opened it since.
     bool portReleasedForFlasher() const;
-    // Refresh or Upload without a link: opens the port again unless the flasher still needs
-    // it, and then says why not. True when it connects.
-    bool reconnectUnlessFlasherHasPort();
+    // Tells the user why the port cannot be taken now; false when the flasher does not have it.
+    bool tellFlasherHasPort();
     // The flasher never ran: the released port is opened again, the device's identity kept.
     void takeBackPortFromFlasher();
     // The port as released: "" when the drawer's port was not open then.

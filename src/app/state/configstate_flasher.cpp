@@ -72,16 +72,29 @@ bool ConfigState::portReleasedForFlasher() const
     return m_portReleased && m_portOpen && !linkOpen();
 }
 
-bool ConfigState::reconnectUnlessFlasherHasPort()
+bool ConfigState::flasherHasPort() const
+{
+    return m_flasherRuns > 0 || m_flasherReconnectPending;
+}
+
+bool ConfigState::tellFlasherHasPort()
 {
     if (m_flasherRuns > 0) {
         emit notice(porttext::flasherHasPort);
-        return false;
+        return true;
     }
     if (m_flasherReconnectPending) {
         emit notice(porttext::deviceRestarting);
-        return false;
+        return true;
     }
+    return false;
+}
+
+// Opening the port under the flasher would break its write; the link stays released.
+bool ConfigState::connectUnlessFlasherHasPort()
+{
+    if (tellFlasherHasPort())
+        return false;
     connectPort();
     return true;
 }
@@ -91,8 +104,8 @@ void ConfigState::command(const QString &port, bool erase, const QString &baudRa
     const QStringList arguments = flasher::commandArguments(port, erase, baudRate);
     qCInfo(lcFlasherState) << "flasher arguments" << arguments;
     setFlasherProgress(-1);
-    emit changed();
     ++m_flasherRuns;
+    emit changed();
     const QString workingDirectory = QDir::currentPath();
     flasher::runCommand(m_services.processes, arguments, workingDirectory, m_settings.flasherPath, this,
                         [this, workingDirectory](flasher::RunEnd end) { flasherEnded(end, workingDirectory); });

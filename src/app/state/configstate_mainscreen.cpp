@@ -52,7 +52,7 @@ QString ConfigState::linkBusyWith() const
     // recorded under this upload.
     if (m_loadingShown || m_requestPending)
         return porttext::uploadRuns;
-    if (m_flasherRuns > 0 || m_flasherReconnectPending)
+    if (flasherHasPort())
         return porttext::firmwareIsWritten;
     // The device the user is working with is not dropped for one that was plugged in.
     if (linkOpen())

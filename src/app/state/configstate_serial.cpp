@@ -92,6 +92,11 @@ QVariantList ConfigState::portChoices() const
 
 void ConfigState::choosePort(const QString &name)
 {
+    // The device restarting after the flasher is connected again on the port it was given.
+    if (tellFlasherHasPort()) {
+        emit changed(); // the port field shows the flasher's port again
+        return;
+    }
     m_portOpen = false;
     m_selectedPort = name;
     emit changed();
@@ -219,7 +224,7 @@ void ConfigState::refreshPressed()
 {
     // Without a link the request would go nowhere and the identity would stay empty.
     if (!linkOpen()) {
-        reconnectUnlessFlasherHasPort();
+        connectUnlessFlasherHasPort();
         return;
     }
     m_macaddress.clear();

@@ -45,7 +45,7 @@ void ConfigState::upload()
     // The flasher had the port: the device (perhaps with new firmware) must answer on a new
     // link before anything is sent to it.
     if (portReleasedForFlasher()) {
-        if (reconnectUnlessFlasherHasPort())
+        if (connectUnlessFlasherHasPort())
             emit notice(porttext::connectingAgainForUpload(m_selectedPort));
         return;
     }

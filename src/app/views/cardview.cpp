@@ -52,6 +52,24 @@ QVariantList parts(const CardModel &model)
     return row;
 }
 
+QString position(int index)
+{
+    return QStringLiteral("item %1").arg(index + 1);
+}
+
+// The item's own name, else its kind's name as the card shows it; "" when it has neither.
+QString nameOf(const QVariant &item)
+{
+    const QVariantMap map = item.toMap();
+    const QString name = map.value(QStringLiteral("name")).toString();
+    if (!name.isEmpty())
+        return name;
+    QString kind = text(cardModel(configItemFromMap(map)).kindName);
+    if (kind.startsWith(QLatin1String("name:")))
+        kind.remove(0, 5);
+    return kind;
+}
+
 } // namespace
 
 QVariantMap CardView::card(const QVariantMap &item) const
@@ -88,4 +106,16 @@ QString CardView::presentationEditor(const QVariantMap &item, const QString &cho
     if (kindCode == kind::serialSensor)
         return QStringLiteral("sensor");
     return QStringLiteral("name");
+}
+
+QString CardView::removalName(const QVariantList &items, int index) const
+{
+    const QString name = index >= 0 && index < items.size() ? nameOf(items.at(index)) : QString();
+    if (name.isEmpty())
+        return position(index);
+    for (int other = 0; other < items.size(); ++other) {
+        if (other != index && nameOf(items.at(other)) == name)
+            return QStringLiteral("%1 (%2)").arg(name, position(index));
+    }
+    return name;
 }

@@ -24,4 +24,9 @@ public:
     // What the card's control opens: "icon" for "Icon"; for "name" by the item's kind,
     // "analog" (analog sensor), "sensor" (serial sensor) or "name"; "" for anything else.
     Q_INVOKABLE QString presentationEditor(const QVariantMap &item, const QString &choice) const;
+
+    // What the remove prompt calls the item at `index` of `items`: its name, else its kind's
+    // name, else "item 3"; with its position ("Kitchen (item 3)") when another item goes by the
+    // same name, so that the prompt says which one goes.
+    Q_INVOKABLE QString removalName(const QVariantList &items, int index) const;
 };
