@@ -10,7 +10,7 @@ build="${1:-build-bench}"
 case "$build" in /*) ;; *) build="$here/$build" ;; esac
 out="docs/benchmarks.md"
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests  # the shared registry benchmark starts a PostgreSQL cluster
 scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=Release -DDAZ_SANITIZE=OFF -DDAZ_BUILD_TESTS=ON
 
 # The full runs and spans here; ctest runs the same programs short.

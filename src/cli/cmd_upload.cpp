@@ -470,13 +470,19 @@ int run(const std::vector<std::string> &args)
     }
 
     const bool shared = !first.settings().registryUrl.isEmpty();
+    QString sharedError;
+    for (auto &port : ports)
+        QObject::connect(port->state.get(), &ConfigState::sharedRegistryUnreachable,
+                         [&sharedError](const QString &error) { sharedError = error; });
     LineUpload line(std::move(ports), *timeout, options->flag("--json"));
     line.run();
     // Said once for all ports; the exit status stays the upload's own.
     if (shared)
         if (const int waiting = sharedOutboxCount(sharedOutboxPath()))
             std::cerr << "upload: " << terminalText(sharedOutboxWaitingNotice(waiting).toStdString())
-                      << "; daz-uvezer-cli registry sync sends them\n";
+                      << "; daz-uvezer-cli registry sync sends them"
+                      << (sharedError.isEmpty() ? std::string() : " (" + terminalText(sharedError.toStdString()) + ")")
+                      << "\n";
     return line.exitStatus();
 }
 

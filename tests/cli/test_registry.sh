@@ -149,6 +149,7 @@ bash "$cluster" halt "$work/own.state"
 run batch upload --port "$work/batch2.tty" --port "$work/batch3.tty" "$items" --offline --registry "$own"
 [ "$code" = 0 ] || fail "batch 2-3 with the server away: exited $code '$err'"
 [ "$(grep -c "wait in registry-outbox.json" <<<"$err")" = 1 ] && [[ "$err" == *"2 devices wait in registry-outbox.json"* ]] \
+    && [[ "$err" == *"cannot be reached"* ]] \
     || fail "batch 2-3: stderr '$err'"
 run batch registry sync --registry "$own"
 [ "$code" = 1 ] && [[ "$err" == *"2 devices wait"* && "$err" == *"cannot be reached"* ]] || fail "sync with the server away: $code '$err'"

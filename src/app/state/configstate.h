@@ -299,6 +299,8 @@ signals:
     void recordingSettled();
     // Records wait in the outbox for the shared registry: how many (0 once all went).
     void sharedRegistryWaiting(int waiting);
+    // A record could not reach the shared registry (it waits in the outbox): why.
+    void sharedRegistryUnreachable(const QString &error);
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
     // Follows the notice of a destructive action: that notice offers "Undo" for `undoId`.

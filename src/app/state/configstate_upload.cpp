@@ -270,8 +270,10 @@ SharedRegistryLink *ConfigState::sharedRegistry()
         return m_sharedRegistry;
     m_sharedRegistry = new SharedRegistryLink(m_settings.registryUrl, sharedOutboxPath(), this);
     connect(m_sharedRegistry, &SharedRegistryLink::waitingChanged, this, &ConfigState::sharedRegistryWaiting);
-    connect(m_sharedRegistry, &SharedRegistryLink::unreachable, this,
-            [](const QString &error) { qWarning("shared registry: %s", qPrintable(error)); });
+    connect(m_sharedRegistry, &SharedRegistryLink::unreachable, this, [this](const QString &error) {
+        qWarning("shared registry: %s", qPrintable(error));
+        emit sharedRegistryUnreachable(error);
+    });
     connect(m_sharedRegistry, &SharedRegistryLink::movedAside, this,
             [this](const QString &path) { emit notice(registryMovedAsideNotice(path)); });
     connect(m_sharedRegistry, &SharedRegistryLink::settled, this, [this] {

@@ -70,7 +70,8 @@ OutboxDelivery deliverToSharedRegistry(SharedRegistry &registry, const QString &
                                        const QString &outboxPath, const std::optional<SharedRecord> &record)
 {
     OutboxDelivery delivery;
-    bool reached = registry.isOpen() || registry.open(uri, password, &delivery.error);
+    // No address: only kept for later (an empty one would be libpq's default server).
+    bool reached = registry.isOpen() || (!uri.isEmpty() && registry.open(uri, password, &delivery.error));
     // The usual case, nothing waiting: the record goes straight to the server, no lock taken.
     if (reached && record && !QFile::exists(outboxPath)) {
         if (registry.upsert(rowOf(*record), &delivery.error))

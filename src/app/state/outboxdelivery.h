@@ -21,7 +21,7 @@ struct OutboxDelivery {
 };
 
 // Sends `record` (when given) and every record waiting in the outbox at `outboxPath`, opening
-// `registry` first when it is closed; what cannot be sent now is kept in the outbox, written
+// `registry` first when it is closed (`uri` "": the record is only put in the outbox); what cannot be sent now is kept in the outbox, written
 // atomically under a lock so that the programs of one working directory never lose each
 // other's records. Blocks on the network: never on the window's thread.
 OutboxDelivery deliverToSharedRegistry(SharedRegistry &registry, const QString &uri, const QString &password,
