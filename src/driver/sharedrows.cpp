@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -80,5 +82,20 @@ std::string containsPattern(std::string_view search)
         pattern += c;
     }
     pattern += '%';
+    return pattern;
+}
+
+std::string keyTextPattern(std::string_view search)
+{
+    static const char digits[] = "0123456789abcdef";
+    const auto hexOf = [](unsigned char c) { return std::string{digits[c >> 4], digits[c & 15]}; };
+    // Starting at an even place keeps a match on whole bytes of the key's text.
+    std::string pattern = "^(..)*";
+    for (const char c : search) {
+        const auto byte = static_cast<unsigned char>(c);
+        const auto lower = static_cast<unsigned char>(std::tolower(byte));
+        const auto upper = static_cast<unsigned char>(std::toupper(byte));
+        pattern += lower == upper ? hexOf(byte) : "(" + hexOf(lower) + "|" + hexOf(upper) + ")";
+    }
     return pattern;
 }

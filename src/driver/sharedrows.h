@@ -35,3 +35,9 @@ std::string sharedCsvLine(const RegistryEntry &entry, std::string_view station);
 // A pattern for ILIKE … ESCAPE '\' that matches texts holding `search` anywhere: its own
 // %, _ and \ stand for themselves.
 std::string containsPattern(std::string_view search);
+
+// The stored "mac" is the device key as hex, and the key carries the MAC as text: a case-
+// blind regular expression (for ~*) that finds `search` inside the key's text, byte-aligned,
+// so that a MAC typed as the history shows it ("6d:3f") finds its device. Holds only hex
+// digits, groups and alternations, whatever `search` holds.
+std::string keyTextPattern(std::string_view search);

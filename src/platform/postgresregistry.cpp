@@ -289,11 +289,11 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
     }
     const QString where = search.isEmpty()
                                   ? QString()
-                                  : QStringLiteral(" WHERE id ILIKE $1 ESCAPE '\\' OR mac ILIKE $1 ESCAPE '\\' "
+                                  : QStringLiteral(" WHERE id ILIKE $1 ESCAPE '\\' OR mac ~* $2 "
                                                    "OR hash ILIKE $1 ESCAPE '\\'");
     Params params;
     if (!search.isEmpty())
-        params << containsPattern(search.toStdString());
+        params << containsPattern(search.toStdString()) << keyTextPattern(search.toStdString());
     Params pageParams = params;
     pageParams << QString::number(limit) << QString::number(offset);
     const int n = params.count();

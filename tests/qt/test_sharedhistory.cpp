@@ -211,6 +211,10 @@ private slots:
         search(numberedRow(300).hash.right(12).toUpper());
         QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
         QCOMPARE(ids(*model), QStringList({numberedId(300)}));
+        // The MAC as the column shows it, in other letters' case: the server keeps the key.
+        search(macOf(300).right(5).toUpper());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QCOMPARE(ids(*model), QStringList({numberedId(300)}));
         search(QStringLiteral("100%"));
         QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
         QCOMPARE(model->rowCount(), 0);
