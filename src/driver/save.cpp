@@ -533,6 +533,8 @@ namespace {
 // leading tab or CR and read on); the id and MAC are whatever the device on the line said.
 constexpr std::string_view formulaStarts = "=+-@\t\r";
 
+} // namespace
+
 void appendCsvField(std::string &out, std::string_view rawField)
 {
     std::string neutralised;
@@ -554,8 +556,6 @@ void appendCsvField(std::string &out, std::string_view rawField)
     }
     out += '"';
 }
-
-} // namespace
 
 std::string registryCsv(const std::vector<RegistryEntry> &entries)
 {

@@ -71,3 +71,5 @@ void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries);
 // quotes doubled. A field that starts with =, +, -, @, a tab or a CR gets a leading ' so that
 // a spreadsheet shows it as text instead of running it as a formula.
 std::string registryCsv(const std::vector<RegistryEntry> &entries);
+// One field of such a line, quoted and neutralised as above.
+void appendCsvField(std::string &out, std::string_view field);
