@@ -31,7 +31,7 @@ constexpr int restartWaitMs = 500;
 
 // Writes progress for a second, then the reset line; notes its start and end (ns since
 // the epoch) in times-PORTNAME beside it.
-const QByteArray flasherScript = R"(#!/bin/sh
+const QByteArray flasherScript = R"sh(#!/bin/sh
 here=$(dirname "$0")
 start=$(date +%s%N)
 port=""; previous=""
@@ -42,7 +42,7 @@ for p in 10 20 30 40 50 60 70 80 90 100; do
 done
 printf '\nHard resetting via RTS pin...\n'
 echo "$start $(date +%s%N)" > "$here/times-$(basename "$port")"
-)";
+)sh";
 
 struct Run {
     double wallMs = -1;
