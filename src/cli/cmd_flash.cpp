@@ -1,4 +1,5 @@
 // flash: runs the firmware flasher as Upload Firmware does, then identifies the restarted device.
+#include "batchrun.h"
 #include "command.h"
 #include "commands.h"
 #include "configstate.h"
@@ -6,11 +7,13 @@
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
+#include "stationbatch.h"
 #include "terminaltext.h"
 
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <iostream>
 
 namespace {
@@ -18,24 +21,62 @@ namespace {
 // How long the restarted device has to answer, after the reconnect.
 constexpr int answerTimeoutMs = 5000;
 
+const char *const usageLine = "flash --port PORT [--port PORT...] [--baud RATE] [--erase] [--verbose]";
+
+// Several ports: one pass each, flashed at the same time, with a line per port and stage.
+int runOnPorts(const std::vector<std::string> &ports, const devicecli::Options &options)
+{
+    SettingsPreferenceStore preferences;
+    QtSerialPortProvider serialPorts;
+    QtProcessLauncher processes;
+    PlatformServices services;
+    services.serial = &serialPorts;
+    services.preferences = &preferences;
+    services.processes = &processes;
+    StationWork work;
+    work.flash = true;
+    work.upload = false;
+    work.erase = options.flag("--erase");
+    work.baudRate = QString::fromStdString(options.value("--baud").value_or("115200"));
+    StationBatch batch(services);
+    batch.setLogPath(QString());
+    batch.setWork(work);
+    for (const std::string &port : ports)
+        batch.addPort(QString::fromStdString(port));
+    return batchrun::run(batch, {"flash", batchrun::Style::stages, false}, false);
+}
+
 int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics();
-    const auto options = devicecli::parseOptions("flash", args, {"--port", "--baud"}, {"--erase", "--verbose"});
+    std::vector<std::string> ports;
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--port" && i + 1 < args.size())
+            ports.push_back(args[++i]);
+        else
+            rest.push_back(args[i]);
+    }
+    const auto options = devicecli::parseOptions("flash", rest, {"--baud"}, {"--erase", "--verbose"});
     if (options)
         devicecli::showDiagnostics(*options);
-    const std::optional<std::string> port = options ? options->value("--port") : std::nullopt;
-    if (!port) {
-        std::cerr << "usage: daz-uvezer-cli flash --port PORT [--baud RATE] [--erase] [--verbose]\n";
+    const bool twice = std::any_of(ports.begin(), ports.end(), [&ports](const std::string &port) {
+        return std::count(ports.begin(), ports.end(), port) > 1;
+    });
+    if (!options || ports.empty() || twice) {
+        std::cerr << "usage: daz-uvezer-cli " << usageLine << "\n";
         return cliexit::usage;
     }
+    if (ports.size() > 1)
+        return runOnPorts(ports, *options);
+    const std::optional<std::string> port = ports.front();
 
     // The installation's settings apply: where the flasher is, how long the device restarts.
     SettingsPreferenceStore preferences;
-    QtSerialPortProvider ports;
+    QtSerialPortProvider serialPorts;
     QtProcessLauncher processes;
     PlatformServices services;
-    services.serial = &ports;
+    services.serial = &serialPorts;
     services.preferences = &preferences;
     services.processes = &processes;
     ConfigState state(services);
@@ -89,18 +130,22 @@ int run(const std::vector<std::string> &args)
 
 const bool registered = registerCliCommand({
     "flash",
-    "flash --port PORT [--baud RATE] [--erase] [--verbose]",
+    usageLine,
     "Runs the firmware flasher \"ved.oza\" as Upload Firmware does, with -port PORT -baudrate RATE\n"
     "[-erase true], and prints each line it writes. The flasher is looked for in the working\n"
     "directory, beside this program, then at the settings/flasherPath setting. After \"Hard\n"
     "resetting via RTS pin...\" it waits for the device to restart, reconnects and prints the\n"
     "device's identity as identify does.\n"
-    "  --port PORT  the device's serial port (daz-uvezer-cli ports lists them)\n"
+    "Given --port more than once, every port gets its own flasher at the same time and a line\n"
+    "per stage change (\"PORT: flashing 42 %\", \"PORT: identified 4711\", \"PORT: done\",\n"
+    "\"PORT: failed while STAGE: REASON\"), then a table of the ports; one that fails does not\n"
+    "stop the others.\n"
+    "  --port PORT  the device's serial port (daz-uvezer-cli ports lists them); repeatable\n"
     "  --baud RATE  the flasher's speed: 115200 (default), 9600, 57600, 230400 or 921600\n"
     "  --erase      erase the whole flash before writing the firmware\n"
     "  --verbose    write the diagnostic log (each message sent, each reply) to stderr",
     "no flasher could be started, the flasher ended without restarting the device, or the\n"
-    "device did not answer after the restart",
+    "device did not answer after the restart (on any of the ports)",
     run,
 });
 

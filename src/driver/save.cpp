@@ -538,6 +538,8 @@ std::string registryEntryMac(const RegistryEntry &entry)
 // leading tab or CR and read on); the id and MAC are whatever the device on the line said.
 constexpr std::string_view formulaStarts = "=+-@\t\r";
 
+} // namespace
+
 void appendCsvField(std::string &out, std::string_view rawField)
 {
     std::string neutralised;

@@ -53,7 +53,7 @@ QString findExecutable(const QString &workingDirectory, const QString &settingPa
 }
 
 void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
-                const QString &settingPath, QObject *context, std::function<void(RunEnd)> finished)
+                const QString &settingPath, QObject *context, LineHandler line, std::function<void(RunEnd)> finished)
 {
     const QString program = findExecutable(workingDirectory, settingPath);
     if (!launcher || program.isEmpty()) {
@@ -64,9 +64,10 @@ void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const Q
     }
     qCInfo(lcFlasher) << "starting" << program;
     auto splitter = std::make_shared<FlasherLineSplitter>();
-    const auto show = [](const std::vector<std::string> &lines) {
-        for (const std::string &line : lines)
-            Messages::instance().setText(QString::fromStdString(line));
+    const auto show = [line](const std::vector<std::string> &lines) {
+        for (const std::string &text : lines)
+            if (line)
+                line(QString::fromStdString(text));
     };
     launcher->start(
         program, arguments, workingDirectory, context,
@@ -79,7 +80,19 @@ void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const Q
         });
 }
 
+void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
+                const QString &settingPath, QObject *context, std::function<void(RunEnd)> finished)
+{
+    runCommand(launcher, arguments, workingDirectory, settingPath, context,
+               [](const QString &line) { Messages::instance().setText(line); }, std::move(finished));
+}
+
 QString endMessage(RunEnd end, const QString &workingDirectory)
+{
+    return endMessage(end, workingDirectory, Messages::instance().text());
+}
+
+QString endMessage(RunEnd end, const QString &workingDirectory, const QString &lastLine)
 {
     switch (end) {
     case RunEnd::notFound:
@@ -93,7 +106,7 @@ QString endMessage(RunEnd end, const QString &workingDirectory)
     case RunEnd::failed:
         return QStringLiteral("The firmware flasher ended with an error: %1. Check the cable and the port, then "
                               "try again; hold the board's BOOT button if it does not answer.")
-            .arg(Messages::instance().text().isEmpty() ? QStringLiteral("no output") : Messages::instance().text());
+            .arg(lastLine.isEmpty() ? QStringLiteral("no output") : lastLine);
     case RunEnd::done:
         break;
     }

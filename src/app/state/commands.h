@@ -42,12 +42,19 @@ QString findExecutable(const QString &workingDirectory, const QString &settingPa
 // How a flasher run ended.
 enum class RunEnd { notFound, notStarted, failed, done };
 
-// Starts the flasher; each UTF-8 output line becomes the text of Messages. Nothing runs
-// when the flasher is missing. `finished` runs once when it has ended.
+// Starts the flasher; each UTF-8 output line goes to `line`. Nothing runs when the flasher
+// is missing. `finished` runs once when it has ended.
+using LineHandler = std::function<void(const QString &line)>;
+void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
+                const QString &settingPath, QObject *context, LineHandler line, std::function<void(RunEnd)> finished);
+// The same, each line becoming the text of Messages (the drawer's single flasher).
 void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
                 const QString &settingPath, QObject *context, std::function<void(RunEnd)> finished);
 
-// What the user is told when a run did not end well, with what to do about it.
+// What the user is told when a run did not end well, with what to do about it; a failed run
+// quotes `lastLine`, the flasher's last output line.
+QString endMessage(RunEnd end, const QString &workingDirectory, const QString &lastLine);
+// The same, quoting the text of Messages.
 QString endMessage(RunEnd end, const QString &workingDirectory);
 
 } // namespace flasher

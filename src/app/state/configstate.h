@@ -220,6 +220,9 @@ public:
     Q_INVOKABLE void _importCache();
     // Keys file with the server token, password and host (configstate_keys.cpp).
     Q_INVOKABLE void _pickFilekeys();
+    // The server token, password and host for this state's uploads, kept in memory only
+    // (a station's passes take them from the one place they were loaded).
+    void useCredentials(const QString &serverKey, const QString &password, const QString &server);
     // (end saved)
 
     // --- items: adding, pin editor, presentation, removal (configstate_items.cpp) -----

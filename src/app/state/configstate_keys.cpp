@@ -64,3 +64,10 @@ void ConfigState::loadKeysFile(const QString &path)
     storeCredentials();
     emit changed();
 }
+
+void ConfigState::useCredentials(const QString &serverKey, const QString &password, const QString &server)
+{
+    m_serverKey = serverKey;
+    m_password = password;
+    m_server = server;
+}

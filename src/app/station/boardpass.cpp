@@ -1,0 +1,361 @@
+// One board's pass: each step is the single-device flow's own (the flasher's arguments, the
+// restart wait, Connect's key requests, the upload, the registry), run on a state of its own.
+#include "boardpass.h"
+
+#include "commands.h"
+#include "configstate.h"
+#include "flasheroutput.h"
+#include "uploadtexts.h"
+
+#include <QDir>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+// Connect asks three times a second apart; without an answer by then the device is taken
+// as not connected.
+constexpr int keyAnswerWaitMs = 3500;
+const QString stoppedText = QStringLiteral("stopped");
+const QString noRestartText = QStringLiteral("the flasher ended without restarting the device");
+} // namespace
+
+BoardPass::BoardPass(const QString &port, PlatformServices services, QObject *parent)
+    : QObject(parent), m_port(port), m_services(services)
+{
+}
+
+BoardPass::~BoardPass() = default;
+
+bool BoardPass::running() const
+{
+    return m_stage != Stage::idle && m_stage != Stage::done && m_stage != Stage::failed;
+}
+
+QString BoardPass::deviceid() const
+{
+    return m_state ? m_state->deviceid() : QString();
+}
+
+QString BoardPass::macaddress() const
+{
+    return m_state ? m_state->macaddress() : QString();
+}
+
+QString BoardPass::devicekey() const
+{
+    return m_state ? m_state->devicekey() : QString();
+}
+
+BoardPass::Stage BoardPass::stageReached() const
+{
+    return m_stage == Stage::failed ? m_failedStage : m_stage;
+}
+
+std::optional<QString> BoardPass::notRecorded() const
+{
+    if (m_recorded)
+        return std::nullopt;
+    return m_recordError;
+}
+
+void BoardPass::setDuplicateOf(const QString &port)
+{
+    if (port == m_duplicateOf)
+        return;
+    m_duplicateOf = port;
+    emit duplicateChanged();
+}
+
+QString BoardPass::stageText(Stage stage)
+{
+    switch (stage) {
+    case Stage::idle:
+        return QStringLiteral("idle");
+    case Stage::flashing:
+        return QStringLiteral("flashing");
+    case Stage::restarting:
+        return QStringLiteral("restarting");
+    case Stage::identifying:
+        return QStringLiteral("identifying");
+    case Stage::uploading:
+        return QStringLiteral("uploading");
+    case Stage::registering:
+        return QStringLiteral("registering");
+    case Stage::done:
+        return QStringLiteral("done");
+    case Stage::failed:
+        return QStringLiteral("failed");
+    }
+    return {};
+}
+
+bool BoardPass::start(const StationWork &work)
+{
+    if (running())
+        return false;
+    ++m_run;
+    m_work = work;
+    if (m_state) {
+        // Its answers may still be on their way: they go with it, unheard.
+        disconnect(m_state.get(), nullptr, this, nullptr);
+        m_state->closePort();
+        m_state.release()->deleteLater();
+    }
+    m_state = std::make_unique<ConfigState>(m_services);
+    m_state->replaceItems(work.items);
+    m_state->setNameText(work.name);
+    m_state->setIcon(work.icon);
+    m_state->setOnlinemode(work.online);
+    m_state->useCredentials(work.serverKey, work.password, work.server);
+    m_failedStage = Stage::idle;
+    m_result.clear();
+    m_openError = PortOpenError::none;
+    m_recorded = false;
+    m_recordError.reset();
+    m_errorText.clear();
+    m_lastFlasherLine.clear();
+    m_flasherRunning = false;
+    m_resetSeen = false;
+    m_restartWaited = false;
+    m_stopAsked = false;
+    m_identified = false;
+    m_uploadStarted = false;
+    m_timedOut = false;
+    m_ended = false;
+    m_completed = false;
+    setDuplicateOf(QString());
+    emit identityChanged();
+    if (m_progress != -1) {
+        m_progress = -1;
+        emit progressChanged();
+    }
+    if (work.flash)
+        runFlasher();
+    else
+        identify();
+    return true;
+}
+
+void BoardPass::stop()
+{
+    if (!running() || m_ended)
+        return;
+    m_stopAsked = true;
+    // Killing the flasher mid-write would leave the board without firmware: the pass ends
+    // when the flasher has.
+    if (!m_flasherRunning)
+        fail(stoppedText);
+}
+
+void BoardPass::setStage(Stage stage)
+{
+    if (stage == m_stage)
+        return;
+    m_stage = stage;
+    emit stageChanged();
+}
+
+void BoardPass::runFlasher()
+{
+    m_progress = 0;
+    emit progressChanged();
+    setStage(Stage::flashing);
+    m_flasherRunning = true;
+    const int run = m_run;
+    flasher::runCommand(
+        m_services.processes, flasher::commandArguments(m_port, m_work.erase, m_work.baudRate), QDir::currentPath(),
+        m_state->settings().flasherPath, this,
+        [this, run](const QString &line) {
+            if (run == m_run)
+                flasherLineTaken(line);
+        },
+        [this, run](flasher::RunEnd end) {
+            if (run == m_run)
+                flasherEnded(static_cast<int>(end));
+        });
+}
+
+void BoardPass::flasherLineTaken(const QString &line)
+{
+    m_lastFlasherLine = line;
+    emit flasherLine(line);
+    if (m_ended)
+        return;
+    if (line == flasher::resetLine && !m_resetSeen) {
+        m_resetSeen = true;
+        if (m_progress != 100) {
+            m_progress = 100;
+            emit progressChanged();
+        }
+        setStage(Stage::restarting);
+        // The device restarts into its firmware; it is given time before it is asked.
+        const int run = m_run;
+        QTimer::singleShot(m_state->settings().flasherResetWaitMs, this, [this, run] {
+            if (run != m_run)
+                return;
+            m_restartWaited = true;
+            afterRestart();
+        });
+    } else if (const std::optional<int> progress = flasherProgress(line.toStdString());
+               progress && m_stage == Stage::flashing && *progress != m_progress) {
+        m_progress = *progress;
+        emit progressChanged();
+    }
+}
+
+void BoardPass::flasherEnded(int endValue)
+{
+    const auto end = static_cast<flasher::RunEnd>(endValue);
+    m_flasherRunning = false;
+    if (m_ended)
+        return;
+    if (m_stopAsked)
+        return fail(stoppedText);
+    if (end == flasher::RunEnd::notFound || end == flasher::RunEnd::notStarted || !m_resetSeen) {
+        const QString message = flasher::endMessage(end, QDir::currentPath(), m_lastFlasherLine);
+        return fail(message.isEmpty() ? noRestartText : message);
+    }
+    afterRestart();
+}
+
+// The port is the flasher's until it has ended, and the device's firmware needs the restart
+// wait: both must be over.
+void BoardPass::afterRestart()
+{
+    if (m_ended || m_flasherRunning || !m_restartWaited)
+        return;
+    if (m_stopAsked)
+        return fail(stoppedText);
+    identify();
+}
+
+void BoardPass::identify()
+{
+    setStage(Stage::identifying);
+    ConfigState &state = *m_state;
+    state.choosePort(m_port);
+    state.connectPort();
+    if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
+        m_openError = state.portOpenError();
+        return fail(state.portStatus());
+    }
+    const int run = m_run;
+    connect(&state, &ConfigState::keyReplyTaken, this, [this, run] {
+        if (run != m_run)
+            return;
+        emit identityChanged();
+        if (m_identified || m_ended)
+            return;
+        m_identified = true;
+        emit identified();
+        if (!m_work.upload)
+            return finish(true, flasher::readyText);
+        beginUpload();
+    });
+    QTimer::singleShot(keyAnswerWaitMs, this, [this, run] {
+        if (run == m_run && !m_identified)
+            fail(uploadtext::deviceNotConnected);
+    });
+}
+
+void BoardPass::beginUpload()
+{
+    m_uploadStarted = true;
+    setStage(Stage::uploading);
+    ConfigState &state = *m_state;
+    const int run = m_run;
+    connect(&state, &ConfigState::completionDialog, this, [this, run](const QString &text) {
+        if (run == m_run)
+            finish(true, text);
+    });
+    // After a refusal or failed registration the device's own answer is still awaited, so
+    // that it is recorded in data.json as the program records it.
+    connect(&state, &ConfigState::errorDialog, this, [this, run](const QString &text) {
+        if (run != m_run)
+            return;
+        m_errorText = text;
+        // Once the configuration went out, an error is the server's.
+        if (!m_state->hash().isEmpty() && m_work.online)
+            setStage(Stage::registering);
+        if (m_state->hash().isEmpty() || m_state->configDone())
+            finish(false, text);
+    });
+    connect(&state, &ConfigState::changed, this, [this, run] {
+        if (run != m_run || m_ended)
+            return;
+        // The device confirmed; online, the server's answer is what remains.
+        if (m_state->configDone() && m_work.online && m_stage == Stage::uploading)
+            setStage(Stage::registering);
+        if (!m_errorText.isEmpty() && m_state->configDone())
+            finish(false, m_errorText);
+    });
+    connect(&state, &ConfigState::notice, this, [this, run](const QString &text) {
+        if (run == m_run)
+            emit notice(text);
+    });
+    connect(&state, &ConfigState::sharedRegistryUnreachable, this, &BoardPass::sharedRegistryUnreachable);
+    connect(&state, &ConfigState::deviceRecorded, this, [this, run] {
+        if (run == m_run)
+            m_recorded = true;
+    });
+    connect(&state, &ConfigState::deviceNotRecorded, this, [this, run](const QString &error) {
+        if (run == m_run)
+            m_recordError = error;
+    });
+    state.upload();
+    const int seconds = static_cast<int>(std::ceil(m_work.timeoutSeconds + 2));
+    QTimer::singleShot(seconds * 1000, this, [this, run, seconds] {
+        if (run != m_run || m_ended)
+            return;
+        m_timedOut = m_errorText.isEmpty();
+        finish(false, m_timedOut ? noConfigDoneText(seconds) : m_errorText);
+    });
+}
+
+QString BoardPass::noConfigDoneText(int seconds)
+{
+    return QStringLiteral("no \"configdone\" from the device within %1 s; check that the device runs its firmware")
+        .arg(seconds);
+}
+
+void BoardPass::fail(const QString &reason)
+{
+    finish(false, reason);
+}
+
+// The result is fixed at once; the pass ends once the signal that gave it has run its course
+// (the registry is written after some completion dialogs) and a device waiting for another
+// program's lock on data.json is recorded or given up.
+void BoardPass::finish(bool completed, const QString &result)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_completed = completed;
+    m_result = result;
+    if (!completed)
+        m_failedStage = m_stage;
+    const int run = m_run;
+    QTimer::singleShot(0, this, [this, run] {
+        if (run == m_run)
+            settle();
+    });
+}
+
+void BoardPass::settle()
+{
+    if (m_state->recordingPending()) {
+        auto *once = new QObject(this);
+        const int run = m_run;
+        connect(m_state.get(), &ConfigState::recordingSettled, once, [this, once, run] {
+            delete once; // and with it this connection
+            if (run == m_run)
+                settle();
+        });
+        return;
+    }
+    m_state->closePort();
+    setStage(m_completed ? Stage::done : Stage::failed);
+    emit finished();
+}

@@ -1,0 +1,140 @@
+#pragma once
+#include "platformservices.h"
+#include "serialport.h"
+#include "stationwork.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class ConfigState;
+class QTimer;
+
+// One board's pass on one port: flash (when asked), wait for the restart, reconnect,
+// identify, upload, register (online) and record in data.json, as the single-device flow
+// does each step. The pass has its own ConfigState, so the main screen's state and the
+// other passes are never touched; a failure ends this pass only.
+class BoardPass : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a pass belongs to its StationBatch")
+    Q_PROPERTY(QString port READ port CONSTANT)
+    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
+    Q_PROPERTY(QString stageName READ stageName NOTIFY stageChanged)
+    Q_PROPERTY(bool running READ running NOTIFY stageChanged)
+    Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(QString deviceid READ deviceid NOTIFY identityChanged)
+    Q_PROPERTY(QString macaddress READ macaddress NOTIFY identityChanged)
+    Q_PROPERTY(QString devicekey READ devicekey NOTIFY identityChanged)
+    Q_PROPERTY(QString result READ result NOTIFY stageChanged)
+    Q_PROPERTY(Stage failedStage READ failedStage NOTIFY stageChanged)
+    Q_PROPERTY(QString failedStageName READ failedStageName NOTIFY stageChanged)
+    Q_PROPERTY(bool duplicate READ duplicate NOTIFY duplicateChanged)
+    Q_PROPERTY(QString duplicateOf READ duplicateOf NOTIFY duplicateChanged)
+
+public:
+    enum class Stage { idle, flashing, restarting, identifying, uploading, registering, done, failed };
+    Q_ENUM(Stage)
+
+    BoardPass(const QString &port, PlatformServices services, QObject *parent = nullptr);
+    ~BoardPass() override;
+
+    // Starts a pass with `work`; a pass that runs is left alone (false).
+    bool start(const StationWork &work);
+    // Ends the pass as failed. A flasher that is writing the board is never killed: the
+    // pass ends once it has ended.
+    void stop();
+
+    QString port() const { return m_port; }
+    Stage stage() const { return m_stage; }
+    bool running() const;
+    // The flasher's write progress, 0 to 100 while flashing (-1 before its first line).
+    int progress() const { return m_progress; }
+    QString deviceid() const;
+    QString macaddress() const;
+    QString devicekey() const;
+    // The completion text ("Ready For Config" for a pass that does not upload), or why the
+    // pass failed.
+    QString result() const { return m_result; }
+    // The stage the pass was in when it failed (idle when it did not fail).
+    Stage failedStage() const { return m_failedStage; }
+    // The stage the pass got to: done, or the stage it failed in.
+    Stage stageReached() const;
+    // The upload completed (the device confirmed and, online, the server registered it).
+    bool completed() const { return m_stage == Stage::done; }
+    // The device did not confirm the upload in time (result() says so).
+    bool timedOut() const { return m_timedOut; }
+    static QString noConfigDoneText(int seconds);
+    // data.json holds the device (one recording of it landed).
+    bool recorded() const { return m_recorded; }
+    // Why data.json does not hold the device, when a recording failed and none landed.
+    std::optional<QString> notRecorded() const;
+    // Why the port could not be opened, when the pass failed at that.
+    PortOpenError openError() const { return m_openError; }
+    // The same device id was met before in this batch, on the port `duplicateOf`.
+    bool duplicate() const { return !m_duplicateOf.isEmpty(); }
+    QString duplicateOf() const { return m_duplicateOf; }
+    void setDuplicateOf(const QString &port);
+
+    static QString stageText(Stage stage);
+    QString stageName() const { return stageText(m_stage); }
+    QString failedStageName() const { return stageText(m_failedStage); }
+
+signals:
+    void stageChanged();
+    void progressChanged();
+    void identityChanged();
+    void duplicateChanged();
+    // A notice of the upload (a server setting that cannot be used, a registry moved aside).
+    void notice(const QString &text);
+    // The shared registry could not be reached; the device waits in the outbox.
+    void sharedRegistryUnreachable(const QString &error);
+    // Every line the flasher writes.
+    void flasherLine(const QString &line);
+    // The device answered with its key (once per pass; deviceid and the rest are set).
+    void identified();
+    // The pass ended (done or failed) and its device is recorded or given up.
+    void finished();
+
+private:
+    void setStage(Stage stage);
+    void runFlasher();
+    void flasherLineTaken(const QString &line);
+    void flasherEnded(int end);
+    void afterRestart();
+    void identify();
+    void beginUpload();
+    void fail(const QString &reason);
+    void finish(bool completed, const QString &result);
+    void settle();
+    void endRun();
+
+    QString m_port;
+    PlatformServices m_services;
+    StationWork m_work;
+    std::unique_ptr<ConfigState> m_state;
+    Stage m_stage = Stage::idle;
+    Stage m_failedStage = Stage::idle;
+    int m_progress = -1;
+    QString m_result;
+    QString m_duplicateOf;
+    PortOpenError m_openError = PortOpenError::none;
+    bool m_recorded = false;
+    std::optional<QString> m_recordError;
+    QString m_errorText;          // a refusal seen while the device's answer is awaited
+    QString m_lastFlasherLine;
+    bool m_flasherRunning = false;
+    bool m_resetSeen = false;
+    bool m_restartWaited = false;
+    bool m_stopAsked = false;
+    bool m_identified = false;
+    bool m_uploadStarted = false;
+    bool m_timedOut = false;
+    bool m_completed = false;
+    bool m_ended = false;         // the result is fixed
+    int m_run = 0;                // each start's number: late events of an earlier run are dropped
+};

@@ -1,0 +1,21 @@
+#include "stationlogline.h"
+
+#include "save.h"
+
+std::string stationLogHeader()
+{
+    return "time,port,deviceid,macaddress,stage,result,reason\r\n";
+}
+
+std::string stationLogLine(const StationLogEntry &entry)
+{
+    std::string line;
+    const char *separator = "";
+    for (const std::string *field : {&entry.time, &entry.port, &entry.deviceid, &entry.macaddress, &entry.stage,
+                                     &entry.result, &entry.reason}) {
+        line += separator;
+        appendCsvField(line, *field);
+        separator = ",";
+    }
+    return line + "\r\n";
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+// One line of the station log (CSV, RFC 4180 like the history export: fields quoted when
+// needed, a field that a spreadsheet would run as a formula neutralised, lines ended by
+// CR LF). Ids, MACs and reasons are whatever a device or a flasher said: they are data.
+struct StationLogEntry {
+    std::string time;       // 2026-03-01T14:05:09Z
+    std::string port;
+    std::string deviceid;
+    std::string macaddress;
+    std::string stage;      // the stage reached: "done" or the stage the pass failed in
+    std::string result;     // "done" or "failed"
+    std::string reason;     // why it failed, and what else the technician must know
+};
+
+// "time,port,deviceid,macaddress,stage,result,reason" and its line end.
+std::string stationLogHeader();
+std::string stationLogLine(const StationLogEntry &entry);

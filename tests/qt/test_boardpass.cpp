@@ -1,0 +1,214 @@
+#include "appsettings.h"
+#include "boardpass.h"
+#include "commands.h"
+#include "devicesimulator.h"
+#include "fakepreferencestore.h"
+#include "itemsjson.h"
+#include "qtprocesslauncher.h"
+#include "stationbatch.h"
+#include "testpaths.h"
+#include "testserialports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Passes on simulated devices, the real process launcher and serial ports, a short restart
+// wait, and the working directory (data.json, the flasher) in a temporary folder.
+struct Station {
+    QTemporaryDir dir;
+    QString previousDir = QDir::currentPath();
+    FakePreferenceStore preferences;
+    QtProcessLauncher processes;
+    TestSerialPorts ports;
+    std::vector<std::unique_ptr<DeviceSimulator>> devices;
+    std::unique_ptr<StationBatch> batch;
+
+    Station()
+    {
+        Messages::instance().setText(QString());
+        QDir::setCurrent(dir.path());
+        preferences.values.insert(settingskeys::flasherResetWaitMs, "50");
+        PlatformServices services;
+        services.preferences = &preferences;
+        services.processes = &processes;
+        services.serial = &ports;
+        batch = std::make_unique<StationBatch>(services);
+        batch->setLogPath(dir.filePath("station-log.csv"));
+    }
+    ~Station()
+    {
+        batch.reset();
+        QDir::setCurrent(previousDir);
+    }
+    // A board answering with `id` on a pass of its own.
+    BoardPass *board(const QString &id)
+    {
+        SimulatedDevice device;
+        device.id = id;
+        devices.push_back(std::make_unique<DeviceSimulator>(device));
+        if (!devices.back()->start())
+            return nullptr;
+        return batch->addPort(devices.back()->portPath());
+    }
+    bool flasher(const QByteArray &script)
+    {
+        QFile file(dir.filePath("ved.oza"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+            return false;
+        file.close();
+        return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QByteArray standIn() const
+    {
+        QFile file(testpaths::dataFile("../tools/standin-flasher.sh"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    StationWork work(bool flash) const
+    {
+        StationWork work;
+        work.online = false;
+        work.flash = flash;
+        work.timeoutSeconds = 5;
+        return work;
+    }
+};
+
+ItemList sampleItems()
+{
+    QFile file(testpaths::dataFile("upload/items.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return itemsFromJsonText(file.readAll().toStdString()).value_or(ItemList{});
+}
+
+} // namespace
+
+class TestBoardPass : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Several flashers in one program: each pass hears its own flasher only, and the main
+    // screen's flasher text is left alone.
+    void eachPassHearsOnlyItsOwnFlasher()
+    {
+        Station station;
+        QVERIFY(station.flasher(station.standIn()));
+        BoardPass *a = station.board("101");
+        BoardPass *b = station.board("102");
+        QVERIFY(a && b);
+        StationWork work = station.work(true);
+        work.items = sampleItems();
+        QVERIFY(!work.items.empty());
+        station.batch->setWork(work);
+        QStringList linesA, linesB;
+        QList<int> progressA;
+        connect(a, &BoardPass::flasherLine, this, [&](const QString &line) { linesA << line; });
+        connect(b, &BoardPass::flasherLine, this, [&](const QString &line) { linesB << line; });
+        connect(a, &BoardPass::progressChanged, this, [&] { progressA << a->progress(); });
+        QSignalSpy allDone(station.batch.get(), &StationBatch::allFinished);
+        station.batch->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 1, 30000);
+        QCOMPARE(a->stage(), BoardPass::Stage::done);
+        QCOMPARE(b->stage(), BoardPass::Stage::done);
+        QVERIFY(linesA.contains("Serial port " + a->port()));
+        QVERIFY(!linesA.contains("Serial port " + b->port()));
+        QVERIFY(linesB.contains("Serial port " + b->port()));
+        QCOMPARE(linesA.last(), flasher::resetLine);
+        QCOMPARE(progressA, (QList<int>{0, 12, 25, 37, 50, 56, 70, 84, 100}));
+        QCOMPARE(Messages::instance().text(), QString());
+        QCOMPARE(a->deviceid(), QString("101"));
+        QCOMPARE(station.batch->doneCount(), 2);
+        QVERIFY(station.batch->boardsPerHour() > 0);
+    }
+
+    // Stop never kills a flasher mid-write: the pass ends once the flasher has.
+    void stopWaitsForTheFlasher()
+    {
+        Station station;
+        QVERIFY(station.flasher("#!/bin/sh\n"
+                                "echo 'Writing at 0x00010000... (10 %)'\n"
+                                "while [ ! -e go ]; do sleep 0.05; done\n"
+                                "echo 'Hard resetting via RTS pin...'\n"));
+        BoardPass *pass = station.board("201");
+        QVERIFY(pass);
+        StationWork work = station.work(true);
+        work.items = sampleItems();
+        station.batch->setWork(work);
+        QSignalSpy finished(pass, &BoardPass::finished);
+        QVERIFY(station.batch->startOne(pass->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(pass->progress(), 10, 10000);
+        station.batch->stop();
+        QTest::qWait(300);
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(pass->stage(), BoardPass::Stage::flashing);
+        QVERIFY(!station.batch->setWork(work)); // the work stays while a pass runs
+        QFile go(station.dir.filePath("go"));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        QCOMPARE(pass->stage(), BoardPass::Stage::failed);
+        // The flasher ended well: the board got as far as its restart.
+        QCOMPARE(pass->failedStage(), BoardPass::Stage::restarting);
+        QCOMPARE(pass->result(), QString("stopped"));
+        QVERIFY(station.devices.front()->received().isEmpty()); // nothing was sent
+        QCOMPARE(station.batch->failedCount(), 1);
+    }
+
+    // The same id on two ports is flagged; a board done and put back on its port too; a board
+    // that failed and is tried again is not.
+    void duplicateIds()
+    {
+        Station station;
+        BoardPass *a = station.board("301");
+        BoardPass *b = station.board("301");
+        BoardPass *c = station.board("303");
+        QVERIFY(a && b && c);
+        StationWork work = station.work(false);
+        work.items = sampleItems();
+        station.batch->setWork(work);
+        QSignalSpy allDone(station.batch.get(), &StationBatch::allFinished);
+        station.batch->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 1, 30000);
+        QCOMPARE(int(a->duplicate()) + int(b->duplicate()), 1);
+        QCOMPARE(a->duplicate() ? a->duplicateOf() : b->duplicateOf(), a->duplicate() ? b->port() : a->port());
+        QVERIFY(!c->duplicate());
+        QCOMPARE(station.batch->doneCount(), 3);
+
+        // c again, done before: put back by mistake.
+        QVERIFY(station.batch->startOne(c->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 2, 30000);
+        QVERIFY(c->duplicate());
+        QCOMPARE(c->duplicateOf(), c->port());
+
+        // A new batch: a board that failed (silent) and is retried answering is no duplicate.
+        station.batch->resetCounters();
+        station.devices.back()->device().silent = true;
+        QVERIFY(station.batch->startOne(c->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 3, 30000);
+        QCOMPARE(c->stage(), BoardPass::Stage::failed);
+        QCOMPARE(c->failedStage(), BoardPass::Stage::identifying);
+        station.devices.back()->device().silent = false;
+        QVERIFY(station.batch->startOne(c->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 4, 30000);
+        QCOMPARE(c->stage(), BoardPass::Stage::done);
+        QVERIFY(!c->duplicate());
+        QCOMPARE(station.batch->doneCount(), 1);
+        QCOMPARE(station.batch->failedCount(), 1);
+
+        QFile log(station.dir.filePath("station-log.csv"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1 + 6);
+        QCOMPARE(lines.filter("device id met before in this batch").size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBoardPass)
+#include "test_boardpass.moc"
