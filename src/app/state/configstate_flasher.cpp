@@ -93,6 +93,7 @@ void ConfigState::command(const QString &port, bool erase, const QString &baudRa
     setFlasherProgress(-1);
     emit changed();
     ++m_flasherRuns;
+    m_flasherPort = port;
     const QString workingDirectory = QDir::currentPath();
     flasher::runCommand(m_services.processes, arguments, workingDirectory, m_settings.flasherPath, this,
                         [this, workingDirectory](flasher::RunEnd end) { flasherEnded(end, workingDirectory); });
