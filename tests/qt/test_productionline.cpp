@@ -287,6 +287,42 @@ private slots:
         QVERIFY(!state().deviceConnected());
     }
 
+    // Stop while a board is flashed: the flasher writes to its end, then the pass ends
+    // without going on to the board; nothing new starts meanwhile.
+    void stopWaitsForTheFlasher()
+    {
+        QVERIFY(placeFlasher());
+        DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        QVERIFY(board);
+        plugIn(*board);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 1);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        line->setFlash(true);
+        line->setStartAsPluggedIn(true);
+        line->startAll();
+        BoardPass *pass = line->batch()->pass(board->portPath());
+        QVERIFY(pass);
+        QStringList flasherLines;
+        connect(pass, &BoardPass::flasherLine, this, [&](const QString &text) { flasherLines << text; });
+        QTRY_VERIFY(tile(line, board->portPath(), "progress").toInt() > 0);
+
+        scene().click(scene().shown("lineStopButton"));
+        QVERIFY(line->stopping());
+        QVERIFY(line->running());
+        QVERIFY(!line->startAsPluggedIn());
+        QCOMPARE(scene().shown("lineStopButton")->property("text").toString(), "Stopping\u2026");
+        QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!line->running(), passTimeoutMs);
+        QVERIFY(flasherLines.contains(flasher::resetLine));
+        const QString stage = tile(line, board->portPath(), "stageText").toString();
+        QVERIFY2(stage.startsWith("Failed while ") && stage.endsWith(": stopped"), qPrintable(stage));
+        QVERIFY(board->received().isEmpty());
+        QVERIFY(!line->stopping());
+        QVERIFY(tile(line, board->portPath(), "startable").toBool());
+    }
+
     // While a pass runs the main screen's list cannot change: its operations refuse with a
     // notice, the view shows the list read-only; once the batch has stopped it can.
     void listIsReadOnlyWhileABatchRuns()

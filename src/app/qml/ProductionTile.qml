@@ -70,9 +70,17 @@ Pane {
             Layout.fillWidth: true
         }
         PlainLabel {
-            objectName: "tileDevice"
-            visible: tile.deviceId !== "" || tile.mac !== ""
-            text: "Device id: " + tile.deviceId + "   MAC: " + tile.mac
+            objectName: "tileDeviceId"
+            visible: tile.deviceId !== ""
+            text: "Device id: " + tile.deviceId
+            font.pixelSize: 12
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        PlainLabel {
+            objectName: "tileMac"
+            visible: tile.mac !== ""
+            text: "MAC: " + tile.mac
             font.pixelSize: 12
             elide: Text.ElideRight
             Layout.fillWidth: true

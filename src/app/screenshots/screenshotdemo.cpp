@@ -58,6 +58,34 @@ private:
     std::function<void()> m_then;
 };
 
+// Opens the production line from the drawer's button and starts every board; `ready` once
+// the answering boards are done and the pulled one has failed.
+void openLineAndStart(QQuickWindow *window, int answering, std::function<void()> ready)
+{
+    QObject *button = findObject(window, "productionLineButton");
+    if (button)
+        QMetaObject::invokeMethod(button, "clicked");
+    auto *line = window->findChild<ProductionLineModel *>(QStringLiteral("productionLineModel"));
+    if (!line) {
+        ready();
+        return;
+    }
+    auto shot = std::make_shared<bool>(false);
+    const auto shoot = [ready, shot] {
+        if (!*shot) {
+            *shot = true;
+            ready();
+        }
+    };
+    QObject::connect(line, &ProductionLineModel::countersChanged, window, [line, answering, shoot] {
+        if (line->done() >= answering && line->failed() >= 1)
+            QTimer::singleShot(600, line, shoot);
+    });
+    // Whatever the boards do, the picture is taken.
+    QTimer::singleShot(10000, window, shoot);
+    line->startAll();
+}
+
 // The save dialog as Save Zoz File opens it, with a name typed over the proposal key by key,
 // as a user types it.
 void showSaveDialogWithTypedName(const ConfigState &state, QQuickWindow *window, std::function<void()> ready)
@@ -273,33 +301,43 @@ void ScreenshotDemo::stageProductionLine(ConfigState &state, QQuickWindow *windo
     boards.push_back({QStringLiteral("/dev/ttyUSB9"), cp2102Name, cp2102});
     m_ports->boards = boards;
     state.setOnlinemode(false);
-    fillItems(state);
+    // Two relays on pins of their own: a list that passes the upload check.
+    for (const auto &[name, data] : {std::pair{"Kitchen", "02010e0c01c800"}, std::pair{"Hall", "0201050401c800"}}) {
+        state.callback(QString::fromStdString(addRequestJson(*catalogueRow(2))));
+        const int last = static_cast<int>(state.data().size()) - 1;
+        state.Callback(QString::fromLatin1(data), last);
+        state.setItemName(last, QString::fromLatin1(name));
+    }
     state._getPortsAndOpen();
+    // A popup opens only in a window on screen.
+    if (!state.linksStarted()) {
+        auto begun = std::make_shared<bool>(false);
+        QObject::connect(&state, &ConfigState::changed, window, [this, &state, window, ready, answering, begun] {
+            if (*begun || !state.linksStarted())
+                return;
+            *begun = true;
+            startLine(window, answering, ready);
+        });
+        return;
+    }
+    startLine(window, answering, ready);
+}
 
-    QObject *button = findObject(window, "productionLineButton");
-    if (!button) {
-        // The drawer that holds the button is made on its first opening.
+void ScreenshotDemo::startLine(QQuickWindow *window, int answering, std::function<void()> ready)
+{
+    // The view is opened from the open drawer, as a technician opens it.
+    QObject *drawer = findObject(window, "deviceDrawer");
+    if (!drawer) {
         QMetaObject::invokeMethod(findObject(window, "config"), "openDrawer");
-        button = findObject(window, "productionLineButton");
+        drawer = findObject(window, "deviceDrawer");
+    } else {
+        QMetaObject::invokeMethod(drawer, "open");
     }
-    if (!button) {
+    if (!drawer) {
         ready();
         return;
     }
-    QMetaObject::invokeMethod(button, "clicked");
-    auto *line = window->findChild<ProductionLineModel *>(QStringLiteral("productionLineModel"));
-    if (!line) {
-        ready();
-        return;
-    }
-    auto shot = std::make_shared<bool>(false);
-    QObject::connect(line, &ProductionLineModel::countersChanged, window, [line, answering, ready, shot] {
-        if (*shot || line->done() < answering || line->failed() < 1)
-            return;
-        *shot = true;
-        QTimer::singleShot(300, line, ready);
-    });
-    line->startAll();
+    new OnceOpened([window, answering, ready] { openLineAndStart(window, answering, ready); }, drawer);
 }
 
 #include "screenshotdemo.moc"

@@ -45,6 +45,8 @@ public:
 private:
     // The production line's boards are listed as the computer's ports.
     void stageProductionLine(ConfigState &state, QQuickWindow *window, std::function<void()> ready);
+    // Opens the view and starts every board; `ready` once the answering boards are done.
+    void startLine(QQuickWindow *window, int answering, std::function<void()> ready);
 
     std::unique_ptr<DemoSerialPorts> m_ports;
     std::unique_ptr<DeviceSimulator> m_device;
