@@ -154,7 +154,8 @@ private slots:
         go.close();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(pass->stage(), BoardPass::Stage::failed);
-        QCOMPARE(pass->failedStage(), BoardPass::Stage::flashing);
+        // The flasher ended well: the board got as far as its restart.
+        QCOMPARE(pass->failedStage(), BoardPass::Stage::restarting);
         QCOMPARE(pass->result(), QString("stopped"));
         QVERIFY(station.devices.front()->received().isEmpty()); // nothing was sent
         QCOMPARE(station.batch->failedCount(), 1);

@@ -109,7 +109,6 @@ bool BoardPass::start(const StationWork &work)
     m_state->setOnlinemode(work.online);
     m_state->useCredentials(work.serverKey, work.password, work.server);
     m_failedStage = Stage::idle;
-    m_progress = -1;
     m_result.clear();
     m_openError = PortOpenError::none;
     m_recorded = false;
@@ -127,7 +126,10 @@ bool BoardPass::start(const StationWork &work)
     m_completed = false;
     setDuplicateOf(QString());
     emit identityChanged();
-    emit progressChanged();
+    if (m_progress != -1) {
+        m_progress = -1;
+        emit progressChanged();
+    }
     if (work.flash)
         runFlasher();
     else
@@ -182,8 +184,10 @@ void BoardPass::flasherLineTaken(const QString &line)
         return;
     if (line == flasher::resetLine && !m_resetSeen) {
         m_resetSeen = true;
-        m_progress = 100;
-        emit progressChanged();
+        if (m_progress != 100) {
+            m_progress = 100;
+            emit progressChanged();
+        }
         setStage(Stage::restarting);
         // The device restarts into its firmware; it is given time before it is asked.
         const int run = m_run;
