@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the pictures of the main screen under docs/: the first start, a full item list, the
 # drawer open, the pin editor open, a pin the chip lacks, the remove prompt, a notice, the
-# Undo of a removal and the save dialog,
+# Undo of a removal, the save dialog and the production line,
 # each on a simulated device, with the program drawn on a virtual X
 # display. Usage: scripts/screenshots.sh [BUILD_DIR]  (default: build, as run.sh makes it)
 set -euo pipefail
@@ -16,7 +16,7 @@ samples="$(mktemp -d)"
 trap 'rm -rf "$samples"' EXIT
 touch "$samples/device_ESP32.zoz" "$samples/Garden.json" "$samples/Kitchen.json"
 bin="$(realpath "$build/bin/daz-uvezer")"
-for view in empty list drawer pineditor chippins remove notice undo savedialog; do
+for view in empty list drawer pineditor chippins remove notice undo savedialog productionline; do
     shot="$PWD/docs/main-screen-$view.png"
     (cd "$samples" && xvfb-run -a -s "-screen 0 1600x1000x24" "$bin" --demo "$view" --screenshot "$shot")
     echo "wrote docs/main-screen-$view.png"

@@ -7,7 +7,7 @@ import DazUvezer
 
 // The drawer from the left with everything about the connected device: the server keys,
 // the port, the device's name, company and icon, Connect, the firmware flasher, the history
-// of recorded devices and what the device reported.
+// of recorded devices, the production line and what the device reported.
 Drawer {
     id: drawer
     objectName: "deviceDrawer"
@@ -342,6 +342,17 @@ Drawer {
                 onClicked: deviceHistory.get().open()
             }
 
+            DrawerButton {
+                objectName: "productionLineButton"
+                text: "Production line"
+                colour: ColorManager.ZozTextColor
+                Layout.leftMargin: 8
+                onClicked: {
+                    drawer.close()
+                    productionLine.get().open()
+                }
+            }
+
             ProgressBar {
                 objectName: "flasherProgress"
                 visible: ConfigState.flasherProgress >= 0
@@ -416,5 +427,10 @@ Drawer {
         id: deviceHistory
         objectName: "deviceHistoryPart"
         source: "DeviceHistory.qml"
+    }
+    LazyPart {
+        id: productionLine
+        objectName: "productionLinePart"
+        source: "ProductionLine.qml"
     }
 }

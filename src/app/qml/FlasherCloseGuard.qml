@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import DazUvezer
 
-// Closing the window while the flasher writes the board would end the flasher half way and
-// leave the board unusable. The window asks first; if the user still wants to close, it
+// Closing the window while a flasher writes a board (the main screen's, or one of the
+// production line's) would end the flasher half way and leave the board unusable. The window asks first; if the user still wants to close, it
 // closes by itself once the flasher has finished.
 Dialog {
     id: guard
@@ -13,6 +13,7 @@ Dialog {
     required property Window appWindow
     // The user chose to close once the flasher is done.
     property bool closeWhenDone: false
+    readonly property bool flashing: ConfigState.flasherRunning || ConfigState.lineFlashing
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -49,7 +50,7 @@ Dialog {
     Connections {
         target: guard.appWindow
         function onClosing(close) {
-            if (!ConfigState.flasherRunning)
+            if (!guard.flashing)
                 return
             close.accepted = false
             if (!guard.closeWhenDone)
@@ -59,7 +60,7 @@ Dialog {
     Connections {
         target: ConfigState
         function onChanged() {
-            if (guard.closeWhenDone && !ConfigState.flasherRunning)
+            if (guard.closeWhenDone && !guard.flashing)
                 guard.appWindow.close()
         }
     }

@@ -278,6 +278,29 @@ public:
     Q_INVOKABLE void setAutoConnectNewDevices(bool on);
     // (end main screen)
 
+    // --- the production line beside the main screen (configstate_line.cpp) ------------
+    // A batch of the production line runs with the current list: every operation that would
+    // change the list refuses with a notice until the batch ends.
+    Q_PROPERTY(bool listLocked READ listLocked NOTIFY changed)
+    bool listLocked() const { return m_listLocked; }
+    void setListLocked(bool locked);
+    // The production line takes the ports that appear: the main screen does not connect to
+    // them on its own meanwhile (nor names each in a notice).
+    void setNewPortsTakenElsewhere(bool taken);
+    // A flasher of the production line writes a board: closing the window asks first, as it
+    // does for the main screen's own flasher.
+    Q_PROPERTY(bool lineFlashing READ lineFlashing NOTIFY changed)
+    bool lineFlashing() const { return m_lineFlashing; }
+    void setLineFlashing(bool flashing);
+    // The ports the main screen holds now: its open link, and the port its flasher writes
+    // until the device has restarted.
+    QStringList portsInUse() const;
+    // What is known of a listed port's adapter ("" when nothing), and whether it is one that
+    // boards carry.
+    QString portDescription(const QString &port) const;
+    bool portOnBoardAdapter(const QString &port) const;
+    // (end production line)
+
     // --- undo (configstate_undo.cpp) ----------------------------------------------------
     int undoId() const { return m_undo ? m_undoId : 0; }
     // Brings back the list, the device details and the saved record the last destructive
@@ -342,6 +365,11 @@ private:
     QString m_hash;
 
     // --- private members by area; each area adds its own below its marker -------------
+    // production line: true (after the notice) when the list must not change now.
+    bool refuseListChange();
+    bool m_listLocked = false;
+    bool m_newPortsTakenElsewhere = false;
+    bool m_lineFlashing = false;
     // serial:
     void dropLink();
     // The device went away while its port was open (cable pulled, adapter removed).
@@ -377,6 +405,8 @@ private:
     PortOpenError m_portOpenError = PortOpenError::none;
     // The port opened by the last Connect (a child of this object), null before.
     QPointer<SerialLink> m_link;
+    // The port m_link was opened on (the drop-down may have moved on since).
+    QString m_linkPort;
     // Owns the timers of the second and third key request after Connect; deleting it
     // cancels them.
     QPointer<QObject> m_keyRequests;
@@ -384,6 +414,8 @@ private:
     QMetaObject::Connection m_messagesObserver;
     int m_flasherProgress = -1;
     int m_flasherRuns = 0;
+    // The port of the latest flasher run.
+    QString m_flasherPort;
     void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
     // The flasher and the link: the flasher needs the port to itself.
     // "ved.oza" is there to be started.

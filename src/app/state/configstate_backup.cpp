@@ -63,6 +63,8 @@ void ConfigState::_importCache()
 // and every field as they were.
 void ConfigState::importBackupFile(const QString &path)
 {
+    if (refuseListChange())
+        return;
     QString readError;
     const auto bytes = readSmallFile(path, &readError);
     if (!bytes) {

@@ -95,6 +95,9 @@ void ConfigState::_pickFile()
 // could not be used, since nothing on screen would show it.
 void ConfigState::loadZozFile(const QString &path)
 {
+    // The dialog may have been open when the batch began.
+    if (refuseListChange())
+        return;
     QString readError;
     const auto bytes = readSmallFile(path, &readError);
     if (!bytes) {

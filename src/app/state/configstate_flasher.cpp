@@ -105,6 +105,7 @@ void ConfigState::command(const QString &port, bool erase, const QString &baudRa
     qCInfo(lcFlasherState) << "flasher arguments" << arguments;
     setFlasherProgress(-1);
     ++m_flasherRuns;
+    m_flasherPort = port;
     emit changed();
     const QString workingDirectory = QDir::currentPath();
     flasher::runCommand(m_services.processes, arguments, workingDirectory, m_settings.flasherPath, this,

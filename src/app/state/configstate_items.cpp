@@ -54,6 +54,8 @@ void ConfigState::itemsReplaced()
 
 void ConfigState::callback(const QString &addRequestJson)
 {
+    if (refuseListChange())
+        return;
     auto item = itemFromAddRequest(addRequestJson.toStdString(), m_ctype.toStdString());
     if (!item)
         return;
@@ -68,6 +70,8 @@ void ConfigState::callback(const QString &addRequestJson)
 // item unreadable, so it is not taken.
 void ConfigState::Callback(const QString &hex, int index)
 {
+    if (refuseListChange())
+        return;
     ConfigItem *item = itemAt(index);
     const std::string text = hex.toStdString();
     if (!item || !hexStringToList(text))
@@ -88,6 +92,8 @@ void ConfigState::changetimerremove(int index)
 
 void ConfigState::removeItem(int index)
 {
+    if (refuseListChange())
+        return;
     const ConfigItem *item = itemAt(index);
     if (!item)
         return;
@@ -100,6 +106,8 @@ void ConfigState::removeItem(int index)
 
 void ConfigState::setItemIcon(int index, const QString &icon)
 {
+    if (refuseListChange())
+        return;
     ConfigItem *item = itemAt(index);
     if (!item)
         return;
@@ -109,6 +117,8 @@ void ConfigState::setItemIcon(int index, const QString &icon)
 
 void ConfigState::setItemName(int index, const QString &name)
 {
+    if (refuseListChange())
+        return;
     ConfigItem *item = itemAt(index);
     if (!item)
         return;
@@ -123,6 +133,8 @@ void ConfigState::setItemName(int index, const QString &name)
 void ConfigState::applyAnalogSettings(int index, const QString &name, const QString &min,
                                       const QString &max, int mode)
 {
+    if (refuseListChange())
+        return;
     ConfigItem *item = itemAt(index);
     if (!item)
         return;
@@ -139,6 +151,8 @@ void ConfigState::applySensorSettings(int index, const QString &name, const QStr
                                       const QString &max, const QString &unit,
                                       const QString &step, const QString &vari)
 {
+    if (refuseListChange())
+        return;
     ConfigItem *item = itemAt(index);
     if (!item)
         return;

@@ -2,6 +2,7 @@
 #include "configstate.h"
 
 #include "boardadapters.h"
+#include "linetexts.h"
 #include "porttexts.h"
 #include "preferencekeys.h"
 #include "preferencestore.h"
@@ -54,6 +55,9 @@ QString ConfigState::linkBusyWith() const
         return porttext::uploadRuns;
     if (flasherHasPort())
         return porttext::firmwareIsWritten;
+    // The boards of a batch are the line's.
+    if (m_listLocked)
+        return linetext::lineRuns;
     // The device the user is working with is not dropped for one that was plugged in.
     if (linkOpen())
         return porttext::portIsConnected(m_selectedPort);
@@ -76,7 +80,8 @@ QString ConfigState::newPortRefusal(const QString &port) const
 // user's Connect does.
 void ConfigState::connectNewPort(const QStringList &appeared)
 {
-    if (appeared.isEmpty())
+    // The production line starts its own passes on them.
+    if (appeared.isEmpty() || m_newPortsTakenElsewhere)
         return;
     if (const QString busyWith = linkBusyWith(); !busyWith.isEmpty()) {
         for (const QString &port : appeared)

@@ -21,6 +21,8 @@ void ConfigState::setOnlinemode(bool on)
 // old list until the next change of the item list saves. Undo brings the list back.
 void ConfigState::clean()
 {
+    if (refuseListChange())
+        return;
     const std::size_t removed = m_data.size();
     std::optional<UndoPoint> before = removed ? std::optional(undoPoint()) : std::nullopt;
     m_data.clear();

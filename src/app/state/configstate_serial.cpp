@@ -137,6 +137,7 @@ void ConfigState::connectPort()
     m_portOpenError = PortOpenError::none;
     m_link = link.release();
     m_link->setParent(this);
+    m_linkPort = m_selectedPort;
     m_portStatus = connectedTo + m_selectedPort;
     emit changed();
 

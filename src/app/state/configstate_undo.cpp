@@ -53,7 +53,7 @@ void ConfigState::endUndoUnlessSameDevice()
 
 void ConfigState::undo()
 {
-    if (!m_undo)
+    if (!m_undo || refuseListChange())
         return;
     UndoPoint point = std::move(*m_undo);
     m_undo.reset();

@@ -1,0 +1,204 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import DazUvezer
+
+// The production line: one tile per serial port, each board's whole pass (flash, restart,
+// identify, upload, register, record) at once on every port, with the work picked once for
+// the batch. While the view is open the ports are looked at every 2 s.
+Dialog {
+    id: view
+    objectName: "productionLineView"
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: parent ? parent.width - 32 : 1100
+    height: parent ? parent.height - 32 : 780
+    modal: true
+    focus: true
+    // A running batch is stopped first: closing the view must not leave passes behind it.
+    closePolicy: line.running ? Popup.NoAutoClose : Popup.CloseOnEscape
+    title: "Production line"
+
+    ProductionLineModel {
+        id: line
+        objectName: "productionLineModel"
+        active: view.visible
+    }
+
+    Timer {
+        objectName: "linePortWatch"
+        interval: 2000
+        repeat: true
+        running: view.visible
+        onTriggered: ConfigState.recheckPorts()
+    }
+
+    // One figure of the counters row.
+    component Counter: RowLayout {
+        id: counter
+        property string label
+        property string value
+        spacing: 4
+        Label { text: counter.label }
+        Label {
+            objectName: counter.objectName + "Value"
+            text: counter.value
+            font.bold: true
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        // The work of the batch, picked once; it cannot change while passes run.
+        Flow {
+            spacing: 12
+            Layout.fillWidth: true
+            enabled: !line.running
+
+            CheckBox {
+                objectName: "lineFlashBox"
+                text: "Flash firmware"
+                checked: line.flash
+                onToggled: line.flash = checked
+            }
+            CheckBox {
+                objectName: "lineEraseBox"
+                text: "Erase"
+                enabled: line.flash
+                checked: line.erase
+                onToggled: line.erase = checked
+            }
+            ComboBox {
+                objectName: "lineBaudBox"
+                enabled: line.flash
+                model: ["115200", "9600", "57600", "230400", "921600"]
+                currentIndex: Math.max(0, find(line.baudRate))
+                implicitContentWidthPolicy: ComboBox.WidestText
+                onActivated: index => line.baudRate = textAt(index)
+            }
+            Switch {
+                objectName: "lineOnlineSwitch"
+                text: line.online ? "Online" : "Offline"
+                checked: line.online
+                Material.accent: Material.Green
+                onToggled: line.online = checked
+            }
+        }
+
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+
+            Button {
+                objectName: "lineStartAllButton"
+                text: "Start all"
+                highlighted: true
+                enabled: line.startable > 0 && !line.stopping
+                onClicked: line.startAll()
+            }
+            Button {
+                objectName: "lineStopButton"
+                text: line.stopping ? "Stopping…" : "Stop"
+                enabled: line.running && !line.stopping
+                onClicked: line.stop()
+            }
+            Switch {
+                objectName: "lineAutoStartSwitch"
+                text: "Start boards as they are plugged in"
+                checked: line.startAsPluggedIn
+                onToggled: line.startAsPluggedIn = checked
+            }
+            Item { Layout.fillWidth: true }
+            Counter { objectName: "lineDone"; label: "Done:"; value: String(line.done) }
+            Counter { objectName: "lineFailed"; label: "Failed:"; value: String(line.failed) }
+            Counter { objectName: "lineRate"; label: "Boards per hour:"; value: line.boardsPerHour }
+        }
+
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            // The main screen's item list, as every board of the batch receives it.
+            Pane {
+                Material.elevation: 1
+                Layout.preferredWidth: 240
+                Layout.fillHeight: true
+                padding: 8
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 4
+                    Label {
+                        text: "Items (" + ConfigState.itemModel.count + ")"
+                        font.bold: true
+                    }
+                    Label {
+                        objectName: "lineListNote"
+                        text: line.running ? "Read-only while the line runs" : "From the main screen"
+                        color: ColorManager.darkGrey
+                        font.pixelSize: 12
+                    }
+                    ListView {
+                        objectName: "lineItemList"
+                        model: ConfigState.itemModel
+                        clip: true
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: PlainLabel {
+                            required property int index
+                            required property var item
+                            objectName: "lineItem_" + index
+                            width: ListView.view.width
+                            text: (index + 1) + ". " + item.name
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+
+            GridView {
+                id: tiles
+                objectName: "lineTiles"
+                model: line
+                clip: true
+                cellWidth: Math.floor(width / Math.max(1, Math.floor(width / 260)))
+                cellHeight: 190
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ScrollBar.vertical: ScrollBar {}
+
+                Label {
+                    anchors.centerIn: parent
+                    visible: tiles.count === 0
+                    text: "No serial port: plug in a board"
+                    color: ColorManager.darkGrey
+                }
+
+                delegate: ProductionTile {
+                    width: tiles.cellWidth - 8
+                    height: tiles.cellHeight - 8
+                    onStartRequested: row => line.start(row)
+                }
+            }
+        }
+    }
+
+    footer: Row {
+        layoutDirection: Qt.RightToLeft
+        padding: 8
+        Button {
+            objectName: "lineCloseButton"
+            text: "Close"
+            flat: true
+            enabled: !line.running
+            onClicked: view.close()
+        }
+    }
+}

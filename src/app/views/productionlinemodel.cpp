@@ -1,0 +1,422 @@
+#include "productionlinemodel.h"
+
+#include "configstate.h"
+#include "linetexts.h"
+#include "stationbatch.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// A board's stage as its tile says it.
+QString stageWords(BoardPass::Stage stage)
+{
+    using Stage = BoardPass::Stage;
+    switch (stage) {
+    case Stage::idle: return QStringLiteral("Ready");
+    case Stage::flashing: return QStringLiteral("Flashing");
+    case Stage::restarting: return QStringLiteral("Restarting");
+    case Stage::identifying: return QStringLiteral("Identifying");
+    case Stage::uploading: return QStringLiteral("Uploading");
+    case Stage::registering: return QStringLiteral("Registering");
+    case Stage::done: return QStringLiteral("Done");
+    case Stage::failed: return QStringLiteral("Failed");
+    }
+    return {};
+}
+
+const QString heldByMainScreen = QStringLiteral("In use by the main screen");
+const QString resultDone = QStringLiteral("done");
+const QString resultFailed = QStringLiteral("failed");
+const QString noRate = QStringLiteral("\u2014");
+// The rate is worked out again this often while a batch runs.
+constexpr int rateClockMs = 10000;
+
+const QHash<int, QByteArray> &roles()
+{
+    static const QHash<int, QByteArray> names{
+        {ProductionLineModel::PortRole, "port"},
+        {ProductionLineModel::AdapterRole, "adapter"},
+        {ProductionLineModel::StageTextRole, "stageText"},
+        {ProductionLineModel::ProgressRole, "progress"},
+        {ProductionLineModel::DeviceIdRole, "deviceId"},
+        {ProductionLineModel::MacRole, "mac"},
+        {ProductionLineModel::ResultRole, "result"},
+        {ProductionLineModel::ReasonRole, "reason"},
+        {ProductionLineModel::DuplicateOfRole, "duplicateOf"},
+        {ProductionLineModel::StartableRole, "startable"},
+        {ProductionLineModel::HasRunRole, "hasRun"},
+        {ProductionLineModel::MainScreenHasRole, "mainScreenHas"},
+    };
+    return names;
+}
+
+} // namespace
+
+ProductionLineModel::ProductionLineModel(QObject *parent) : ProductionLineModel(ConfigState::instance(), parent) {}
+
+ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
+    : QAbstractListModel(parent),
+      m_state(state),
+      m_batch(std::make_unique<StationBatch>(state ? state->services() : PlatformServices{})),
+      m_rateClock(new QTimer(this))
+{
+    if (m_state) {
+        // The flasher choices start as the main screen's.
+        m_work.erase = m_state->eraseFlash();
+        m_work.baudRate = m_state->selectedBaudRate();
+        m_work.online = m_state->onlinemode();
+        connect(m_state, &ConfigState::changed, this, &ProductionLineModel::followPorts);
+    }
+    connect(m_batch.get(), &StationBatch::countersChanged, this, &ProductionLineModel::countersChanged);
+    connect(m_batch.get(), &StationBatch::runningChanged, this, &ProductionLineModel::runningMaybeChanged);
+    connect(m_batch.get(), &StationBatch::passFinished, this, &ProductionLineModel::passEnded);
+    // A shift's failures are reworked from the log: a line it lacks is worth a notice.
+    connect(m_batch.get(), &StationBatch::logFailed, this, [this](const QString &error) {
+        if (m_state)
+            emit m_state->notice(linetext::logNotWritten(error));
+    });
+    m_rateClock->setInterval(rateClockMs);
+    connect(m_rateClock, &QTimer::timeout, this, &ProductionLineModel::countersChanged);
+    // The ports there now are no boards plugged in: they never start by themselves.
+    followPorts();
+}
+
+ProductionLineModel::~ProductionLineModel()
+{
+    if (m_state) {
+        m_state->setListLocked(false);
+        m_state->setNewPortsTakenElsewhere(false);
+        m_state->setLineFlashing(false);
+    }
+    // The passes' signals must not reach a model half gone.
+    for (const Tile &tile : m_tiles)
+        if (tile.pass)
+            tile.pass->disconnect(this);
+    m_batch->disconnect(this);
+}
+
+int ProductionLineModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QHash<int, QByteArray> ProductionLineModel::roleNames() const
+{
+    return roles();
+}
+
+QVariant ProductionLineModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const Tile &tile = m_tiles[static_cast<std::size_t>(index.row())];
+    const BoardPass *pass = tile.pass;
+    using Stage = BoardPass::Stage;
+    const Stage stage = pass ? pass->stage() : Stage::idle;
+    switch (role) {
+    case PortRole: return tile.port;
+    case AdapterRole: return m_state ? m_state->portDescription(tile.port) : QString();
+    case StageTextRole: return stageText(tile);
+    case ProgressRole: return stage == Stage::flashing ? std::max(0, pass->progress()) : -1;
+    case DeviceIdRole: return pass ? pass->deviceid() : QString();
+    case MacRole: return pass ? pass->macaddress() : QString();
+    case ResultRole: return stage == Stage::done ? resultDone : stage == Stage::failed ? resultFailed : QString();
+    case ReasonRole: return stage == Stage::failed ? pass->result() : QString();
+    case DuplicateOfRole: return pass ? pass->duplicateOf() : QString();
+    case StartableRole: return mayStart(tile);
+    case HasRunRole: return stage != Stage::idle;
+    case MainScreenHasRole: return mainScreenHas(tile.port);
+    default: return {};
+    }
+}
+
+QString ProductionLineModel::stageText(const Tile &tile) const
+{
+    const BoardPass *pass = tile.pass;
+    using Stage = BoardPass::Stage;
+    const Stage stage = pass ? pass->stage() : Stage::idle;
+    if (stage == Stage::idle && mainScreenHas(tile.port))
+        return heldByMainScreen;
+    if (stage == Stage::flashing && pass->progress() >= 0)
+        return QStringLiteral("%1 %2 %").arg(stageWords(stage)).arg(pass->progress());
+    if (stage == Stage::failed)
+        return QStringLiteral("Failed while %1: %2").arg(pass->failedStageName(), pass->result());
+    return stageWords(stage);
+}
+
+bool ProductionLineModel::mainScreenHas(const QString &port) const
+{
+    return m_mainScreenPorts.contains(port);
+}
+
+// The tiles follow the main screen's port list; every redraw of the main screen comes here,
+// so only a change of the ports or of what the main screen holds touches the tiles.
+void ProductionLineModel::followPorts()
+{
+    if (!m_state)
+        return;
+    const QStringList held = m_state->portsInUse();
+    if (held != m_mainScreenPorts) {
+        m_mainScreenPorts = held;
+        if (!m_tiles.empty())
+            emit dataChanged(index(0), index(count() - 1));
+        emit tilesChanged();
+    }
+    QStringList ports = m_state->availablePorts();
+    ports.removeAll(QString());
+    for (int row = count() - 1; row >= 0; --row) {
+        Tile &tile = m_tiles[static_cast<std::size_t>(row)];
+        if (ports.contains(tile.port)) {
+            tile.gone = false;
+        } else if (tile.pass && tile.pass->running()) {
+            tile.gone = true; // the pass finds out itself, and says so in its tile
+        } else {
+            removeTile(row);
+        }
+    }
+    for (const QString &port : ports)
+        if (rowOf(port) < 0)
+            addTile(port);
+}
+
+void ProductionLineModel::addTile(const QString &port)
+{
+    BoardPass *pass = m_batch->addPort(port);
+    const int row = count();
+    beginInsertRows({}, row, row);
+    m_tiles.push_back({port, pass, false});
+    endInsertRows();
+    if (pass) {
+        const auto redraw = [this, pass] { passChanged(pass); };
+        connect(pass, &BoardPass::stageChanged, this, redraw);
+        connect(pass, &BoardPass::progressChanged, this, redraw);
+        connect(pass, &BoardPass::identityChanged, this, redraw);
+        connect(pass, &BoardPass::duplicateChanged, this, redraw);
+    }
+    emit tilesChanged();
+    // A board plugged in while the view is open; a port the main screen took is its own.
+    if (m_active && m_startAsPluggedIn && !m_stopping && m_state && m_state->portOnBoardAdapter(port))
+        startTile(m_tiles.back());
+}
+
+void ProductionLineModel::removeTile(int row)
+{
+    const QString port = m_tiles[static_cast<std::size_t>(row)].port;
+    if (BoardPass *pass = m_tiles[static_cast<std::size_t>(row)].pass)
+        pass->disconnect(this);
+    beginRemoveRows({}, row, row);
+    m_tiles.erase(m_tiles.begin() + row);
+    endRemoveRows();
+    m_batch->removePort(port);
+    emit tilesChanged();
+}
+
+void ProductionLineModel::passChanged(BoardPass *pass)
+{
+    const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [pass](const Tile &t) { return t.pass == pass; });
+    if (it == m_tiles.end())
+        return;
+    const QModelIndex at = index(static_cast<int>(it - m_tiles.begin()));
+    emit dataChanged(at, at);
+    if (m_state) {
+        const bool flashing = std::any_of(m_tiles.begin(), m_tiles.end(), [](const Tile &t) {
+            return t.pass && t.pass->stage() == BoardPass::Stage::flashing;
+        });
+        m_state->setLineFlashing(flashing);
+    }
+}
+
+// A board unplugged after its pass: its tile goes, and the next board on that port is new.
+void ProductionLineModel::passEnded(BoardPass *pass)
+{
+    passChanged(pass);
+    const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [pass](const Tile &t) { return t.pass == pass; });
+    if (it != m_tiles.end() && it->gone) {
+        // Its own signal is still running: the pass goes once that has returned.
+        QTimer::singleShot(0, this, [this, port = it->port] {
+            const int row = rowOf(port);
+            if (row < 0)
+                return;
+            const Tile &tile = m_tiles[static_cast<std::size_t>(row)];
+            if (tile.gone && !(tile.pass && tile.pass->running()))
+                removeTile(row);
+        });
+    }
+    emit tilesChanged();
+}
+
+void ProductionLineModel::runningMaybeChanged()
+{
+    const bool now = running();
+    if (!now)
+        m_stopping = false;
+    if (m_state) {
+        m_state->setListLocked(now);
+        if (!now)
+            m_state->setLineFlashing(false);
+    }
+    if (now)
+        m_rateClock->start();
+    else
+        m_rateClock->stop();
+    if (now != m_wasRunning) {
+        m_wasRunning = now;
+        if (!m_tiles.empty())
+            emit dataChanged(index(0), index(count() - 1));
+    }
+    emit runningChanged();
+    emit tilesChanged();
+}
+
+void ProductionLineModel::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (m_state) {
+        m_state->setNewPortsTakenElsewhere(m_active && m_startAsPluggedIn);
+        if (m_active)
+            followPorts();
+    }
+    emit activeChanged();
+}
+
+void ProductionLineModel::setFlash(bool on)
+{
+    if (running() || on == m_work.flash)
+        return;
+    m_work.flash = on;
+    emit workChanged();
+}
+
+void ProductionLineModel::setErase(bool on)
+{
+    if (running() || on == m_work.erase)
+        return;
+    m_work.erase = on;
+    emit workChanged();
+}
+
+void ProductionLineModel::setBaudRate(const QString &rate)
+{
+    if (running() || rate == m_work.baudRate)
+        return;
+    m_work.baudRate = rate;
+    emit workChanged();
+}
+
+void ProductionLineModel::setOnline(bool on)
+{
+    if (running() || on == m_work.online)
+        return;
+    m_work.online = on;
+    emit workChanged();
+}
+
+void ProductionLineModel::setStartAsPluggedIn(bool on)
+{
+    if (on == m_startAsPluggedIn)
+        return;
+    m_startAsPluggedIn = on;
+    if (m_state)
+        m_state->setNewPortsTakenElsewhere(m_active && m_startAsPluggedIn);
+    emit workChanged();
+}
+
+bool ProductionLineModel::running() const
+{
+    return m_batch->running();
+}
+
+int ProductionLineModel::done() const
+{
+    return m_batch->doneCount();
+}
+
+int ProductionLineModel::failed() const
+{
+    return m_batch->failedCount();
+}
+
+QString ProductionLineModel::boardsPerHour() const
+{
+    if (m_batch->doneCount() == 0)
+        return noRate;
+    return QString::number(m_batch->boardsPerHour(), 'f', 0);
+}
+
+bool ProductionLineModel::mayStart(const Tile &tile) const
+{
+    return tile.pass && !tile.gone && !tile.pass->running() && !m_stopping && !mainScreenHas(tile.port);
+}
+
+int ProductionLineModel::startable() const
+{
+    return static_cast<int>(std::count_if(m_tiles.begin(), m_tiles.end(), [this](const Tile &t) { return mayStart(t); }));
+}
+
+StationWork ProductionLineModel::currentWork() const
+{
+    StationWork work = m_work;
+    if (!m_state)
+        return work;
+    work.items = m_state->data();
+    work.name = m_state->name();
+    work.icon = m_state->icon();
+    work.serverKey = m_state->serverKey();
+    work.password = m_state->password();
+    work.server = m_state->server();
+    work.timeoutSeconds = m_state->settings().requestTimeoutSeconds;
+    return work;
+}
+
+bool ProductionLineModel::startTile(const Tile &tile)
+{
+    if (!mayStart(tile))
+        return false;
+    // Between passes the main screen's list may have changed: the next pass takes it as it
+    // is now; while any runs, the batch keeps its work and the list is locked.
+    if (!running())
+        m_batch->setWork(currentWork());
+    return m_batch->startOne(tile.port);
+}
+
+void ProductionLineModel::startAll()
+{
+    // Copied first: a pass that fails at once may end its tile on the spot.
+    const std::vector<Tile> tiles = m_tiles;
+    for (const Tile &tile : tiles)
+        startTile(tile);
+}
+
+void ProductionLineModel::start(int row)
+{
+    if (row >= 0 && row < count())
+        startTile(m_tiles[static_cast<std::size_t>(row)]);
+}
+
+void ProductionLineModel::stop()
+{
+    if (!running())
+        return;
+    m_stopping = true;
+    // Boards plugged in now would start new passes of the batch being stopped.
+    setStartAsPluggedIn(false);
+    emit runningChanged();
+    emit tilesChanged();
+    m_batch->stop();
+}
+
+int ProductionLineModel::rowOf(const QString &port) const
+{
+    const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [&port](const Tile &t) { return t.port == port; });
+    return it == m_tiles.end() ? -1 : static_cast<int>(it - m_tiles.begin());
+}
+
+QVariant ProductionLineModel::valueAt(int row, const QString &role) const
+{
+    return data(index(row), roles().key(role.toUtf8(), -1));
+}

@@ -1,0 +1,459 @@
+// The production line view in the real scene: boards are simulated devices on pseudo-terminals,
+// plugged in by adding their terminals to the port listing, which the view's own port watch
+// reads; every pass goes over the real serial path.
+#include "addpin.h"
+#include "appsettings.h"
+#include "bytelayout.h"
+#include "commands.h"
+#include "devicesimulator.h"
+#include "fakepreferencestore.h"
+#include "linetexts.h"
+#include "mainscene.h"
+#include "productionlinemodel.h"
+#include "qtprocesslauncher.h"
+#include "stationbatch.h"
+#include "testpaths.h"
+#include "testserialports.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
+
+namespace {
+
+// Two looks of the view's port watch, 2 s apart.
+constexpr int plugInTimeoutMs = 7000;
+// A pass without flashing: three key requests at most, then the upload.
+constexpr int passTimeoutMs = 15000;
+
+// The adapter on most ESP32 boards.
+constexpr UsbId cp2102{0x10c4, 0xea60};
+
+SimulatedDevice board(const QString &id, const QString &mac)
+{
+    SimulatedDevice device;
+    device.id = id;
+    device.mac = mac;
+    return device;
+}
+
+} // namespace
+
+class TestProductionLine : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_workingDirectory;
+    FakePreferenceStore m_prefs;
+    TestSerialPorts m_ports;
+    QtProcessLauncher m_processes;
+    std::vector<std::unique_ptr<DeviceSimulator>> m_boards;
+    std::unique_ptr<MainScene> m_scene;
+
+    MainScene &scene() { return *m_scene; }
+    ConfigState &state() { return m_scene->state(); }
+
+    // The flasher stand-in as "ved.oza" in the working directory, where the program looks.
+    bool placeFlasher()
+    {
+        QFile standIn(testpaths::dataFile("../tools/standin-flasher.sh"));
+        if (!standIn.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray script = standIn.readAll();
+        QFile file(QDir::current().filePath("ved.oza"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+            return false;
+        file.close();
+        return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    bool startScene()
+    {
+        PlatformServices services;
+        services.preferences = &m_prefs;
+        services.serial = &m_ports;
+        services.processes = &m_processes;
+        m_scene = std::make_unique<MainScene>(services);
+        if (!scene().ready())
+            return false;
+        // The boards get a short list and are not registered anywhere.
+        state().setOnlinemode(false);
+        state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+        state().setItemName(0, QStringLiteral("Kitchen"));
+        return state().data().size() == 1;
+    }
+
+    DeviceSimulator *addBoard(const QString &id, const QString &mac)
+    {
+        auto device = std::make_unique<DeviceSimulator>(board(id, mac));
+        if (!device->start())
+            return nullptr;
+        m_boards.push_back(std::move(device));
+        return m_boards.back().get();
+    }
+
+    void plugIn(const DeviceSimulator &device)
+    {
+        m_ports.usbIds.insert(device.portPath(), cp2102);
+        m_ports.descriptions.insert(device.portPath(), QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"));
+        *m_ports.names << device.portPath();
+    }
+
+    void unplug(const DeviceSimulator &device) { m_ports.names->removeAll(device.portPath()); }
+
+    // Opens the view from the drawer; its model, or null.
+    ProductionLineModel *openLine()
+    {
+        scene().click(scene().item("serialComAction"));
+        QObject *drawer = scene().object("deviceDrawer");
+        if (!MainScene::waitOpened(drawer))
+            return nullptr;
+        QQuickItem *button = scene().shown("productionLineButton");
+        if (!button)
+            return nullptr;
+        scene().click(button);
+        QObject *view = scene().object("productionLineView");
+        if (!view || !MainScene::waitOpened(view))
+            return nullptr;
+        return qobject_cast<ProductionLineModel *>(scene().object("productionLineModel"));
+    }
+
+    QVariant tile(ProductionLineModel *line, const QString &port, const char *role)
+    {
+        return line->valueAt(line->rowOf(port), QString::fromLatin1(role));
+    }
+
+    // The tile of the port as drawn.
+    QQuickItem *tileItem(const QString &port) { return scene().shown("lineTile_" + port); }
+
+private slots:
+    void initTestCase()
+    {
+        // Completed boards are recorded in the working directory.
+        QVERIFY(m_workingDirectory.isValid());
+        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+    }
+
+    void init()
+    {
+        m_prefs = FakePreferenceStore{};
+        // A board's restart after the flasher takes no time here.
+        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "50");
+        m_ports.names = QStringList{};
+        m_ports.usbIds.clear();
+        m_ports.descriptions.clear();
+    }
+
+    void cleanup()
+    {
+        m_scene.reset();
+        m_boards.clear();
+        Messages::instance().setText(QString());
+        QFile::remove(QDir::current().filePath("data.json"));
+        QFile::remove(QDir::current().filePath("station-log.csv"));
+        QFile::remove(QDir::current().filePath("ved.oza"));
+        QDir(QDir::current().filePath("args")).removeRecursively();
+    }
+
+    // One tile per port, with its adapter; tiles come and go with the ports.
+    void tilesFollowThePorts()
+    {
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(first && second);
+        plugIn(*first);
+        QVERIFY(startScene());
+        QTRY_VERIFY(state().availablePorts().contains(first->portPath()));
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QCOMPARE(line->count(), 1);
+        QCOMPARE(tile(line, first->portPath(), "stageText").toString(), "Ready");
+        QVERIFY(tileItem(first->portPath()));
+        QCOMPARE(MainScene::itemIn(tileItem(first->portPath()), "tileAdapter")->property("text").toString(),
+                 "CP2102 USB to UART Bridge (10c4:ea60)");
+
+        plugIn(*second);
+        QTRY_COMPARE_WITH_TIMEOUT(line->count(), 2, plugInTimeoutMs);
+        QTRY_VERIFY(tileItem(second->portPath()));
+        unplug(*first);
+        QTRY_COMPARE_WITH_TIMEOUT(line->count(), 1, plugInTimeoutMs);
+        QCOMPARE(line->rowOf(first->portPath()), -1);
+        QCOMPARE(line->rowOf(second->portPath()), 0);
+        // Nothing was started: the devices heard nothing.
+        QVERIFY(first->received().isEmpty());
+        QVERIFY(second->received().isEmpty());
+    }
+
+    // "Start all": every board is identified, configured and recorded; the counters move and
+    // the main screen's own device and port stay as they were.
+    void startAllRunsEveryBoard()
+    {
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(first && second);
+        plugIn(*first);
+        plugIn(*second);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QCOMPARE(line->startable(), 2);
+
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, passTimeoutMs);
+        QCOMPARE(line->failed(), 0);
+        QTRY_VERIFY(!line->running());
+        for (DeviceSimulator *device : {first, second}) {
+            QCOMPARE(tile(line, device->portPath(), "result").toString(), "done");
+            QCOMPARE(tile(line, device->portPath(), "stageText").toString(), "Done");
+            QCOMPARE(tile(line, device->portPath(), "deviceId").toString(), device->device().id);
+            QCOMPARE(tile(line, device->portPath(), "mac").toString(), device->device().mac);
+            QVERIFY(device->received().constLast().startsWith(R"({"type":"debug")"));
+        }
+        QVERIFY(scene().shown("lineDoneValue"));
+        QCOMPARE(scene().shown("lineDoneValue")->property("text").toString(), "2");
+        QCOMPARE(scene().shown("lineFailedValue")->property("text").toString(), "0");
+        QVERIFY(line->boardsPerHour().toInt() > 0);
+        // The main screen never connected to either.
+        QVERIFY(!state().deviceConnected());
+        QCOMPARE(state().deviceid(), QString());
+        QVERIFY(!state().listLocked());
+        // A tile is started again with Retry.
+        QCOMPARE(MainScene::itemIn(tileItem(first->portPath()), "tileStartButton")->property("text").toString(), "Retry");
+    }
+
+    // With flashing chosen in the view, each tile goes through the flasher's progress, the
+    // restart and the upload; the flasher gets the view's speed and erase choice. Closing the
+    // window while a board is flashed asks first.
+    void flashingPassesShowTheirStages()
+    {
+        QVERIFY(placeFlasher());
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(first && second);
+        plugIn(*first);
+        plugIn(*second);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        scene().click(scene().shown("lineFlashBox"));
+        scene().click(scene().shown("lineEraseBox"));
+        QVERIFY(line->flash() && line->erase());
+        line->setBaudRate("921600");
+
+        // Every text the first tile shows, in order.
+        QStringList seen;
+        connect(line, &QAbstractItemModel::dataChanged, this, [&] {
+            const QString text = tile(line, first->portPath(), "stageText").toString();
+            if (seen.isEmpty() || seen.constLast() != text)
+                seen << text;
+        });
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_VERIFY(tile(line, first->portPath(), "progress").toInt() > 0);
+        QTRY_VERIFY(MainScene::itemIn(tileItem(first->portPath()), "tileProgress"));
+        QVERIFY(state().lineFlashing());
+        scene().window()->close();
+        QTRY_VERIFY(scene().object("flasherCloseGuard")->property("opened").toBool());
+        QVERIFY(scene().window()->isVisible());
+        scene().click(scene().shown("keepOpenButton"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, passTimeoutMs);
+        QVERIFY(!state().lineFlashing());
+        // The stages in their order, the flasher's progress among them.
+        const qsizetype flashing = seen.indexOf(QRegularExpression("Flashing [1-9][0-9]* %"));
+        QVERIFY2(flashing >= 0, qPrintable(seen.join(" | ")));
+        QVERIFY(flashing < seen.indexOf("Restarting"));
+        QVERIFY(seen.indexOf("Restarting") < seen.indexOf("Identifying"));
+        QCOMPARE(seen.constLast(), "Done");
+        for (DeviceSimulator *device : {first, second}) {
+            QFile args(QDir::current().filePath("args/" + QFileInfo(device->portPath()).fileName()));
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts),
+                     QStringList({"-port", device->portPath(), "-baudrate", "921600", "-erase", "true"}));
+            QCOMPARE(tile(line, device->portPath(), "deviceId").toString(), device->device().id);
+        }
+        // The main screen's own flasher text was never touched.
+        QCOMPARE(state().flasherText(), QString());
+        QVERIFY(!state().deviceConnected());
+    }
+
+    // Stop while a board is flashed: the flasher writes to its end, then the pass ends
+    // without going on to the board; nothing new starts meanwhile.
+    void stopWaitsForTheFlasher()
+    {
+        QVERIFY(placeFlasher());
+        DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        QVERIFY(board);
+        plugIn(*board);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 1);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        line->setFlash(true);
+        line->setStartAsPluggedIn(true);
+        line->startAll();
+        BoardPass *pass = line->batch()->pass(board->portPath());
+        QVERIFY(pass);
+        QStringList flasherLines;
+        connect(pass, &BoardPass::flasherLine, this, [&](const QString &text) { flasherLines << text; });
+        QTRY_VERIFY(tile(line, board->portPath(), "progress").toInt() > 0);
+
+        scene().click(scene().shown("lineStopButton"));
+        QVERIFY(line->stopping());
+        QVERIFY(line->running());
+        QVERIFY(!line->startAsPluggedIn());
+        QCOMPARE(scene().shown("lineStopButton")->property("text").toString(), "Stopping\u2026");
+        QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!line->running(), passTimeoutMs);
+        QVERIFY(flasherLines.contains(flasher::resetLine));
+        const QString stage = tile(line, board->portPath(), "stageText").toString();
+        QVERIFY2(stage.startsWith("Failed while ") && stage.endsWith(": stopped"), qPrintable(stage));
+        QVERIFY(board->received().isEmpty());
+        QVERIFY(!line->stopping());
+        QVERIFY(tile(line, board->portPath(), "startable").toBool());
+    }
+
+    // While a pass runs the main screen's list cannot change: its operations refuse with a
+    // notice, the view shows the list read-only; once the batch has stopped it can.
+    void listIsReadOnlyWhileABatchRuns()
+    {
+        DeviceSimulator *silent = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        QVERIFY(silent);
+        silent->device().silent = true;
+        plugIn(*silent);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 1);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QCOMPARE(scene().shown("lineItem_0")->property("text").toString(), "1. Kitchen");
+
+        line->startAll();
+        QTRY_VERIFY(line->running());
+        QVERIFY(state().listLocked());
+        QCOMPARE(scene().shown("lineListNote")->property("text").toString(), "Read-only while the line runs");
+        QVERIFY(!scene().shown("lineFlashBox")->isEnabled());
+        QVERIFY(!scene().shown("lineCloseButton")->isEnabled());
+        QSignalSpy notices(&state(), &ConfigState::notice);
+        const auto refused = [&] {
+            return notices.size() == 1 && notices.takeFirst().first().toString() == linetext::listLocked
+                   && state().data().size() == 1 && state().data()[0].value(itemkey::name) == "Kitchen"
+                   && scene().shown("lineItem_0")->property("text").toString() == "1. Kitchen";
+        };
+        state().clean();
+        QVERIFY(refused());
+        state().removeItem(0);
+        QVERIFY(refused());
+        state().setItemName(0, "Hall");
+        QVERIFY(refused());
+        state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+        QVERIFY(refused());
+
+        scene().click(scene().shown("lineStopButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!line->running(), passTimeoutMs);
+        QCOMPARE(line->failed(), 1);
+        QCOMPARE(tile(line, silent->portPath(), "result").toString(), "failed");
+        QVERIFY(tile(line, silent->portPath(), "stageText").toString().startsWith("Failed while identifying: "));
+        QVERIFY(!state().listLocked());
+        state().setItemName(0, "Hall");
+        QCOMPARE(QString::fromStdString(state().data()[0].value(itemkey::name)), "Hall");
+        QTRY_COMPARE(scene().shown("lineItem_0")->property("text").toString(), "1. Hall");
+    }
+
+    // With "Start boards as they are plugged in" a board starts by itself; unplugged after
+    // its result, its tile goes, and the next board on the hub starts in turn.
+    void boardsStartAsTheyArePluggedIn()
+    {
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        DeviceSimulator *already = addBoard("5550123", "24:0A:C4:99:00:11");
+        QVERIFY(first && second && already);
+        plugIn(*already);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 1);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        scene().click(scene().shown("lineAutoStartSwitch"));
+        QVERIFY(line->startAsPluggedIn());
+
+        plugIn(*first);
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, plugInTimeoutMs + passTimeoutMs);
+        QCOMPARE(tile(line, first->portPath(), "deviceId").toString(), "1937840");
+        unplug(*first);
+        QTRY_COMPARE_WITH_TIMEOUT(line->rowOf(first->portPath()), -1, plugInTimeoutMs);
+        plugIn(*second);
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, plugInTimeoutMs + passTimeoutMs);
+        QCOMPARE(tile(line, second->portPath(), "result").toString(), "done");
+        // The port that was there before is no board plugged in; the main screen took none.
+        QCOMPARE(tile(line, already->portPath(), "stageText").toString(), "Ready");
+        QVERIFY(already->received().isEmpty());
+        QVERIFY(!state().deviceConnected());
+    }
+
+    // A port the main screen has open is shown as such and never started.
+    void mainScreenPortIsLeftAlone()
+    {
+        DeviceSimulator *own = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *other = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(own && other);
+        plugIn(*own);
+        plugIn(*other);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        state().choosePort(own->portPath());
+        state().connectPort();
+        QTRY_VERIFY(state().deviceConnected());
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QCOMPARE(tile(line, own->portPath(), "stageText").toString(), "In use by the main screen");
+        QVERIFY(!tile(line, own->portPath(), "startable").toBool());
+        QCOMPARE(line->startable(), 1);
+        const qsizetype heard = own->received().size();
+
+        line->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        QCOMPARE(tile(line, own->portPath(), "hasRun").toBool(), false);
+        QCOMPARE(own->received().size(), heard);
+        QVERIFY(state().linkOpen());
+        QCOMPARE(state().deviceid(), "1937840");
+
+        // Once the main screen lets it go, the tile may start.
+        state().closePort();
+        QTRY_VERIFY(tile(line, own->portPath(), "startable").toBool());
+        QCOMPARE(tile(line, own->portPath(), "stageText").toString(), "Ready");
+    }
+
+    // The same device id twice in one batch (a board put back on the hub) is flagged.
+    void sameIdTwiceIsFlagged()
+    {
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *again = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        QVERIFY(first && again);
+        plugIn(*first);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 1);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        line->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        plugIn(*again);
+        QTRY_COMPARE_WITH_TIMEOUT(line->count(), 2, plugInTimeoutMs);
+        line->start(line->rowOf(again->portPath()));
+        QTRY_VERIFY_WITH_TIMEOUT(!tile(line, again->portPath(), "duplicateOf").toString().isEmpty(), passTimeoutMs);
+        QCOMPARE(tile(line, again->portPath(), "duplicateOf").toString(), first->portPath());
+        QTRY_VERIFY(MainScene::itemIn(tileItem(again->portPath()), "tileDuplicate"));
+        QCOMPARE(tile(line, first->portPath(), "duplicateOf").toString(), QString());
+    }
+};
+
+QTEST_MAIN(TestProductionLine)
+#include "test_productionline.moc"
