@@ -3,6 +3,7 @@
 #include "qtestregistry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -43,6 +44,11 @@ bool add(const char *file, const char *className, Run run)
 
 } // namespace testregistry
 
+// A test that starts this program again as a child (QCoreApplication::applicationFilePath()
+// with a test function) passes no unit: the child runs the unit its parent ran, which this
+// variable in the inherited environment names.
+constexpr const char *unitVariable = "DAZ_QT_TEST_UNIT";
+
 int main(int argc, char **argv)
 {
     const auto &entries = testregistry::entries();
@@ -50,11 +56,16 @@ int main(int argc, char **argv)
     for (const auto &[unit, entry] : entries) {
         if (unit != wanted && entry.className != wanted)
             continue;
+        setenv(unitVariable, unit.c_str(), 1);
         // Qt Test sees the program and the options after the unit, as in a program of its own.
         std::vector<char *> args{argv[0]};
         args.insert(args.end(), argv + 2, argv + argc);
         args.push_back(nullptr);
         return entry.run(argc - 1, args.data());
+    }
+    if (const char *inherited = std::getenv(unitVariable)) {
+        if (const auto found = entries.find(inherited); found != entries.end())
+            return found->second.run(argc, argv);
     }
     std::fprintf(stderr, "Usage: %s UNIT [Qt Test options]\n%s%s%s\nUnits:\n", argv[0],
                  *wanted ? "No unit '" : "", wanted, *wanted ? "'" : "");
