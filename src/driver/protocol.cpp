@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-using nlohmann::json;
+using PlainJson = nlohmann::json;
 
 std::string frameMessage(std::u16string_view text)
 {
@@ -56,14 +56,14 @@ std::optional<DeviceIdentity> decodeDeviceKey(std::string_view hexKey)
 
 namespace {
 
-const std::string *textMember(const json &object, const char *key)
+const std::string *textMember(const PlainJson &object, const char *key)
 {
     const auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get_ptr<const std::string *>() : nullptr;
 }
 
 // Reads the members one after another; the first one missing ends the reading.
-KeyReply readKeyReply(const json &reply)
+KeyReply readKeyReply(const PlainJson &reply)
 {
     KeyReply result;
     const std::string *ct = textMember(reply, "ct");
@@ -78,7 +78,7 @@ KeyReply readKeyReply(const json &reply)
     return result;
 }
 
-RxEvent readReply(const json &reply)
+RxEvent readReply(const PlainJson &reply)
 {
     RxEvent event;
     if (!reply.is_object())
@@ -139,7 +139,7 @@ std::vector<RxEvent> RxAssembler::receiveChunk(std::string_view block)
             }
         }
         if (closed) {
-            const json reply = json::parse(latin1ToUtf8(std::string_view(rxBuffer).substr(0, m_scanned)), nullptr, false);
+            const PlainJson reply = PlainJson::parse(latin1ToUtf8(std::string_view(rxBuffer).substr(0, m_scanned)), nullptr, false);
             if (reply.is_discarded()) {
                 // Braces in a boot line, not a reply: a reply may still start further on.
                 dropUpToNextStart(1);

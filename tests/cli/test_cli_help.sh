@@ -1,24 +1,9 @@
 #!/usr/bin/env bash
 # daz-uvezer-cli's own help: the command list, every command's help with its options and
 # exit statuses, the version, and usage errors that say where to look.
-set -euo pipefail
-cli="${DAZ_BIN_DIR:?}/daz-uvezer-cli"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# run ARGS...: sets $out, $err and $code without stopping the script.
-run() {
-    set +e
-    out="$(cd "$work" && "$cli" "$@" 2>"$work/stderr")"
-    code=$?
-    set -e
-    err="$(cat "$work/stderr")"
-}
+source "$(dirname "$0")/lib.sh"
+# Every command runs in the scratch folder.
+cd "$work"
 
 run --help
 [ "$code" = 0 ] && [ -z "$err" ] || fail "--help: $code '$err'"
@@ -80,8 +65,4 @@ run
 run identify --port "$work/no-such-port" --timeout 0.2
 [ "$code" = 1 ] && [[ "$err" == *"no-such-port"*"daz-uvezer-cli ports"* ]] || fail "missing port: $code '$err'"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "help of $(wc -w <<<"$commands") commands checked"
+finish "help of $(wc -w <<<"$commands") commands checked"

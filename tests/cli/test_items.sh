@@ -1,26 +1,7 @@
 #!/usr/bin/env bash
 # The item commands of daz-uvezer-cli, run as processes on small fixture files.
-set -euo pipefail
-
-cli="${DAZ_BIN_DIR:?}/daz-uvezer-cli"
+source "$(dirname "$0")/lib.sh"
 data="${DAZ_TEST_DATA:?}/items"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-# run ARGS...: sets $out, $err and $code without stopping the script.
-run() {
-    set +e
-    out="$("$cli" "$@" 2>"$work/stderr")"
-    code=$?
-    set -e
-    err="$(cat "$work/stderr")"
-}
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 # expect CODE STDOUT ARGS...: exit status and the exact standard output.
 expect() {
@@ -160,8 +141,4 @@ for cmd in new-item check device-config widget hash; do
     [ "$code" = 0 ] && [[ "$out" == Usage:\ daz-uvezer-cli\ "$cmd"* ]] || fail "$cmd --help: $code '$out'"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all item command checks passed"
+finish "all item command checks passed"

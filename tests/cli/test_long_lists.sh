@@ -1,27 +1,8 @@
 #!/usr/bin/env bash
 # An ITEMS list far longer than anyone edits: every command that reads one refuses it at
 # once with the reason, writes nothing and touches no port; a list at the limit is read.
-set -euo pipefail
-
-cli="${DAZ_BIN_DIR:?}/daz-uvezer-cli"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-# The installation's settings come from the user's configuration folder: keep it empty.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-failures=0
-
-run() {
-    set +e
-    out="$("$cli" "$@" 2>"$work/stderr")"
-    code=$?
-    set -e
-    err="$(cat "$work/stderr")"
-}
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/lib.sh"
+private_home
 
 # list COUNT FILE: COUNT relays, all on GPIO 5.
 list() {
@@ -69,8 +50,4 @@ run lint "$work/limit.json"
 run zoz encrypt "$work/limit.json" "$work/limit.zoz"
 [ "$code" = 0 ] || fail "zoz encrypt of 1000 items exited $code ($err)"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all long list checks passed"
+finish "all long list checks passed"

@@ -1,26 +1,9 @@
 #!/usr/bin/env bash
 # Texts from outside on the terminal: a refused keys file never shows its token or password,
 # and device ids and MACs holding terminal controls are printed with the controls escaped.
-set -euo pipefail
-
-bin="${DAZ_BIN_DIR:?}"
-cli="$bin/daz-uvezer-cli"
+source "$(dirname "$0")/lib.sh"
 items="${DAZ_TEST_DATA:?}/upload/items.json"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+private_home
 
 # A control character inside the token, then inside the password: refused before any port is
 # opened, with where and what kind of fault, never the secret.
@@ -42,13 +25,6 @@ grep -q '"token" holds .* (U+0007)' "$work/escaped.err" || fail "escaped keys: '
 
 # Two devices whose id and MAC carry terminal controls: the lines and the table show them
 # escaped; no raw ESC, BEL or line break of theirs reaches the terminal.
-start_device() {
-    local name="$1"
-    shift
-    "$cli" simulate --link "$work/$name.tty" "$@" > /dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$work/$name.tty" ] && break; sleep 0.1; done
-}
 start_device red --id $'\e[31mRED\e[0m' --mac $'AA\aBB'
 start_device title --id $'\e]0;owned\a' --mac $'fake\nline'
 mkdir -p "$work/line"
@@ -67,8 +43,4 @@ grep -Fq '\x1b]0;owned\x07' "$work/line.out" && grep -Fq 'fake\x0aline' "$work/l
 # The table keeps one line per device: the header, two rows, and the two result lines.
 [ "$(grep -c . "$work/line.out")" = 5 ] || fail "line: printed '$out'"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all outside text checks passed"
+finish "all outside text checks passed"

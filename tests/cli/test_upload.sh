@@ -1,26 +1,9 @@
 #!/usr/bin/env bash
 # upload: the whole upload against the device simulator on a pseudo-terminal and a local
 # HTTPS server whose certificate authority is made for this run.
-set -euo pipefail
-
-bin="${DAZ_BIN_DIR:?}"
-cli="$bin/daz-uvezer-cli"
+source "$(dirname "$0")/lib.sh"
 items="${DAZ_TEST_DATA:?}/upload/items.json"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+private_home
 
 # Certificates: a test authority, a server certificate it signed, one nobody signed.
 (
@@ -40,17 +23,16 @@ start_server() {
     shift
     "$bin/daz-test-https-server" --record "$work/$name.requests" "$@" > "$work/$name.port" &
     pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/$name.port" ] && break; sleep 0.1; done
+    wait_for -s "$work/$name.port" || true
     port="$(head -n1 "$work/$name.port")"
 }
 
-# start_device NAME ARGS...: the simulator in the background, reachable at $work/NAME.tty.
-start_device() {
+# device NAME ARGS...: a simulated device at $work/NAME.tty that records what it receives in
+# $work/NAME.wire.
+device() {
     local name="$1"
     shift
-    "$cli" simulate --link "$work/$name.tty" --record "$work/$name.wire" "$@" > /dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$work/$name.tty" ] && break; sleep 0.1; done
+    start_device "$name" --record "$work/$name.wire" "$@"
 }
 
 # upload NAME ARGS...: runs the upload in its own folder (data.json lands there).
@@ -88,7 +70,7 @@ registry_is() {
 }
 
 # Offline: only the device answers.
-start_device offline
+device offline
 upload offline "$items" --offline --name Hall
 [ "$code" = 0 ] && [ "$out" = "Uploading config Done !" ] || fail "offline: $code '$out' '$err'"
 grep -qx '{"type":"debug","hash":"[0-9a-f]\{64\}","data":\["0201120d00c800","0001050d0b0500"\]}' "$work/offline.wire" \
@@ -103,7 +85,7 @@ registry_is offline
 # Online and accepted: either completion text, depending on who answers first.
 start_server accepted --cert "$work/server.pem" --key "$work/server.key" --status 204
 keys "127.0.0.1:$port" accepted.keys
-start_device accepted
+device accepted
 upload accepted "$items" --name "Salle+1 & ضوء" --keys "$work/accepted.keys" --ca-file "$work/ca.pem"
 [ "$code" = 0 ] || fail "accepted: exited $code: $err"
 [ "$out" = "Uploading Done!" ] || [ "$out" = "Uploading config and widget Done!" ] || fail "accepted: printed '$out'"
@@ -118,7 +100,7 @@ registry_is accepted
 # Refused: the server's own text, exit status 1; the device's answer is still recorded.
 start_server refused --cert "$work/server.pem" --key "$work/server.key" --status 400 --body "Device key unknown"
 keys "127.0.0.1:$port" refused.keys
-start_device refused
+device refused
 upload refused "$items" --keys "$work/refused.keys" --ca-file "$work/ca.pem"
 [ "$code" = 1 ] && [ -z "$out" ] && [[ "$err" == *"Device key unknown"* ]] || fail "refused: $code '$out' '$err'"
 registry_is refused
@@ -126,7 +108,7 @@ registry_is refused
 # A certificate from an authority nobody trusts is a failed registration.
 start_server untrusted --cert "$work/server.pem" --key "$work/server.key" --status 204
 keys "127.0.0.1:$port" untrusted.keys
-start_device untrusted
+device untrusted
 upload untrusted "$items" --keys "$work/untrusted.keys"
 [ "$code" = 1 ] && [[ "$err" == *"Error Register Device On Server!"* ]] || fail "untrusted: $code '$out' '$err'"
 [ ! -s "$work/untrusted.requests" ] || fail "untrusted: the server got a request"
@@ -134,18 +116,18 @@ upload untrusted "$items" --keys "$work/untrusted.keys"
 # A server that never answers: the time-out is a failed registration.
 start_server silent --cert "$work/server.pem" --key "$work/server.key" --hold
 keys "127.0.0.1:$port" silent.keys
-start_device silent
+device silent
 upload silent "$items" --keys "$work/silent.keys" --ca-file "$work/ca.pem" --timeout 1
 [ "$code" = 1 ] && [[ "$err" == *"Error Register Device On Server!"* ]] || fail "time-out: $code '$out' '$err'"
 
 # No key reply: nothing is sent.
-start_device mute --silent
+device mute --silent
 upload mute "$items" --offline
 [ "$code" = 1 ] && [[ "$err" == *"Device Not Connected!"* ]] || fail "mute device: $code '$out' '$err'"
 grep -q debug "$work/mute.wire" && fail "mute device: the upload message was sent"
 
 # Bad input.
-start_device bad
+device bad
 echo '[]' > "$work/empty.json"
 upload bad "$work/empty.json" --offline
 [ "$code" = 1 ] && [[ "$err" == *"No Data For Upload"* ]] || fail "empty list: $code '$err'"
@@ -170,10 +152,10 @@ grep -q debug "$work/bad.wire" && fail "unusable server: the upload message was 
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 line_ports=()
 for n in 1 2 3; do
-    start_device "line$n" --id "10$n" --mac "AA:BB:CC:00:00:0$n"
+    device "line$n" --id "10$n" --mac "AA:BB:CC:00:00:0$n"
     line_ports+=(--port "$work/line$n.tty")
 done
-start_device line4 --silent
+device line4 --silent
 line_ports+=(--port "$work/line4.tty")
 mkdir -p "$work/line"
 set +e
@@ -217,7 +199,7 @@ grep -qx "{\"port\":\"$work/line2.tty\",\"deviceid\":\"102\",\"macaddress\":\"AA
 # of the id "". A refused registration still records the device's answer.
 while IFS='|' read -r name folder key upload_args want_code want_json; do
     read -ra more <<<"${upload_args//@/$work/}"
-    start_device "$name" --key "$key"
+    device "$name" --key "$key"
     mkdir -p "$work/$folder"
     set +e
     out="$(cd "$work/$folder" && "$cli" upload --port "$work/$name.tty" "$items" --json "${more[@]}" 2>"$work/$name.stderr")"
@@ -237,8 +219,8 @@ grep -q '"id":"1937840"' "$work/refusedjson/data.json" || fail "refused --json: 
 # Online, two devices: each is registered with its own key.
 start_server lineonline --cert "$work/server.pem" --key "$work/server.key" --status 204
 keys "127.0.0.1:$port" lineonline.keys
-start_device lineA --id 201
-start_device lineB --id 202
+device lineA --id 201
+device lineB --id 202
 mkdir -p "$work/lineonline"
 set +e
 (cd "$work/lineonline" && "$cli" upload --port "$work/lineA.tty" --port "$work/lineB.tty" "$items" \
@@ -254,7 +236,7 @@ done
 
 # Two processes on one registry at the same time: every device lands once.
 mkdir -p "$work/shared"
-for n in 5 6 7 8; do start_device "line$n" --id "10$n"; done
+for n in 5 6 7 8; do device "line$n" --id "10$n"; done
 (cd "$work/shared" && "$cli" upload --port "$work/line5.tty" --port "$work/line6.tty" "$items" --offline >/dev/null 2>&1) &
 first=$!
 (cd "$work/shared" && "$cli" upload --port "$work/line7.tty" --port "$work/line8.tty" "$items" --offline >/dev/null 2>&1) &
@@ -328,7 +310,7 @@ awk -v n="$crowd_size" 'BEGIN {
 }' > "$work/crowd/data.json"
 crowd=()
 for n in 1 2 3 4 5 6 7 8; do
-    start_device "crowd$n" --id "30$n"
+    device "crowd$n" --id "30$n"
     (cd "$work/crowd" && "$cli" upload --port "$work/crowd$n.tty" "$items" --offline >/dev/null 2> "$work/crowd$n.err") &
     crowd+=($!)
 done
@@ -341,8 +323,4 @@ for n in 1 2 3 4 5 6 7 8; do
 done
 [ "$(grep -o '"id"' <<<"$registry" | wc -l)" = $((crowd_size + 8)) ] || fail "crowd: old entries were lost"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all upload command checks passed"
+finish "all upload command checks passed"

@@ -1,27 +1,8 @@
 #!/usr/bin/env bash
 # zoz encrypt / zoz decrypt: configuration files from the command line.
-set -euo pipefail
-
-cli="${DAZ_BIN_DIR:?}/daz-uvezer-cli"
+source "$(dirname "$0")/lib.sh"
 items="${DAZ_TEST_DATA:?}/files/items.json"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-# The installation's settings come from the user's configuration folder: keep it empty.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-failures=0
-
-run() {
-    set +e
-    out="$("$cli" "$@" 2>"$work/stderr")"
-    code=$?
-    set -e
-    err="$(cat "$work/stderr")"
-}
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+private_home
 
 # Round trip: the same list comes back, "idc" and non-ASCII included; the file hides it.
 run zoz encrypt "$items" "$work/a.zoz"
@@ -58,8 +39,4 @@ for args in "" "encrypt $items" "decrypt" "shuffle x"; do
     [ "$code" = 2 ] || fail "zoz $args exited $code, expected 2"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all zoz checks passed"
+finish "all zoz checks passed"

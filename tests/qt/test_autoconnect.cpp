@@ -4,28 +4,26 @@
 #include "addpin.h"
 #include "bytelayout.h"
 #include "commands.h"
-#include "devicesimulator.h"
-#include "fakepreferencestore.h"
-#include "mainscene.h"
 #include "preferencekeys.h"
-#include "qtprocesslauncher.h"
-#include "testserialports.h"
+#include "twoboardscene.h"
 
 #include <QProcess>
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
 namespace {
 
-// Two looks of the watch, 2 s apart, and the device's answer.
+// The window's port watch looks every 2 s; here it looks more often, so the same sequence of
+// looks takes less waiting.
+constexpr int watchIntervalMs = 500;
+
+// Two looks of the window's watch, 2 s apart, and the device's answer.
 constexpr int plugInTimeoutMs = 7000;
 
 // The adapter on most ESP32 boards.
@@ -41,43 +39,21 @@ std::optional<UsbId> usbIdOf(const QString &text)
                  static_cast<std::uint16_t>(parts.at(1).toUInt(nullptr, 16))};
 }
 
-SimulatedDevice boardNamed(const QString &id, const QString &mac)
-{
-    SimulatedDevice device;
-    device.id = id;
-    device.mac = mac;
-    return device;
-}
-
 } // namespace
 
-class TestAutoConnect : public QObject
+class TestAutoConnect : public QObject, public TwoBoardScene
 {
     Q_OBJECT
 
-    QTemporaryDir m_workingDirectory;
-    FakePreferenceStore m_prefs;
-    TestSerialPorts m_ports;
-    QtProcessLauncher m_processes;
-    std::unique_ptr<DeviceSimulator> m_first;
-    std::unique_ptr<DeviceSimulator> m_second;
-    std::unique_ptr<MainScene> m_scene;
-
-    MainScene &scene() { return *m_scene; }
-    ConfigState &state() { return m_scene->state(); }
-    QString text(const QString &name) { return scene().item(name)->property("text").toString(); }
+    QObject *portWatch() { return scene().object("portWatch"); }
 
     bool startScene()
     {
-        PlatformServices services;
-        services.preferences = &m_prefs;
-        services.serial = &m_ports;
-        services.processes = &m_processes;
-        m_scene = std::make_unique<MainScene>(services);
-        return scene().ready();
+        if (!TwoBoardScene::startScene())
+            return false;
+        portWatch()->setProperty("interval", watchIntervalMs);
+        return true;
     }
-
-    QObject *portWatch() { return scene().object("portWatch"); }
 
     // Waits for the next look of the scene's port watch; false if none came.
     bool nextLook()
@@ -154,30 +130,20 @@ class TestAutoConnect : public QObject
 private slots:
     void initTestCase()
     {
-        // A completed upload records the device in the working directory.
-        QVERIFY(m_workingDirectory.isValid());
-        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+        QVERIFY(enterWorkingDirectory());
     }
 
     void init()
     {
-        m_prefs = FakePreferenceStore{};
         m_ports.names = QStringList{};
         m_ports.usbIds.clear();
-        m_ports.opened = 0;
-        m_first = std::make_unique<DeviceSimulator>(boardNamed("1937840", "24:0A:C4:1D:7E:50"));
-        m_second = std::make_unique<DeviceSimulator>(boardNamed("5550123", "24:0A:C4:99:00:11"));
         QString error;
-        QVERIFY2(m_first->start(&error), qPrintable(error));
-        QVERIFY2(m_second->start(&error), qPrintable(error));
+        QVERIFY2(startBoards(&error), qPrintable(error));
     }
 
     void cleanup()
     {
-        m_scene.reset();
-        m_first.reset();
-        m_second.reset();
-        Messages::instance().setText(QString());
+        stopAll();
         QFile::remove(QDir::current().filePath("data.json"));
     }
 
@@ -269,7 +235,7 @@ private slots:
         QFETCH(QString, run);
         QFETCH(QString, busyWith);
         // Long enough for the watch to look while the flasher's device restarts.
-        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "6000");
+        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "3000");
         QVERIFY(startScene());
         QVERIFY(switchOption(true));
         plugIn(*m_first);
@@ -290,7 +256,7 @@ private slots:
             QTRY_VERIFY(m_first->received().constLast().startsWith(R"({"type":"debug")"));
         } else if (run == "flasher") {
             QVERIFY(flasher.open(QIODevice::WriteOnly));
-            flasher.write("#!/bin/sh\nexec sleep 5\n");
+            flasher.write("#!/bin/sh\nexec sleep 3\n");
             flasher.close();
             QVERIFY(flasher.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
             QVERIFY(openDrawer());

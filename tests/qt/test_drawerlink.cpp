@@ -2,58 +2,23 @@
 // is named as such, kept from Connect while the flasher has it and taken back by Refresh, and
 // the first click after typing a port acts.
 #include "commands.h"
-#include "devicesimulator.h"
-#include "fakepreferencestore.h"
-#include "mainscene.h"
-#include "qtprocesslauncher.h"
-#include "testserialports.h"
+#include "twoboardscene.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtTest>
 
-#include <memory>
-
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
-namespace {
-
-SimulatedDevice boardNamed(const QString &id, const QString &mac)
-{
-    SimulatedDevice device;
-    device.id = id;
-    device.mac = mac;
-    return device;
-}
-
-} // namespace
-
-class TestDrawerLink : public QObject
+class TestDrawerLink : public QObject, public TwoBoardScene
 {
     Q_OBJECT
 
-    QTemporaryDir m_workingDirectory;
-    FakePreferenceStore m_prefs;
-    TestSerialPorts m_ports;
-    QtProcessLauncher m_processes;
-    std::unique_ptr<DeviceSimulator> m_first;
-    std::unique_ptr<DeviceSimulator> m_second;
-    std::unique_ptr<MainScene> m_scene;
-
-    MainScene &scene() { return *m_scene; }
-    ConfigState &state() { return m_scene->state(); }
-    QString text(const QString &name) { return scene().item(name)->property("text").toString(); }
-
+    // The scene with the device drawer open.
     bool startScene()
     {
-        PlatformServices services;
-        services.preferences = &m_prefs;
-        services.serial = &m_ports;
-        services.processes = &m_processes;
-        m_scene = std::make_unique<MainScene>(services);
-        if (!scene().ready())
+        if (!TwoBoardScene::startScene())
             return false;
         scene().click(scene().item("serialComAction"));
         return MainScene::waitOpened(scene().object("deviceDrawer"));
@@ -92,28 +57,19 @@ class TestDrawerLink : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_workingDirectory.isValid());
-        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+        QVERIFY(enterWorkingDirectory());
     }
 
     void init()
     {
-        m_prefs = FakePreferenceStore{};
-        m_ports.opened = 0;
-        m_first = std::make_unique<DeviceSimulator>(boardNamed("1937840", "24:0A:C4:1D:7E:50"));
-        m_second = std::make_unique<DeviceSimulator>(boardNamed("5550123", "24:0A:C4:99:00:11"));
         QString error;
-        QVERIFY2(m_first->start(&error), qPrintable(error));
-        QVERIFY2(m_second->start(&error), qPrintable(error));
+        QVERIFY2(startBoards(&error), qPrintable(error));
         m_ports.names = QStringList{m_first->portPath(), m_second->portPath()};
     }
 
     void cleanup()
     {
-        m_scene.reset();
-        m_first.reset();
-        m_second.reset();
-        Messages::instance().setText(QString());
+        stopAll();
         QFile::remove(QDir::current().filePath("ved.oza"));
         QFile::remove(QDir::current().filePath("go"));
     }

@@ -11,7 +11,7 @@ const QByteArray defaultZozKey = QByteArray::fromHex(
     "5a4f5a2d6465766963652d636f6e6669672d6b65792d323032342d76312d2121");
 const QByteArray defaultZozIv = QByteArray::fromHex("5a4f5a2d636f6e6669672d69762d3031");
 
-QString text(const PreferenceStore *store, const QString &key, const QString &fallback)
+QString storedText(const PreferenceStore *store, const QString &key, const QString &fallback)
 {
     if (!store)
         return fallback;
@@ -22,13 +22,13 @@ QString text(const PreferenceStore *store, const QString &key, const QString &fa
 int positiveNumber(const PreferenceStore *store, const QString &key, int fallback)
 {
     bool ok = false;
-    const int n = text(store, key, QString()).toInt(&ok);
+    const int n = storedText(store, key, QString()).toInt(&ok);
     return ok && n >= 0 ? n : fallback;
 }
 
 QByteArray hexBytes(const PreferenceStore *store, const QString &key, const QByteArray &fallback)
 {
-    const QByteArray bytes = QByteArray::fromHex(text(store, key, QString()).toLatin1());
+    const QByteArray bytes = QByteArray::fromHex(storedText(store, key, QString()).toLatin1());
     return bytes.size() == fallback.size() ? bytes : fallback;
 }
 
@@ -37,13 +37,13 @@ QByteArray hexBytes(const PreferenceStore *store, const QString &key, const QByt
 AppSettings AppSettings::load(const PreferenceStore *store)
 {
     AppSettings s;
-    s.registrationHost = text(store, settingskeys::registrationHost, s.registrationHost);
-    s.api = text(store, settingskeys::api, s.api);
+    s.registrationHost = storedText(store, settingskeys::registrationHost, s.registrationHost);
+    s.api = storedText(store, settingskeys::api, s.api);
     s.zozKey = hexBytes(store, settingskeys::zozKey, defaultZozKey);
     s.zozIv = hexBytes(store, settingskeys::zozIv, defaultZozIv);
-    s.caFile = text(store, settingskeys::caFile, QString());
+    s.caFile = storedText(store, settingskeys::caFile, QString());
     s.requestTimeoutSeconds = positiveNumber(store, settingskeys::requestTimeoutSeconds, s.requestTimeoutSeconds);
-    s.flasherPath = text(store, settingskeys::flasherPath, QString());
+    s.flasherPath = storedText(store, settingskeys::flasherPath, QString());
     s.flasherResetWaitMs = positiveNumber(store, settingskeys::flasherResetWaitMs, s.flasherResetWaitMs);
     s.registryUrl = text(store, settingskeys::registryUrl, QString()).trimmed();
     s.stationName = text(store, settingskeys::stationName, QSysInfo::machineHostName());

@@ -1,4 +1,5 @@
 #include "cardview.h"
+#include "viewtext.h"
 
 #include "bytelayout.h"
 #include "card.h"
@@ -9,11 +10,6 @@
 #include <QStringList>
 
 namespace {
-
-QString text(const std::string &value)
-{
-    return QString::fromStdString(value);
-}
 
 QVariantMap part(const QString &kind)
 {

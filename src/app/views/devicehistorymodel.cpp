@@ -20,7 +20,7 @@
 namespace {
 
 const QString exportName = QStringLiteral("devices.csv");
-const QString exportedNotice = QStringLiteral("Device history exported to %1");
+const QString historyExportedNotice = QStringLiteral("Device history exported to %1");
 const QString readingText = QStringLiteral("Reading data.json…");
 const QString noFileText = QStringLiteral("No devices recorded yet: there is no data.json in %1");
 const QString unreadableText = QStringLiteral("data.json cannot be read: %1");
@@ -275,7 +275,7 @@ void DeviceHistoryModel::exportCsv()
             return;
         QString error;
         if (writeFileAtomically(path, QByteArray::fromRawData(csv->data(), static_cast<qsizetype>(csv->size())), &error))
-            tell(exportedNotice.arg(QFileInfo(path).fileName()));
+            tell(historyExportedNotice.arg(QFileInfo(path).fileName()));
         else
             tell(writeFailedNotice(path, error));
     });

@@ -1,4 +1,5 @@
 #include "pineditorview.h"
+#include "viewtext.h"
 
 #include "itemmap.h"
 #include "pineditor.h"
@@ -30,11 +31,6 @@ std::optional<ItemBytes> fromVariant(const QVariantList &list)
         bytes.push_back(number);
     }
     return bytes;
-}
-
-QString text(const std::string &value)
-{
-    return QString::fromStdString(value);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "presentationview.h"
+#include "viewtext.h"
 
 #include "bottomnavigton.h"
 #include "bytelayout.h"
@@ -17,11 +18,6 @@ QStringList texts(const std::vector<std::string> &list)
     for (const auto &entry : list)
         out.append(QString::fromStdString(entry));
     return out;
-}
-
-QString text(const std::string &value)
-{
-    return QString::fromStdString(value);
 }
 
 constexpr double stepMin = 0.1;
