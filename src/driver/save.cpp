@@ -534,6 +534,8 @@ std::string registryEntryMac(const RegistryEntry &entry)
     return identity ? identity->macaddress : std::string();
 }
 
+namespace {
+
 // A spreadsheet may run a cell that starts with one of these as a formula (some skip a
 // leading tab or CR and read on); the id and MAC are whatever the device on the line said.
 constexpr std::string_view formulaStarts = "=+-@\t\r";

@@ -89,8 +89,9 @@ std::string keyTextPattern(std::string_view search)
 {
     static const char digits[] = "0123456789abcdef";
     const auto hexOf = [](unsigned char c) { return std::string{digits[c >> 4], digits[c & 15]}; };
-    // Starting at an even place keeps a match on whole bytes of the key's text.
-    std::string pattern = "^(..)*";
+    // The key's text is "ID-MAC-…": the match starts on a whole byte after the first "-" and
+    // before the next one, so that it lies in the MAC and not in the id.
+    std::string pattern = "^((?!2d)..)*2d((?!2d)..)*";
     for (const char c : search) {
         const auto byte = static_cast<unsigned char>(c);
         const auto lower = static_cast<unsigned char>(std::tolower(byte));

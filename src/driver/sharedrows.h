@@ -37,7 +37,7 @@ std::string sharedCsvLine(const RegistryEntry &entry, std::string_view station);
 std::string containsPattern(std::string_view search);
 
 // The stored "mac" is the device key as hex, and the key carries the MAC as text: a case-
-// blind regular expression (for ~*) that finds `search` inside the key's text, byte-aligned,
-// so that a MAC typed as the history shows it ("6d:3f") finds its device. Holds only hex
+// blind regular expression (for ~*) that finds `search` in the MAC part of the key's text,
+// byte-aligned, so that a MAC typed as the history shows it ("6d:3f") finds its device. Holds only hex
 // digits, groups and alternations, whatever `search` holds.
 std::string keyTextPattern(std::string_view search);

@@ -69,5 +69,13 @@ start_device() {
     shift
     "$cli" simulate --link "$work/$name.tty" "$@" >"$work/$name.out" 2>"$work/$name.err" &
     pids+=($!)
+    last_pid=$!
     wait_for -L "$work/$name.tty" || fail_now "simulator $name did not start: $(cat "$work/$name.err")"
+}
+
+# wired_device NAME ARGS...: start_device, with every byte on the wire kept in $work/NAME.wire.
+wired_device() {
+    local name="$1"
+    shift
+    start_device "$name" --record "$work/$name.wire" "$@"
 }

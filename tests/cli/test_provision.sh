@@ -1,38 +1,13 @@
 #!/usr/bin/env bash
 # provision and flash on several ports: the flasher stand-in on each port, the device
 # simulator on each pseudo-terminal, all at once.
-set -euo pipefail
-
-bin="${DAZ_BIN_DIR:?}"
-cli="$bin/daz-uvezer-cli"
+source "$(dirname "$0")/lib.sh"
 items="${DAZ_TEST_DATA:?}/upload/items.json"
 standin="$DAZ_TEST_DATA/../tools/standin-flasher.sh"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 # The restart wait is shortened through the installation setting.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME" "$work/config/DAZ"
 printf '[settings]\nflasherResetWaitMs=200\n' > "$work/config/DAZ/DAZ Uvezer.conf"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-# start_device NAME ARGS...: the simulator in the background, reachable at $work/NAME.tty.
-start_device() {
-    local name="$1"
-    shift
-    "$cli" simulate --link "$work/$name.tty" --record "$work/$name.wire" "$@" > /dev/null &
-    pids+=($!)
-    last_pid=$!
-    for _ in $(seq 100); do [ -e "$work/$name.tty" ] && break; sleep 0.1; done
-}
 
 # station NAME: a working directory with the stand-in as its flasher.
 station() {
@@ -57,7 +32,7 @@ upload_line='{"type":"debug","hash":"[0-9a-f]\{64\}","data":\["0201120d00c800","
 station eight
 ports=()
 for n in 1 2 3 4 5 6 7 8; do
-    start_device "b$n" --id "50$n" --mac "AA:BB:CC:00:05:0$n"
+    wired_device "b$n" --id "50$n" --mac "AA:BB:CC:00:05:0$n"
     ports+=(--port "$work/b$n.tty")
 done
 start=$(date +%s%N)
@@ -94,12 +69,12 @@ echo "eight boards flashed and provisioned in $took ms"
 # One silent board, one whose flasher fails, one without the reset line, one unplugged
 # mid-flash: each fails alone, saying why; the others complete.
 station mixed
-for n in 1 2; do start_device "m$n" --id "60$n"; done
-start_device m3 --silent
-start_device m4 --id 604
-start_device m5 --id 605
+for n in 1 2; do wired_device "m$n" --id "60$n"; done
+wired_device m3 --silent
+wired_device m4 --id 604
+wired_device m5 --id 605
 echo "$last_pid" > "$work/mixed/unplug-m5.tty"
-start_device m6 --id 606
+wired_device m6 --id 606
 touch "$work/mixed/fail-m4.tty" "$work/mixed/noreset-m6.tty"
 mixed=()
 for n in 1 2 3 4 5 6; do mixed+=(--port "$work/m$n.tty"); done
@@ -134,9 +109,9 @@ provision none --port "$work/m1.tty" --port "$work/m2.tty" "$items" --offline --
 # The same board on two ports (the same id twice): flagged on its line and its log line;
 # data.json holds it once. --json: an object per stage change, the last one upload's.
 station twice
-start_device d1 --id 701
-start_device d2 --id 701
-start_device d3 --id 703
+wired_device d1 --id 701
+wired_device d2 --id 701
+wired_device d3 --id 703
 provision twice --port "$work/d1.tty" --port "$work/d2.tty" --port "$work/d3.tty" "$items" --offline --json
 [ "$code" = 0 ] || fail "twice: exited $code: $(cat "$work/twice.err")"
 json="$(cat "$work/twice.out")"
@@ -169,8 +144,8 @@ provision none --port "$work/d3.tty" "$items" --flash --baud
 
 # flash on several ports: the same per-port lines, each flasher with its own port.
 station flash2
-start_device f1 --id 801
-start_device f2 --id 802
+wired_device f1 --id 801
+wired_device f2 --id 802
 set +e
 (cd "$work/flash2" && "$cli" flash --port "$work/f1.tty" --port "$work/f2.tty" --baud 230400 > "$work/flash2.out" 2> "$work/flash2.err")
 code=$?
@@ -185,8 +160,4 @@ for n in 1 2; do
 done
 [ ! -e "$work/flash2/station-log.csv" ] && [ ! -e "$work/flash2/data.json" ] || fail "flash wrote a log or data.json"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)" >&2
-    exit 1
-fi
-echo "all provision checks passed"
+finish "all provision checks passed"

@@ -3,37 +3,14 @@
 # database as well as in data.json, what cannot reach the server waits in the outbox for
 # registry sync, and registry show / export read it back. Runs against the tests' PostgreSQL
 # cluster (the ctest fixture) and, for the outage, a cluster of its own it stops and starts.
-set -euo pipefail
-
-bin="${DAZ_BIN_DIR:?}"
-cli="$bin/daz-uvezer-cli"
+source "$(dirname "$0")/lib.sh"
 cluster="${DAZ_PGCLUSTER:?}"
 shared_state="${DAZ_TEST_PGCLUSTER:?}"
 items="${DAZ_TEST_DATA:?}/upload/items.json"
 psql=/usr/lib/postgresql/15/bin/psql
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
-    bash "$cluster" stop "$work/own.state" || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME"
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-start_device() {
-    local name="$1"
-    shift
-    "$cli" simulate --link "$work/$name.tty" --record "$work/$name.wire" "$@" > /dev/null &
-    pids+=($!)
-    for _ in $(seq 100); do [ -e "$work/$name.tty" ] && break; sleep 0.1; done
-}
+# The outage part stops and starts a cluster of its own.
+trap 'bash "$cluster" stop "$work/own.state" || true; cleanup' EXIT
+private_home
 
 # run DIR ARGS...: the CLI in folder DIR (its data.json and outbox land there); $out $err $code.
 run() {
@@ -52,10 +29,10 @@ sql() { "$psql" -X -qtA -d "$1" -c "$2"; }
 uri="$(bash "$cluster" createdb "$shared_state" cli_registry)"
 
 # The upload records the device in data.json exactly as without the registry, and in the table.
-start_device plain
+wired_device plain
 run plain upload --port "$work/plain.tty" "$items" --offline --name Hall
 plain_registry="$(sed 's/,"uploaded":"[^"]*"//g' "$work/plain/data.json")"
-start_device shared
+wired_device shared
 run shared upload --port "$work/shared.tty" "$items" --offline --name Hall --registry "$uri"
 [ "$code" = 0 ] && [ "$out" = "Uploading config Done !" ] && [ -z "$err" ] || fail "upload --registry: $code '$out' '$err'"
 [ "$(sed 's/,"uploaded":"[^"]*"//g' "$work/shared/data.json")" = "$plain_registry" ] \
@@ -79,7 +56,7 @@ run shared registry show 404 --registry "$uri"
 
 # An id holding quotes and semicolons is just an id.
 odd="9'\";DROP TABLE devices;'"
-start_device odd --id "$odd"
+wired_device odd --id "$odd"
 run odd upload --port "$work/odd.tty" "$items" --offline --registry "$uri"
 [ "$code" = 0 ] || fail "odd id: $code '$err'"
 run odd registry show "$odd" --registry "$uri"
@@ -89,8 +66,8 @@ run odd registry show "$odd" --registry "$uri"
 # Two stations at once: one device of each, and one device both configure.
 for n in 1 2; do
     mkdir -p "$work/station$n/.config/DAZ"
-    start_device "own$n" --id "50$n"
-    start_device "both$n" --id 777
+    wired_device "own$n" --id "50$n"
+    wired_device "both$n" --id 777
 done
 for n in 1 2; do
     (cd "$work" && mkdir -p "st$n" && cd "st$n" && HOME="$work/station$n" XDG_CONFIG_HOME="$work/station$n/.config" \
@@ -142,7 +119,7 @@ run shared registry
 # keeps its exit status and says how many wait; registry sync sends each exactly once.
 bash "$cluster" start "$work/own.state"
 own="$(bash "$cluster" createdb "$work/own.state" outage)"
-for n in 1 2 3 4; do start_device "batch$n" --id "60$n"; done
+for n in 1 2 3 4; do wired_device "batch$n" --id "60$n"; done
 run batch upload --port "$work/batch1.tty" "$items" --offline --registry "$own"
 [ "$code" = 0 ] && [ -z "$err" ] || fail "batch 1: $code '$err'"
 bash "$cluster" halt "$work/own.state"
@@ -164,7 +141,7 @@ run batch registry sync --registry "$own"
     || fail "outage: rows $(sql "$own" "SELECT string_agg(id, ',' ORDER BY id) FROM devices")"
 # Waiting records sent by sync alone.
 bash "$cluster" halt "$work/own.state"
-start_device batch5 --id 605
+wired_device batch5 --id 605
 run batch upload --port "$work/batch5.tty" "$items" --offline --registry "$own"
 [ "$code" = 0 ] && [[ "$err" == *"1 device waits"* ]] || fail "batch 5: $code '$err'"
 bash "$cluster" resume "$work/own.state"
@@ -172,5 +149,4 @@ run batch registry sync --registry "$own"
 [ "$code" = 0 ] && [ "$out" = "sent 1, nothing waits" ] || fail "sync: $code '$out' '$err'"
 [ "$(sql "$own" "SELECT count(*) || '/' || count(DISTINCT id) FROM devices")" = "5/5" ] || fail "outage: not each device once"
 
-[ "$failures" = 0 ] || exit 1
-echo "registry: all passed"
+finish "registry: all passed"

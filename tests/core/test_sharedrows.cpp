@@ -71,11 +71,12 @@ TEST(SharedSearch, PatternMatchesTheTextItselfAnywhere)
         EXPECT_EQ(containsPattern(c.search), c.pattern) << c.search;
 }
 
-// A MAC typed as the history shows it is looked for in the key's hex, whole bytes only.
+// A MAC typed as the history shows it is looked for in the MAC part of the key's hex, whole
+// bytes only.
 TEST(SharedSearch, KeyTextPatternFindsTheTextInTheHexKeyWhateverItsCase)
 {
-    EXPECT_EQ(keyTextPattern("6d:"), "^(..)*36(64|44)3a");
-    EXPECT_EQ(keyTextPattern("'%"), "^(..)*2725");
+    EXPECT_EQ(keyTextPattern("6d:"), "^((?!2d)..)*2d((?!2d)..)*36(64|44)3a");
+    EXPECT_EQ(keyTextPattern("'%"), "^((?!2d)..)*2d((?!2d)..)*2725");
 }
 
 } // namespace

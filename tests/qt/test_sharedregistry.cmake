@@ -1,1 +1,1 @@
-target_link_libraries(qt_test_sharedregistry PRIVATE PostgreSQL::PostgreSQL)
+target_link_libraries(${DAZ_QT_TESTS} PRIVATE PostgreSQL::PostgreSQL)

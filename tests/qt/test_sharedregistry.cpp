@@ -19,7 +19,9 @@ using Row = SharedRegistry::Row;
 
 Row row(const QString &id, const QString &uploaded, const QString &station = QStringLiteral("bench 1"))
 {
-    return {id, QStringLiteral("mac-") + id, QStringLiteral("hash-") + id, uploaded, station,
+    // "mac" holds the device key as hex, as data.json does: the id, then the MAC it carries.
+    const QString key = QString::fromLatin1((id + QStringLiteral("-mac") + id).toUtf8().toHex());
+    return {id, key, QStringLiteral("hash-") + id, uploaded, station,
             QStringLiteral("[\"0201120d00c800\"]"), QStringLiteral("{\"w\":\"") + id + QStringLiteral("\"}")};
 }
 
@@ -233,7 +235,7 @@ private slots:
                 {QStringLiteral("DEV2"), {}}, // the ids of this registry are lower case; any case matches
                 {QStringLiteral("%_o"), {QStringLiteral("50%_off")}},
                 {QStringLiteral("hash-dev05"), {QStringLiteral("dev05")}},
-                {QStringLiteral("MAC-DEV1"), {}},
+                {QStringLiteral("MACDEV1"), {}},
                 {QStringLiteral("' OR '1'='1"), {}},
         };
         for (const Search &s : searches) {
@@ -244,7 +246,7 @@ private slots:
                 ids << r.id;
             if (s.text == QStringLiteral("DEV2"))
                 QCOMPARE(ids.size(), 10); // dev20..dev29
-            else if (s.text == QStringLiteral("MAC-DEV1"))
+            else if (s.text == QStringLiteral("MACDEV1"))
                 QCOMPARE(ids.size(), 10); // dev10..dev19
             else
                 QCOMPARE(ids, s.ids);

@@ -45,7 +45,7 @@ AppSettings AppSettings::load(const PreferenceStore *store)
     s.requestTimeoutSeconds = positiveNumber(store, settingskeys::requestTimeoutSeconds, s.requestTimeoutSeconds);
     s.flasherPath = storedText(store, settingskeys::flasherPath, QString());
     s.flasherResetWaitMs = positiveNumber(store, settingskeys::flasherResetWaitMs, s.flasherResetWaitMs);
-    s.registryUrl = text(store, settingskeys::registryUrl, QString()).trimmed();
-    s.stationName = text(store, settingskeys::stationName, QSysInfo::machineHostName());
+    s.registryUrl = storedText(store, settingskeys::registryUrl, QString()).trimmed();
+    s.stationName = storedText(store, settingskeys::stationName, QSysInfo::machineHostName());
     return s;
 }

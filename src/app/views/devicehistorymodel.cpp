@@ -411,7 +411,7 @@ void DeviceHistoryModel::exportShared()
             return;
         self->m_source->exportCsv(path, [path](const QString &error) {
             if (error.isEmpty())
-                tell(exportedNotice.arg(QFileInfo(path).fileName()));
+                tell(historyExportedNotice.arg(QFileInfo(path).fileName()));
             else
                 tell(writeFailedNotice(path, error));
         });
