@@ -568,14 +568,19 @@ std::string registryCsv(const std::vector<RegistryEntry> &entries)
 {
     std::string out = "id,mac,hash,uploaded\r\n";
     for (const RegistryEntry &entry : entries) {
-        appendCsvField(out, entry.id);
-        out += ',';
-        appendCsvField(out, entry.mac);
-        out += ',';
-        appendCsvField(out, entry.hash);
-        out += ',';
-        appendCsvField(out, entry.uploaded);
+        appendRegistryCsvFields(out, entry);
         out += "\r\n";
     }
     return out;
+}
+
+void appendRegistryCsvFields(std::string &out, const RegistryEntry &entry)
+{
+    appendCsvField(out, entry.id);
+    out += ',';
+    appendCsvField(out, entry.mac);
+    out += ',';
+    appendCsvField(out, entry.hash);
+    out += ',';
+    appendCsvField(out, entry.uploaded);
 }

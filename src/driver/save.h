@@ -77,3 +77,5 @@ void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries);
 std::string registryCsv(const std::vector<RegistryEntry> &entries);
 // One field of it, appended to `out`.
 void appendCsvField(std::string &out, std::string_view rawField);
+// An entry's fields of such a line (id, mac, hash, uploaded), without the line's end.
+void appendRegistryCsvFields(std::string &out, const RegistryEntry &entry);

@@ -60,13 +60,7 @@ std::string sharedCsvHeader()
 std::string sharedCsvLine(const RegistryEntry &entry, std::string_view station)
 {
     std::string out;
-    appendCsvField(out, entry.id);
-    out += ',';
-    appendCsvField(out, entry.mac);
-    out += ',';
-    appendCsvField(out, entry.hash);
-    out += ',';
-    appendCsvField(out, entry.uploaded);
+    appendRegistryCsvFields(out, entry);
     out += ',';
     appendCsvField(out, station);
     out += "\r\n";
