@@ -23,16 +23,26 @@ constexpr int answerTimeoutMs = 5000;
 
 const char *const usageLine = "flash --port PORT [--port PORT...] [--baud RATE] [--erase] [--verbose]";
 
-// Several ports: one pass each, flashed at the same time, with a line per port and stage.
-int runOnPorts(const std::vector<std::string> &ports, const devicecli::Options &options)
-{
+// The installation's settings apply: where the flasher is, how long the device restarts.
+struct FlashAdapters {
     SettingsPreferenceStore preferences;
     QtSerialPortProvider serialPorts;
     QtProcessLauncher processes;
-    PlatformServices services;
-    services.serial = &serialPorts;
-    services.preferences = &preferences;
-    services.processes = &processes;
+    PlatformServices platform()
+    {
+        PlatformServices services;
+        services.serial = &serialPorts;
+        services.preferences = &preferences;
+        services.processes = &processes;
+        return services;
+    }
+};
+
+// Several ports: one pass each, flashed at the same time, with a line per port and stage.
+int runOnPorts(const std::vector<std::string> &ports, const devicecli::Options &options)
+{
+    FlashAdapters adapters;
+    const PlatformServices services = adapters.platform();
     StationWork work;
     work.flash = true;
     work.upload = false;
@@ -71,15 +81,8 @@ int run(const std::vector<std::string> &args)
         return runOnPorts(ports, *options);
     const std::optional<std::string> port = ports.front();
 
-    // The installation's settings apply: where the flasher is, how long the device restarts.
-    SettingsPreferenceStore preferences;
-    QtSerialPortProvider serialPorts;
-    QtProcessLauncher processes;
-    PlatformServices services;
-    services.serial = &serialPorts;
-    services.preferences = &preferences;
-    services.processes = &processes;
-    ConfigState state(services);
+    FlashAdapters adapters;
+    ConfigState state(adapters.platform());
     state.initSerial();
     state.choosePort(QString::fromStdString(*port));
     state.setSelectedBaudRate(QString::fromStdString(options->value("--baud").value_or("115200")));
