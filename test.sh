@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. Exits non-zero on any failure.
+# and runs every test, benchmark and fuzz target (each fuzz target for a few seconds over its
+# seed corpus; longer runs: scripts/fuzz.sh SECONDS). Exits non-zero on any failure.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/install-deps.sh" --tests
 build="$here/build-test"
-"$here/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DDAZ_SANITIZE=ON
+# clang compiles this build about twice as fast as g++, and the fuzz targets need it: one
+# build serves the tests, the benchmarks and the fuzz targets.
+"$here/scripts/build.sh" "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DDAZ_SANITIZE=ON
 cmake --build "$build" --target all_qmllint
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
@@ -21,7 +24,3 @@ dbus-run-session -- sh -c '
   echo -n daz-test-keyring | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1
   ctest --output-on-failure --timeout 300 --parallel "$(nproc)" "$@"
 ' sh "$@"
-
-# Every fuzz target for a few seconds over its seed corpus: they keep building and a
-# regression shows at once. Longer runs: scripts/fuzz.sh SECONDS.
-"$here/scripts/fuzz.sh" 3

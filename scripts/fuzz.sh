@@ -51,48 +51,23 @@ cmake -S "$here" -B "$build" -G Ninja -DDAZ_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" >/dev/null
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/fuzz_}"
 
-# The JSON readers share one dictionary of syntax and member names.
-dictionary_of() {
-    case "$1" in
-        hex | devicekey | itemeditor) ;;
-        flasheroutput) echo "$here/fuzz/dict/flasher.dict" ;;
-        *) echo "$here/fuzz/dict/json.dict" ;;
-    esac
-}
-
 failed=0
 report=()
 for t in "${targets[@]}"; do
     work="$build/fuzz-work/$t"
-    rm -rf "$work"
-    mkdir -p "$work/corpus"
-    cp "$here/fuzz/corpus/$t/"* "$work/corpus/"
-    args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
-          -artifact_prefix="$work/")
-    dict="$(dictionary_of "$t")"
-    [ -n "$dict" ] && args+=(-dict="$dict")
-    # shellcheck disable=SC2206
-    args+=(${DAZ_FUZZ_ARGS:-})
-
     echo "== fuzz_$t: ${seconds}s"
-    status=0
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" LSAN_OPTIONS="" \
-        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        "$build/bin/fuzz_$t" "${args[@]}" "$work/corpus" >"$work/log" 2>&1 || status=$?
-
-    done_line="$(grep -E '^Done [0-9]+ runs in [0-9]+ second' "$work/log" | tail -n 1 || true)"
+    # shellcheck disable=SC2086
+    if done_line="$("$here/fuzz/run-target.sh" "$build/bin/fuzz_$t" "$t" "$seconds" "$work" ${DAZ_FUZZ_ARGS:-})"; then
+        result=ok
+    else
+        result=FAILED
+        failed=1
+    fi
     runs="$(sed -E 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1/' <<<"$done_line")"
     secs="$(sed -E 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\2/' <<<"$done_line")"
     inputs="$(find "$work/corpus" -type f | wc -l)"
-    if [ "$status" -ne 0 ] || [ -z "$done_line" ]; then
-        failed=1
-        echo "FAILED fuzz_$t (exit $status); the log is $work/log" >&2
-        grep -E '^(==[0-9]+==ERROR|SUMMARY|.*runtime error)|Test unit written to' "$work/log" >&2 || tail -n 30 "$work/log" >&2
-        report+=("$(printf '%-16s %8s %12s %8s  %s' "$t" "${secs:--}" "${runs:--}" "$inputs" FAILED)")
-        continue
-    fi
-    report+=("$(printf '%-16s %8s %12s %8s  %s' "$t" "$secs" "$runs" "$inputs" ok)")
-    if [ "$grow" = 1 ]; then
+    report+=("$(printf '%-16s %8s %12s %8s  %s' "$t" "${secs:--}" "${runs:--}" "$inputs" "$result")")
+    if [ "$result" = ok ] && [ "$grow" = 1 ]; then
         "$build/bin/fuzz_$t" -merge=1 "$here/fuzz/corpus/$t" "$work/corpus" >"$work/merge.log" 2>&1
     fi
 done
