@@ -78,12 +78,13 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--record-one")
         return recordOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-    // The million-device file (about 190 MB) only in the full runs of scripts/bench.sh.
+    // The figures come from the full runs of scripts/bench.sh, up to a million devices (about
+    // 190 MB); the short ctest run of the sanitized build only checks that every step still
+    // works, on registries a hundred times smaller.
     const bool full = std::getenv("DAZ_BENCH_FULL") != nullptr;
+    const std::vector<int> sizes = full ? std::vector<int>{1000, 100000, 1000000} : std::vector<int>{1000, 10000};
     std::size_t sink = 0;
-    for (const int devices : {1000, 100000, 1000000}) {
-        if (devices > 100000 && !full)
-            continue;
+    for (const int devices : sizes) {
         QTemporaryDir dir;
         const QString path = dir.filePath("data.json");
         {
@@ -146,7 +147,7 @@ int main(int argc, char *argv[])
                     static_cast<double>(indented.size()) / 1e6, indentedTotal / indentedRounds / 1000, indentedRecorded,
                     indentedRounds);
         sink += static_cast<std::size_t>(indentedRecorded);
-        if (devices >= 100000) {
+        if (devices == sizes[1]) {
             if (!writeFile(path, indented))
                 return 1;
             eightStations(path);
