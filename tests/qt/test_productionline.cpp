@@ -417,6 +417,9 @@ private slots:
         QCOMPARE(tile(line, own->portPath(), "stageText").toString(), "In use by the main screen");
         QVERIFY(!tile(line, own->portPath(), "startable").toBool());
         QCOMPARE(line->startable(), 1);
+        // Connect asks for the key three times, a second apart; after those the port is quiet
+        // unless the line talks to it.
+        QTRY_COMPARE_WITH_TIMEOUT(own->received().size(), 3, 5000);
         const qsizetype heard = own->received().size();
 
         line->startAll();
