@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <iostream>
 
-namespace {
+namespace cmd_flash {
 
 // How long the restarted device has to answer, after the reconnect.
 constexpr int answerTimeoutMs = 5000;
@@ -152,4 +152,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_flash

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <iostream>
 
-namespace {
+namespace cmd_identify {
 
 int run(const std::vector<std::string> &args)
 {
@@ -71,4 +71,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_identify

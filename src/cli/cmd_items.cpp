@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace cmd_items {
 
 using json = nlohmann::ordered_json;
 
@@ -393,4 +393,4 @@ const bool registeredHash = registerCliCommand({
     "FILE cannot be read",
     runHash});
 
-} // namespace
+} // namespace cmd_items

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-namespace {
+namespace cmd_ports {
 
 int run(const std::vector<std::string> &args)
 {
@@ -32,4 +32,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_ports

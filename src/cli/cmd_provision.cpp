@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-namespace {
+namespace cmd_provision {
 
 const char *const usageLine = "provision --port PORT [--port PORT...] ITEMS [--flash [--erase] [--baud RATE]] "
                               "[--offline] [--name NAME] [--icon N] [--keys KEYS.json] [--ca-file CA.pem] "
@@ -75,4 +75,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_provision

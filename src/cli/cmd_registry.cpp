@@ -17,7 +17,7 @@
 
 #include <iostream>
 
-namespace {
+namespace cmd_registry {
 
 const char *const usageLine = "registry sync|show ID|export --csv FILE [--registry URI]";
 
@@ -187,4 +187,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_registry

@@ -14,7 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
+namespace cmd_simulate {
 
 int signalPipe[2] = {-1, -1};
 
@@ -124,4 +124,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_simulate

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace {
+namespace cmd_upload {
 
 const char *const usageLine = "upload --port PORT [--port PORT...] ITEMS [--offline] [--name NAME] [--icon N] "
                               "[--keys KEYS.json] [--ca-file CA.pem] [--timeout S] [--registry URI] [--json] [--verbose]";
@@ -61,4 +61,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_upload

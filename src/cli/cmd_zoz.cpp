@@ -11,7 +11,7 @@
 
 #include <iostream>
 
-namespace {
+namespace cmd_zoz {
 
 std::string_view bytesOf(const QByteArray &bytes)
 {
@@ -92,4 +92,4 @@ const bool registered = registerCliCommand({
     run,
 });
 
-} // namespace
+} // namespace cmd_zoz
