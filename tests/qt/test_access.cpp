@@ -257,10 +257,7 @@ private slots:
         scene().key(Qt::Key_Escape);
         QVERIFY(MainScene::waitClosed(sheet));
 
-        scene().click(scene().item("serialComAction"));
-        QVERIFY(MainScene::waitOpened(scene().object("deviceDrawer")));
-        scene().click(scene().shown("deviceHistoryButton"));
-        QVERIFY(MainScene::waitOpened(scene().object("deviceHistoryView")));
+        QVERIFY(scene().openDeviceHistory());
         // The search field has the focus as the view opens.
         checkFramed(scene().shown("historySearchField"));
         scene().key(Qt::Key_Tab);

@@ -8,6 +8,7 @@
 #include "devicesimulator.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
+#include "historyview.h"
 #include "mainscene.h"
 #include "qtserialport.h"
 #include "testfiles.h"
@@ -50,53 +51,15 @@ class TestHistory : public QObject
         return writeAll(registry(), readAll(testpaths::dataFile("history/data.json")));
     }
 
-    // Opens the drawer, then the history from it; the view's model once it has read the file.
-    DeviceHistoryModel *openHistory()
-    {
-        scene().click(scene().item("serialComAction"));
-        if (!MainScene::waitOpened(scene().object("deviceDrawer")))
-            return nullptr;
-        scene().click(scene().shown("deviceHistoryButton"));
-        QObject *view = scene().object("deviceHistoryView");
-        if (!MainScene::waitOpened(view))
-            return nullptr;
-        auto *model = qobject_cast<DeviceHistoryModel *>(scene().item("historyList")->property("model").value<QObject *>());
-        if (!model || !QTest::qWaitFor([model] { return !model->loading(); }))
-            return nullptr;
-        return model;
-    }
-
-    static QStringList ids(const DeviceHistoryModel &model)
-    {
-        QStringList ids;
-        for (int row = 0; row < model.rowCount(); ++row)
-            ids << model.textAt(row, "deviceId");
-        return ids;
-    }
+    DeviceHistoryModel *openHistory() { return historyview::open(scene()); }
 
     // The texts of the shown row's cells.
     QStringList rowTexts(int row)
     {
-        QQuickItem *rowItem = nullptr;
-        if (!QTest::qWaitFor([&] { return (rowItem = scene().shown(QStringLiteral("historyRow_%1").arg(row))); }))
-            return {};
-        QStringList texts;
-        for (const char *cell : {"historyId", "historyMac", "historyHash", "historyUploaded"})
-            texts << MainScene::itemIn(rowItem, cell)->property("text").toString();
-        return texts;
+        return historyview::rowTexts(scene(), row, {"historyId", "historyMac", "historyHash", "historyUploaded"});
     }
 
-    void search(const QString &text)
-    {
-        QQuickItem *field = scene().shown("historySearchField");
-        QVERIFY(field);
-        scene().click(field);
-        QMetaObject::invokeMethod(field, "selectAll");
-        if (text.isEmpty())
-            scene().key(Qt::Key_Delete);
-        else
-            scene().type(text);
-    }
+    void search(const QString &text) { QVERIFY(historyview::search(scene(), text)); }
 
 private slots:
     void initTestCase() { m_startDir = QDir::currentPath(); }
@@ -136,7 +99,7 @@ private slots:
         const QByteArray before = readAll(registry());
         DeviceHistoryModel *model = openHistory();
         QVERIFY(model);
-        QCOMPARE(ids(*model), QStringList({quotedId, "2204511", "3100002", "1937840"}));
+        QCOMPARE(historyview::ids(*model), QStringList({quotedId, "2204511", "3100002", "1937840"}));
         QCOMPARE(scene().shown("historyStatus")->property("text").toString(), QString("4 devices"));
         QCOMPARE(scene().shown("historyMacHeader")->property("text").toString(), QString("MAC address"));
         QCOMPARE(rowTexts(0), QStringList({quotedId, "5C:CF:7F:C0:FF:03", "c0ffee", "2026-03-02 08:30:00"}));
@@ -171,7 +134,7 @@ private slots:
         QVERIFY(model);
         search(text);
         QCOMPARE(model->search(), text);
-        QCOMPARE(ids(*model), expected);
+        QCOMPARE(historyview::ids(*model), expected);
         QCOMPARE(scene().shown("historyStatus")->property("text").toString(), status);
         search(QString());
         QCOMPARE(model->rowCount(), 4);

@@ -9,6 +9,7 @@
 #include "fakecredentialstore.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
+#include "historyview.h"
 #include "mainscene.h"
 #include "postgresregistry.h"
 #include "qtserialport.h"
@@ -86,55 +87,17 @@ class TestSharedHistory : public QObject
         QVERIFY(scene().ready());
     }
 
-    // Opens the drawer, then the history from it; the view's model once it has an answer.
-    DeviceHistoryModel *openHistory()
-    {
-        scene().click(scene().item("serialComAction"));
-        if (!MainScene::waitOpened(scene().object("deviceDrawer")))
-            return nullptr;
-        scene().click(scene().shown("deviceHistoryButton"));
-        QObject *view = scene().object("deviceHistoryView");
-        if (!MainScene::waitOpened(view))
-            return nullptr;
-        auto *model = qobject_cast<DeviceHistoryModel *>(scene().item("historyList")->property("model").value<QObject *>());
-        if (!model || !QTest::qWaitFor([model] { return !model->loading(); }, 20000))
-            return nullptr;
-        return model;
-    }
-
-    static QStringList ids(const DeviceHistoryModel &model)
-    {
-        QStringList ids;
-        for (int row = 0; row < model.rowCount(); ++row)
-            ids << model.textAt(row, "deviceId");
-        return ids;
-    }
+    DeviceHistoryModel *openHistory() { return historyview::open(scene(), 20000); }
 
     QString status() { return scene().shown("historyStatus")->property("text").toString(); }
 
     // The texts of the shown row's cells, the station's included.
     QStringList rowTexts(int row)
     {
-        QQuickItem *rowItem = nullptr;
-        if (!QTest::qWaitFor([&] { return (rowItem = scene().shown(QStringLiteral("historyRow_%1").arg(row))); }))
-            return {};
-        QStringList texts;
-        for (const char *cell : {"historyId", "historyMac", "historyHash", "historyUploaded", "historyStation"})
-            texts << MainScene::itemIn(rowItem, cell)->property("text").toString();
-        return texts;
+        return historyview::rowTexts(scene(), row, {"historyId", "historyMac", "historyHash", "historyUploaded", "historyStation"});
     }
 
-    void search(const QString &text)
-    {
-        QQuickItem *field = scene().shown("historySearchField");
-        QVERIFY(field);
-        scene().click(field);
-        QMetaObject::invokeMethod(field, "selectAll");
-        if (text.isEmpty())
-            scene().key(Qt::Key_Delete);
-        else
-            scene().type(text);
-    }
+    void search(const QString &text) { QVERIFY(historyview::search(scene(), text)); }
 
 private slots:
     void initTestCase()
@@ -184,7 +147,7 @@ private slots:
         QCOMPARE(status(), QStringLiteral("%1 devices").arg(all));
         QCOMPARE(model->rowCount(), DeviceHistoryModel::pageSize);
         QVERIFY(scene().shown("historyStationHeader"));
-        QCOMPARE(ids(*model).mid(0, 3), QStringList({numberedId(450), numberedId(449), numberedId(448)}));
+        QCOMPARE(historyview::ids(*model).mid(0, 3), QStringList({numberedId(450), numberedId(449), numberedId(448)}));
         const SharedRegistry::Row newest = numberedRow(450);
         QCOMPARE(rowTexts(0), QStringList({newest.id, macOf(450), newest.hash, "2026-03-01 10:07:30", "bench-1"}));
         QCOMPARE(rowTexts(1).last(), QString("bench-2"));
@@ -193,7 +156,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 2 * DeviceHistoryModel::pageSize, 20000);
         QMetaObject::invokeMethod(list(), "positionViewAtEnd");
         QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), all, 20000);
-        const QStringList shown = ids(*model);
+        const QStringList shown = historyview::ids(*model);
         QCOMPARE(shown.last(), awkwardId);
         QCOMPARE(shown.mid(numberedDevices - 1, 1), QStringList({numberedId(1)}));
         for (int row = 1; row < model->rowCount(); ++row)
@@ -202,19 +165,19 @@ private slots:
 
         search("DEV000");
         QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
-        QCOMPARE(ids(*model), QStringList({numberedId(9), numberedId(8), numberedId(7), numberedId(6), numberedId(5),
+        QCOMPARE(historyview::ids(*model), QStringList({numberedId(9), numberedId(8), numberedId(7), numberedId(6), numberedId(5),
                                            numberedId(4), numberedId(3), numberedId(2), numberedId(1)}));
         QCOMPARE(status(), QStringLiteral("9 devices match \u201cDEV000\u201d"));
         search(QStringLiteral("; \"B\" '"));
         QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
-        QCOMPARE(ids(*model), QStringList({awkwardId}));
+        QCOMPARE(historyview::ids(*model), QStringList({awkwardId}));
         search(numberedRow(300).hash.right(12).toUpper());
         QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
-        QCOMPARE(ids(*model), QStringList({numberedId(300)}));
+        QCOMPARE(historyview::ids(*model), QStringList({numberedId(300)}));
         // The MAC as the column shows it, in other letters' case: the server keeps the key.
         search(macOf(300).right(5).toUpper());
         QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
-        QCOMPARE(ids(*model), QStringList({numberedId(300)}));
+        QCOMPARE(historyview::ids(*model), QStringList({numberedId(300)}));
         search(QStringLiteral("100%"));
         QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
         QCOMPARE(model->rowCount(), 0);

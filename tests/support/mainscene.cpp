@@ -154,6 +154,16 @@ QObject *MainScene::openPinEditorOn(int index)
     return waitOpened(sheet) ? sheet : nullptr;
 }
 
+QObject *MainScene::openDeviceHistory()
+{
+    click(item("serialComAction"));
+    if (!waitOpened(object("deviceDrawer")))
+        return nullptr;
+    click(shown("deviceHistoryButton"));
+    QObject *view = object("deviceHistoryView");
+    return waitOpened(view) ? view : nullptr;
+}
+
 QQuickItem *MainScene::pinRow(const QString &label) const
 {
     for (int i = 0; QQuickItem *row = item(QStringLiteral("pinRow_%1").arg(i)); ++i) {

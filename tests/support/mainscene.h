@@ -41,6 +41,8 @@ public:
     QObject *openPinEditorOn(int index);
     // The open pin editor's row with this label, or null.
     QQuickItem *pinRow(const QString &label) const;
+    // Opens the drawer, then the device history from it; the history once it has opened, or null.
+    QObject *openDeviceHistory();
 
     // Waits until the popup has finished opening or closing.
     static bool waitOpened(QObject *popup);

@@ -49,14 +49,14 @@ QString BoardPass::devicekey() const
 
 BoardPass::Stage BoardPass::stageReached() const
 {
-    return m_stage == Stage::failed ? m_failedStage : m_stage;
+    return m_stage == Stage::failed ? m_now.failedStage : m_stage;
 }
 
 std::optional<QString> BoardPass::notRecorded() const
 {
-    if (m_recorded)
+    if (m_now.recorded)
         return std::nullopt;
-    return m_recordError;
+    return m_now.recordError;
 }
 
 void BoardPass::setDuplicateOf(const QString &port)
@@ -108,22 +108,7 @@ bool BoardPass::start(const StationWork &work)
     m_state->setIcon(work.icon);
     m_state->setOnlinemode(work.online);
     m_state->useCredentials(work.serverKey, work.password, work.server);
-    m_failedStage = Stage::idle;
-    m_result.clear();
-    m_openError = PortOpenError::none;
-    m_recorded = false;
-    m_recordError.reset();
-    m_errorText.clear();
-    m_lastFlasherLine.clear();
-    m_flasherRunning = false;
-    m_resetSeen = false;
-    m_restartWaited = false;
-    m_stopAsked = false;
-    m_identified = false;
-    m_uploadStarted = false;
-    m_timedOut = false;
-    m_ended = false;
-    m_completed = false;
+    m_now = {};
     setDuplicateOf(QString());
     emit identityChanged();
     if (m_progress != -1) {
@@ -139,12 +124,12 @@ bool BoardPass::start(const StationWork &work)
 
 void BoardPass::stop()
 {
-    if (!running() || m_ended)
+    if (!running() || m_now.ended)
         return;
-    m_stopAsked = true;
+    m_now.stopAsked = true;
     // Killing the flasher mid-write would leave the board without firmware: the pass ends
     // when the flasher has.
-    if (!m_flasherRunning)
+    if (!m_now.flasherRunning)
         fail(stoppedText);
 }
 
@@ -161,7 +146,7 @@ void BoardPass::runFlasher()
     m_progress = 0;
     emit progressChanged();
     setStage(Stage::flashing);
-    m_flasherRunning = true;
+    m_now.flasherRunning = true;
     const int run = m_run;
     flasher::runCommand(
         m_services.processes, flasher::commandArguments(m_port, m_work.erase, m_work.baudRate), QDir::currentPath(),
@@ -178,12 +163,12 @@ void BoardPass::runFlasher()
 
 void BoardPass::flasherLineTaken(const QString &line)
 {
-    m_lastFlasherLine = line;
+    m_now.lastFlasherLine = line;
     emit flasherLine(line);
-    if (m_ended)
+    if (m_now.ended)
         return;
-    if (line == flasher::resetLine && !m_resetSeen) {
-        m_resetSeen = true;
+    if (line == flasher::resetLine && !m_now.resetSeen) {
+        m_now.resetSeen = true;
         if (m_progress != 100) {
             m_progress = 100;
             emit progressChanged();
@@ -194,7 +179,7 @@ void BoardPass::flasherLineTaken(const QString &line)
         QTimer::singleShot(m_state->settings().flasherResetWaitMs, this, [this, run] {
             if (run != m_run)
                 return;
-            m_restartWaited = true;
+            m_now.restartWaited = true;
             afterRestart();
         });
     } else if (const std::optional<int> progress = flasherProgress(line.toStdString());
@@ -207,13 +192,13 @@ void BoardPass::flasherLineTaken(const QString &line)
 void BoardPass::flasherEnded(int endValue)
 {
     const auto end = static_cast<flasher::RunEnd>(endValue);
-    m_flasherRunning = false;
-    if (m_ended)
+    m_now.flasherRunning = false;
+    if (m_now.ended)
         return;
-    if (m_stopAsked)
+    if (m_now.stopAsked)
         return fail(stoppedText);
-    if (end == flasher::RunEnd::notFound || end == flasher::RunEnd::notStarted || !m_resetSeen) {
-        const QString message = flasher::endMessage(end, QDir::currentPath(), m_lastFlasherLine);
+    if (end == flasher::RunEnd::notFound || end == flasher::RunEnd::notStarted || !m_now.resetSeen) {
+        const QString message = flasher::endMessage(end, QDir::currentPath(), m_now.lastFlasherLine);
         return fail(message.isEmpty() ? noRestartText : message);
     }
     afterRestart();
@@ -223,9 +208,9 @@ void BoardPass::flasherEnded(int endValue)
 // wait: both must be over.
 void BoardPass::afterRestart()
 {
-    if (m_ended || m_flasherRunning || !m_restartWaited)
+    if (m_now.ended || m_now.flasherRunning || !m_now.restartWaited)
         return;
-    if (m_stopAsked)
+    if (m_now.stopAsked)
         return fail(stoppedText);
     identify();
 }
@@ -237,7 +222,7 @@ void BoardPass::identify()
     state.choosePort(m_port);
     state.connectPort();
     if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
-        m_openError = state.portOpenError();
+        m_now.openError = state.portOpenError();
         return fail(state.portStatus());
     }
     const int run = m_run;
@@ -245,23 +230,23 @@ void BoardPass::identify()
         if (run != m_run)
             return;
         emit identityChanged();
-        if (m_identified || m_ended)
+        if (m_now.identified || m_now.ended)
             return;
-        m_identified = true;
+        m_now.identified = true;
         emit identified();
         if (!m_work.upload)
             return finish(true, flasher::readyText);
         beginUpload();
     });
     QTimer::singleShot(keyAnswerWaitMs, this, [this, run] {
-        if (run == m_run && !m_identified)
+        if (run == m_run && !m_now.identified)
             fail(uploadtext::deviceNotConnected);
     });
 }
 
 void BoardPass::beginUpload()
 {
-    m_uploadStarted = true;
+    m_now.uploadStarted = true;
     setStage(Stage::uploading);
     ConfigState &state = *m_state;
     const int run = m_run;
@@ -274,7 +259,7 @@ void BoardPass::beginUpload()
     connect(&state, &ConfigState::errorDialog, this, [this, run](const QString &text) {
         if (run != m_run)
             return;
-        m_errorText = text;
+        m_now.errorText = text;
         // Once the configuration went out, an error is the server's.
         if (!m_state->hash().isEmpty() && m_work.online)
             setStage(Stage::registering);
@@ -282,13 +267,13 @@ void BoardPass::beginUpload()
             finish(false, text);
     });
     connect(&state, &ConfigState::changed, this, [this, run] {
-        if (run != m_run || m_ended)
+        if (run != m_run || m_now.ended)
             return;
         // The device confirmed; online, the server's answer is what remains.
         if (m_state->configDone() && m_work.online && m_stage == Stage::uploading)
             setStage(Stage::registering);
-        if (!m_errorText.isEmpty() && m_state->configDone())
-            finish(false, m_errorText);
+        if (!m_now.errorText.isEmpty() && m_state->configDone())
+            finish(false, m_now.errorText);
     });
     connect(&state, &ConfigState::notice, this, [this, run](const QString &text) {
         if (run == m_run)
@@ -297,19 +282,19 @@ void BoardPass::beginUpload()
     connect(&state, &ConfigState::sharedRegistryUnreachable, this, &BoardPass::sharedRegistryUnreachable);
     connect(&state, &ConfigState::deviceRecorded, this, [this, run] {
         if (run == m_run)
-            m_recorded = true;
+            m_now.recorded = true;
     });
     connect(&state, &ConfigState::deviceNotRecorded, this, [this, run](const QString &error) {
         if (run == m_run)
-            m_recordError = error;
+            m_now.recordError = error;
     });
     state.upload();
     const int seconds = static_cast<int>(std::ceil(m_work.timeoutSeconds + 2));
     QTimer::singleShot(seconds * 1000, this, [this, run, seconds] {
-        if (run != m_run || m_ended)
+        if (run != m_run || m_now.ended)
             return;
-        m_timedOut = m_errorText.isEmpty();
-        finish(false, m_timedOut ? noConfigDoneText(seconds) : m_errorText);
+        m_now.timedOut = m_now.errorText.isEmpty();
+        finish(false, m_now.timedOut ? noConfigDoneText(seconds) : m_now.errorText);
     });
 }
 
@@ -329,13 +314,13 @@ void BoardPass::fail(const QString &reason)
 // program's lock on data.json is recorded or given up.
 void BoardPass::finish(bool completed, const QString &result)
 {
-    if (m_ended)
+    if (m_now.ended)
         return;
-    m_ended = true;
-    m_completed = completed;
-    m_result = result;
+    m_now.ended = true;
+    m_now.completed = completed;
+    m_now.result = result;
     if (!completed)
-        m_failedStage = m_stage;
+        m_now.failedStage = m_stage;
     const int run = m_run;
     QTimer::singleShot(0, this, [this, run] {
         if (run == m_run)
@@ -356,6 +341,6 @@ void BoardPass::settle()
         return;
     }
     m_state->closePort();
-    setStage(m_completed ? Stage::done : Stage::failed);
+    setStage(m_now.completed ? Stage::done : Stage::failed);
     emit finished();
 }

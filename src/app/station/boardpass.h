@@ -59,22 +59,22 @@ public:
     QString devicekey() const;
     // The completion text ("Ready For Config" for a pass that does not upload), or why the
     // pass failed.
-    QString result() const { return m_result; }
+    QString result() const { return m_now.result; }
     // The stage the pass was in when it failed (idle when it did not fail).
-    Stage failedStage() const { return m_failedStage; }
+    Stage failedStage() const { return m_now.failedStage; }
     // The stage the pass got to: done, or the stage it failed in.
     Stage stageReached() const;
     // The upload completed (the device confirmed and, online, the server registered it).
     bool completed() const { return m_stage == Stage::done; }
     // The device did not confirm the upload in time (result() says so).
-    bool timedOut() const { return m_timedOut; }
+    bool timedOut() const { return m_now.timedOut; }
     static QString noConfigDoneText(int seconds);
     // data.json holds the device (one recording of it landed).
-    bool recorded() const { return m_recorded; }
+    bool recorded() const { return m_now.recorded; }
     // Why data.json does not hold the device, when a recording failed and none landed.
     std::optional<QString> notRecorded() const;
     // Why the port could not be opened, when the pass failed at that.
-    PortOpenError openError() const { return m_openError; }
+    PortOpenError openError() const { return m_now.openError; }
     // The same device id was met before in this batch, on the port `duplicateOf`.
     bool duplicate() const { return !m_duplicateOf.isEmpty(); }
     QString duplicateOf() const { return m_duplicateOf; }
@@ -82,7 +82,7 @@ public:
 
     static QString stageText(Stage stage);
     QString stageName() const { return stageText(m_stage); }
-    QString failedStageName() const { return stageText(m_failedStage); }
+    QString failedStageName() const { return stageText(m_now.failedStage); }
 
 signals:
     void stageChanged();
@@ -118,23 +118,27 @@ private:
     StationWork m_work;
     std::unique_ptr<ConfigState> m_state;
     Stage m_stage = Stage::idle;
-    Stage m_failedStage = Stage::idle;
     int m_progress = -1;
-    QString m_result;
     QString m_duplicateOf;
-    PortOpenError m_openError = PortOpenError::none;
-    bool m_recorded = false;
-    std::optional<QString> m_recordError;
-    QString m_errorText;          // a refusal seen while the device's answer is awaited
-    QString m_lastFlasherLine;
-    bool m_flasherRunning = false;
-    bool m_resetSeen = false;
-    bool m_restartWaited = false;
-    bool m_stopAsked = false;
-    bool m_identified = false;
-    bool m_uploadStarted = false;
-    bool m_timedOut = false;
-    bool m_completed = false;
-    bool m_ended = false;         // the result is fixed
+    // What one start has seen so far; each start begins from a fresh one.
+    struct RunState {
+        Stage failedStage = Stage::idle;
+        QString result;
+        PortOpenError openError = PortOpenError::none;
+        bool recorded = false;
+        std::optional<QString> recordError;
+        QString errorText;        // a refusal seen while the device's answer is awaited
+        QString lastFlasherLine;
+        bool flasherRunning = false;
+        bool resetSeen = false;
+        bool restartWaited = false;
+        bool stopAsked = false;
+        bool identified = false;
+        bool uploadStarted = false;
+        bool timedOut = false;
+        bool completed = false;
+        bool ended = false;       // the result is fixed
+    };
+    RunState m_now;
     int m_run = 0;                // each start's number: late events of an earlier run are dropped
 };
