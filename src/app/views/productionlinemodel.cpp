@@ -284,36 +284,33 @@ void ProductionLineModel::setActive(bool active)
     emit activeChanged();
 }
 
+template <typename Value>
+void ProductionLineModel::changeWork(Value StationWork::*setting, const Value &value)
+{
+    if (running() || m_work.*setting == value)
+        return;
+    m_work.*setting = value;
+    emit workChanged();
+}
+
 void ProductionLineModel::setFlash(bool on)
 {
-    if (running() || on == m_work.flash)
-        return;
-    m_work.flash = on;
-    emit workChanged();
+    changeWork(&StationWork::flash, on);
 }
 
 void ProductionLineModel::setErase(bool on)
 {
-    if (running() || on == m_work.erase)
-        return;
-    m_work.erase = on;
-    emit workChanged();
+    changeWork(&StationWork::erase, on);
 }
 
 void ProductionLineModel::setBaudRate(const QString &rate)
 {
-    if (running() || rate == m_work.baudRate)
-        return;
-    m_work.baudRate = rate;
-    emit workChanged();
+    changeWork(&StationWork::baudRate, rate);
 }
 
 void ProductionLineModel::setOnline(bool on)
 {
-    if (running() || on == m_work.online)
-        return;
-    m_work.online = on;
-    emit workChanged();
+    changeWork(&StationWork::online, on);
 }
 
 void ProductionLineModel::setStartAsPluggedIn(bool on)

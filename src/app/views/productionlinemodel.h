@@ -119,6 +119,9 @@ private:
         bool gone = false;
     };
 
+    // A setting of the work for the next start; it holds still while a batch runs.
+    template <typename Value>
+    void changeWork(Value StationWork::*setting, const Value &value);
     void followPorts();
     void addTile(const QString &port);
     void removeTile(int row);
