@@ -234,11 +234,11 @@ QString PostgresRegistry::lastError()
     return QStringLiteral("The registry server refused: %1").arg(detail);
 }
 
-bool PostgresRegistry::upsert(const Row &row, QString *error)
+SharedRegistry::UpsertResult PostgresRegistry::upsert(const Row &row, QString *error)
 {
     if (!m_conn) {
         *error = lastError();
-        return false;
+        return {UpsertOutcome::unreachable};
     }
     Params params;
     params << row.id << row.mac << row.hash << row.uploaded << row.station << row.config << row.widget;
@@ -252,9 +252,9 @@ bool PostgresRegistry::upsert(const Row &row, QString *error)
                               params);
     if (!ok(result)) {
         *error = lastError();
-        return false;
+        return {m_conn ? UpsertOutcome::refused : UpsertOutcome::unreachable};
     }
-    return true;
+    return {UpsertOutcome::stored};
 }
 
 std::optional<SharedRegistry::Row> PostgresRegistry::find(const QString &id, QString *error)

@@ -16,10 +16,12 @@ public:
     bool open(const QString &uri, const QString &password, QString *error) override;
     bool isOpen() const override { return m_conn != nullptr; }
     void close() override;
-    bool upsert(const Row &row, QString *error) override;
+    UpsertResult upsert(const Row &row, QString *error) override;
     std::optional<Row> find(const QString &id, QString *error) override;
     std::optional<Page> page(const QString &search, qint64 offset, int limit, bool withTotal, QString *error) override;
     bool forEachRow(const std::function<bool(const Row &row)> &each, QString *error) override;
+    void setTimeLimit(int milliseconds) override { m_timeLimitMs = milliseconds; }
+    void interrupt() override {}
 
     // Why `uri` cannot be used, without connecting: not a connection URI, or one that holds a
     // password; "" when it can.
@@ -34,4 +36,5 @@ private:
     QString lastError();
 
     pg_conn *m_conn = nullptr;
+    int m_timeLimitMs = 30000;
 };
