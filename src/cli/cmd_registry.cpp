@@ -7,6 +7,7 @@
 #include "outboxdelivery.h"
 #include "postgresregistry.h"
 #include "settingspreferencestore.h"
+#include "sharedregistryclient.h"
 #include "sharedrows.h"
 #include "terminaltext.h"
 
@@ -156,10 +157,12 @@ int run(const std::vector<std::string> &args)
         return usageError("give sync, show ID or export --csv FILE");
 
     SettingsPreferenceStore preferences;
-    const QString uri = uriOption ? QString::fromStdString(*uriOption).trimmed() : AppSettings::load(&preferences).registryUrl;
+    const AppSettings settings = AppSettings::load(&preferences);
+    const QString uri = uriOption ? QString::fromStdString(*uriOption).trimmed() : settings.registryUrl;
     if (uri.isEmpty())
         return usageError("no shared registry: give --registry URI or set settings/registryUrl");
     PostgresRegistry registry;
+    applySharedRegistrySettings(registry, settings);
     if (what == "sync")
         return sync(registry, uri);
     if (what == "show")

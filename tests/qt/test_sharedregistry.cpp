@@ -30,17 +30,7 @@ QString timeText(int second)
     return QStringLiteral("2026-03-01T14:%1:%2Z").arg(second / 60, 2, 10, QLatin1Char('0')).arg(second % 60, 2, 10, QLatin1Char('0'));
 }
 
-// One statement of the test itself on the database, for what the client does not offer.
-QString scalar(const QString &uri, const char *statement)
-{
-    PGconn *conn = PQconnectdb(uri.toUtf8().constData());
-    PGresult *result = PQexec(conn, statement);
-    const QString value = PQresultStatus(result) == PGRES_TUPLES_OK ? QString::fromUtf8(PQgetvalue(result, 0, 0))
-                                                                    : QStringLiteral("error: ") + PQerrorMessage(conn);
-    PQclear(result);
-    PQfinish(conn);
-    return value;
-}
+using testregistry::scalar;
 
 } // namespace
 
@@ -105,7 +95,8 @@ private slots:
         }
         const QString owner = uri.section(QLatin1Char('?'), 0, 0) + QStringLiteral("?host=") + testregistry::clusterFolder()
                               + QStringLiteral("&user=postgres");
-        QCOMPARE(scalar(owner, "SELECT string_agg(version::text, ',') FROM registry_schema"), QStringLiteral("1"));
+        QCOMPARE(scalar(owner, "SELECT string_agg(version::text, ',') FROM registry_schema"),
+                 QString::number(PostgresRegistry::schemaVersion));
         QCOMPARE(scalar(owner, "SELECT count(*) FROM devices"), QStringLiteral("2"));
     }
 
@@ -119,7 +110,7 @@ private slots:
         QCOMPARE(scalar(uri, "WITH s AS (UPDATE registry_schema SET version = 9 RETURNING 1) SELECT count(*) FROM s"),
                  QStringLiteral("1"));
         QVERIFY(!registry.open(uri, QString(), &error));
-        QVERIFY2(error.contains(QStringLiteral("version 9, newer than this program knows (1)")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("version 9, newer than this program knows (%1)").arg(PostgresRegistry::schemaVersion)), qPrintable(error));
     }
 
     // Ids, MACs and texts come from devices and users: they travel as parameters, whatever

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <libpq-fe.h>
+
 namespace testregistry {
 
 QString clusterFolder()
@@ -28,6 +30,25 @@ QString freshDatabase(const QString &name, const QString &role)
         return QString();
     }
     return QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+}
+
+QString scalar(const QString &uri, const char *statement)
+{
+    PGconn *conn = PQconnectdb(uri.toUtf8().constData());
+    PGresult *result = PQexec(conn, statement);
+    const ExecStatusType status = PQresultStatus(result);
+    const QString value = status == PGRES_TUPLES_OK && PQntuples(result) > 0 ? QString::fromUtf8(PQgetvalue(result, 0, 0))
+                          : status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK
+                                  ? QString()
+                                  : QStringLiteral("error: ") + QString::fromUtf8(PQerrorMessage(conn));
+    PQclear(result);
+    PQfinish(conn);
+    return value;
+}
+
+QString asRole(const QString &uri, const QString &role)
+{
+    return uri.section(QStringLiteral("&user="), 0, 0) + QStringLiteral("&user=") + role;
 }
 
 } // namespace testregistry

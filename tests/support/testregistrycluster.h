@@ -9,5 +9,10 @@ namespace testregistry {
 QString freshDatabase(const QString &name, const QString &role = QString());
 // The folder of the cluster's socket; "" when there is none.
 QString clusterFolder();
+// The first value of one statement of the test itself on the database (as the address's
+// user), for what the client does not offer; "error: …" when it fails.
+QString scalar(const QString &uri, const char *statement);
+// The address with another user in place of the one it names.
+QString asRole(const QString &uri, const QString &role);
 inline const QString testerPassword = QStringLiteral("tester-secret");
 }

@@ -46,6 +46,10 @@ AppSettings AppSettings::load(const PreferenceStore *store)
     s.flasherPath = storedText(store, settingskeys::flasherPath, QString());
     s.flasherResetWaitMs = positiveNumber(store, settingskeys::flasherResetWaitMs, s.flasherResetWaitMs);
     s.registryUrl = storedText(store, settingskeys::registryUrl, QString()).trimmed();
+    // No wait is unbounded: 0 is no setting.
+    s.registryTimeoutSeconds = positiveNumber(store, settingskeys::registryTimeoutSeconds, s.registryTimeoutSeconds);
+    if (s.registryTimeoutSeconds == 0)
+        s.registryTimeoutSeconds = AppSettings().registryTimeoutSeconds;
     s.stationName = storedText(store, settingskeys::stationName, QSysInfo::machineHostName());
     return s;
 }

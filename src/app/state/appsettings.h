@@ -27,6 +27,8 @@ struct AppSettings {
     // The line's shared registry: a PostgreSQL connection URI without a password; "" keeps
     // the devices in data.json alone.
     QString registryUrl;
+    // The longest wait for the shared registry's server: the login, and each statement.
+    int registryTimeoutSeconds = 30;
     // The name this station gives its records in the shared registry; default the host name.
     QString stationName;
 
@@ -43,5 +45,6 @@ inline const QString requestTimeoutSeconds = QStringLiteral("settings/requestTim
 inline const QString flasherPath = QStringLiteral("settings/flasherPath");
 inline const QString flasherResetWaitMs = QStringLiteral("settings/flasherResetWaitMs");
 inline const QString registryUrl = QStringLiteral("settings/registryUrl");
+inline const QString registryTimeoutSeconds = QStringLiteral("settings/registryTimeoutSeconds");
 inline const QString stationName = QStringLiteral("settings/stationName");
 }

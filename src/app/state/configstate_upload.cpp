@@ -11,9 +11,11 @@
 #include "itemsjson.h"
 #include "keysfile.h"
 #include "pinanalysis.h"
+#include "postgresregistry.h"
 #include "porttexts.h"
 #include "registrationrequest.h"
 #include "registryrecorder.h"
+#include "sharedregistryclient.h"
 #include "sharedregistrylink.h"
 #include "save.h"
 #include "uploadtexts.h"
@@ -268,7 +270,8 @@ SharedRegistryLink *ConfigState::sharedRegistry()
 {
     if (m_sharedRegistry || m_settings.registryUrl.isEmpty())
         return m_sharedRegistry;
-    m_sharedRegistry = new SharedRegistryLink(m_settings.registryUrl, sharedOutboxPath(), this);
+    m_sharedRegistry = new SharedRegistryLink(m_settings.registryUrl, sharedOutboxPath(), this,
+                                              [settings = m_settings] { return makeSharedRegistryClient(settings); });
     connect(m_sharedRegistry, &SharedRegistryLink::waitingChanged, this, &ConfigState::sharedRegistryWaiting);
     connect(m_sharedRegistry, &SharedRegistryLink::unreachable, this, [this](const QString &error) {
         qWarning("shared registry: %s", qPrintable(error));
