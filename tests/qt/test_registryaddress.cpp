@@ -4,7 +4,11 @@
 #include "fakepgserver.h"
 #include "postgresregistry.h"
 #include "registryaddress.h"
+#include "testhttpsserver.h"
+#include "testregistrycluster.h"
 
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -19,6 +23,33 @@ QString repeatedPiece(const QString &text, const QString &secret)
             return secret.mid(at, 4);
     return QString();
 }
+
+// A PostgreSQL cluster of the test's own that takes "tester" over TLS on 127.0.0.1, with a
+// certificate for registry.test that the test's authority signed; stopped with the test.
+class TlsCluster
+{
+public:
+    explicit TlsCluster(const TestCertificates &certificates)
+        : m_state(QDir(certificates.dir).filePath(QStringLiteral("cluster.state")))
+    {
+        QTcpServer probe; // a port free a moment ago
+        probe.listen(QHostAddress::LocalHost);
+        m_port = probe.serverPort();
+        probe.close();
+        // A cluster that did not start makes no database.
+        testregistry::clusterScript({QStringLiteral("start"), m_state, QString::number(m_port), certificates.serverCert,
+                                     certificates.serverKey});
+        m_database = testregistry::clusterScript(
+                {QStringLiteral("createdb"), m_state, QStringLiteral("line"), QStringLiteral("tester")});
+    }
+    ~TlsCluster() { testregistry::clusterScript({QStringLiteral("stop"), m_state}); }
+    bool running() const { return !m_database.isEmpty(); }
+    quint16 port() const { return m_port; }
+
+private:
+    QString m_state, m_database;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -65,6 +96,33 @@ private slots:
         }
         QCOMPARE(received, FakePgServer::tlsRequest());
         QVERIFY2(error.startsWith(QStringLiteral("The registry server offers no TLS connection")), qPrintable(error));
+    }
+
+    // A server elsewhere whose certificate the station's authority signed takes the login
+    // over TLS; checked against the system's authorities alone, the same one is refused.
+    void verifiedServerTakesThePassword()
+    {
+        QTemporaryDir dir;
+        const auto certificates = TestCertificates::generate(dir.path());
+        QVERIFY(certificates);
+        TlsCluster cluster(*certificates);
+        QVERIFY(cluster.running());
+        const QString address = QStringLiteral("postgresql://tester@registry.test:%1/line?hostaddr=127.0.0.1")
+                                        .arg(cluster.port());
+        QString error;
+        {
+            PostgresRegistry registry;
+            QVERIFY(!registry.open(address, testregistry::testerPassword, &error));
+            QVERIFY2(error.startsWith(QStringLiteral("The registry server offers no TLS connection")), qPrintable(error));
+        }
+        PostgresRegistry registry;
+        registry.setCaFile(certificates->caFile);
+        QVERIFY2(registry.open(address, testregistry::testerPassword, &error), qPrintable(error));
+        const SharedRegistry::Row row{QStringLiteral("7"), QStringLiteral("6b6579"), QStringLiteral("h"),
+                                      QStringLiteral("2026-03-01T14:05:09Z"), QStringLiteral("A"), QStringLiteral("[]"),
+                                      QStringLiteral("{}")};
+        QVERIFY2(registry.upsert(row, &error), qPrintable(error));
+        QCOMPARE(registry.find(QStringLiteral("7"), &error)->station, QStringLiteral("A"));
     }
 
     void malformedAddressNeverRepeatsThePassword_data()

@@ -2,8 +2,11 @@
 // server process that stops answering after the login, a server that never answers the
 // login, and a call that another thread stops, each end within the client's time limit with
 // a reason, against the tests' own PostgreSQL cluster.
+#include "appsettings.h"
 #include "fakepgserver.h"
+#include "fakepreferencestore.h"
 #include "postgresregistry.h"
+#include "sharedregistryclient.h"
 #include "testregistrycluster.h"
 
 #include <QElapsedTimer>
@@ -186,6 +189,35 @@ private slots:
                                &error));
         QVERIFY2(took.elapsed() < boundMs, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(error, QStringLiteral("The registry server did not answer within 1.5 s"));
+    }
+
+    // Every client the program makes takes the installation's limit; no setting, or one of
+    // no use, leaves the default.
+    void settingGivesTheLimit_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("set") << "1" << 1;
+        QTest::newRow("none") << "" << 30;
+        QTest::newRow("zero") << "0" << 30;
+        QTest::newRow("not a number") << "soon" << 30;
+    }
+    void settingGivesTheLimit()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, seconds);
+        FakePreferenceStore preferences;
+        preferences.values.insert(settingskeys::registryTimeoutSeconds, stored);
+        const AppSettings settings = AppSettings::load(&preferences);
+        QCOMPARE(settings.registryTimeoutSeconds, seconds);
+        if (seconds != 1)
+            return;
+        FakePgServer silent(FakePgServer::Answer::nothing);
+        const auto registry = makeSharedRegistryClient(settings);
+        QString error;
+        QVERIFY(!registry->open(QStringLiteral("postgresql://station@127.0.0.1:%1/line").arg(silent.port()), QString(),
+                                &error));
+        QCOMPARE(error, QStringLiteral("The registry server did not answer within 1 s"));
     }
 
     // The window closes while a call waits on a held lock with the default limit: another

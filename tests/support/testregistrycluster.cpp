@@ -15,21 +15,25 @@ QString clusterFolder()
     return QString::fromUtf8(state.readAll()).trimmed();
 }
 
+QString clusterScript(const QStringList &args)
+{
+    QProcess script;
+    script.start(QStringLiteral("bash"), QStringList{qEnvironmentVariable("DAZ_PGCLUSTER")} + args);
+    if (!script.waitForFinished(120000) || script.exitCode() != 0) {
+        qWarning("pgcluster.sh %s: %s", qPrintable(args.value(0)), script.readAllStandardError().constData());
+        return QString();
+    }
+    return QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+}
+
 QString freshDatabase(const QString &name, const QString &role)
 {
     if (clusterFolder().isEmpty())
         return QString();
-    QProcess script;
-    QStringList args{qEnvironmentVariable("DAZ_PGCLUSTER"), QStringLiteral("createdb"),
-                     qEnvironmentVariable("DAZ_TEST_PGCLUSTER"), name};
+    QStringList args{QStringLiteral("createdb"), qEnvironmentVariable("DAZ_TEST_PGCLUSTER"), name};
     if (!role.isEmpty())
         args << role;
-    script.start(QStringLiteral("bash"), args);
-    if (!script.waitForFinished(60000) || script.exitCode() != 0) {
-        qWarning("pgcluster.sh createdb: %s", script.readAllStandardError().constData());
-        return QString();
-    }
-    return QString::fromUtf8(script.readAllStandardOutput()).trimmed();
+    return clusterScript(args);
 }
 
 QString scalar(const QString &uri, const char *statement)
