@@ -100,14 +100,6 @@ class TestRegistryBounds : public QObject
     Q_OBJECT
 
 private:
-    QString database(const QString &name)
-    {
-        const QString uri = testregistry::freshDatabase(name);
-        if (uri.isEmpty())
-            qFatal("no test cluster: run through ctest, whose fixture starts one");
-        return uri;
-    }
-
     // A registry with the test's short time limit, opened on `uri`, holding device 7.
     void openWithDevice(PostgresRegistry &registry, const QString &uri)
     {
@@ -132,7 +124,7 @@ private slots:
     {
         QFETCH(QString, call);
         QFETCH(QByteArray, hold);
-        const QString uri = database(QStringLiteral("bounds_lock"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("bounds_lock"));
         PostgresRegistry registry;
         openWithDevice(registry, uri);
         Holder holder(uri, hold.constData());
@@ -155,7 +147,7 @@ private slots:
     void stoppedServerEndsAsUnreachable()
     {
         QFETCH(QString, call);
-        const QString uri = database(QStringLiteral("bounds_stopped"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("bounds_stopped"));
         PostgresRegistry registry;
         openWithDevice(registry, uri);
         QString error;
@@ -224,7 +216,7 @@ private slots:
     // thread stops it at once.
     void interruptEndsAWaitingCall()
     {
-        const QString uri = database(QStringLiteral("bounds_interrupt"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("bounds_interrupt"));
         PostgresRegistry registry;
         QString error;
         QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));

@@ -58,19 +58,10 @@ class TestRegistryTables : public QObject
 {
     Q_OBJECT
 
-private:
-    QString database(const QString &name)
-    {
-        const QString uri = testregistry::freshDatabase(name);
-        if (uri.isEmpty())
-            qFatal("no test cluster: run through ctest, whose fixture starts one");
-        return uri;
-    }
-
 private slots:
     void stationRoleRecordsWithItsFewRights()
     {
-        const QString uri = database(QStringLiteral("tables_station"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("tables_station"));
         PostgresRegistry owner;
         QString error;
         QVERIFY2(owner.open(uri, QString(), &error), qPrintable(error));
@@ -112,7 +103,7 @@ private slots:
     {
         QFETCH(bool, version1);
         QFETCH(QString, expected);
-        const QString uri = database(QStringLiteral("tables_owner"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("tables_owner"));
         if (version1)
             QCOMPARE(scalar(uri, version1Tables), QString());
         PostgresRegistry registry;
@@ -129,7 +120,7 @@ private slots:
     // Every row of the previous version stays, in its order, and gains the server's instant.
     void version1TablesChangeInPlace()
     {
-        const QString uri = database(QStringLiteral("tables_migrate"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("tables_migrate"));
         QCOMPARE(scalar(uri, version1Tables), QString());
         const QString before = scalar(uri, "SELECT string_agg(concat_ws('|', id, mac, hash, uploaded, station, config, "
                                            "widget), ',' ORDER BY id) FROM devices");
@@ -155,7 +146,7 @@ private slots:
     // nothing, and says who holds the newer one.
     void serverClockOrdersTheRecords()
     {
-        const QString uri = database(QStringLiteral("tables_clocks"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("tables_clocks"));
         PostgresRegistry registry;
         QString error;
         QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
@@ -189,7 +180,7 @@ private slots:
     void nulNeverLeavesTheStation()
     {
         QFETCH(int, field);
-        const QString uri = database(QStringLiteral("tables_nul"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("tables_nul"));
         PostgresRegistry registry;
         QString error;
         QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
@@ -213,7 +204,7 @@ private slots:
     // help, and the connection stays for the next record.
     void serverRefusalKeepsTheConnection()
     {
-        const QString uri = database(QStringLiteral("tables_refused"));
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("tables_refused"));
         PostgresRegistry registry;
         QString error;
         QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));

@@ -36,6 +36,14 @@ QString freshDatabase(const QString &name, const QString &role)
     return clusterScript(args);
 }
 
+QString requiredDatabase(const QString &name, const QString &role)
+{
+    const QString uri = freshDatabase(name, role);
+    if (uri.isEmpty())
+        qFatal("no test cluster: run through ctest, whose fixture starts one");
+    return uri;
+}
+
 QString scalar(const QString &uri, const char *statement)
 {
     PGconn *conn = PQconnectdb(uri.toUtf8().constData());

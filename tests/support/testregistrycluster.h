@@ -11,6 +11,8 @@ QString freshDatabase(const QString &name, const QString &role = QString());
 // Runs tests/support/pgcluster.sh with `args` and returns what it printed; "" when it failed
 // (the reason goes to the test log).
 QString clusterScript(const QStringList &args);
+// freshDatabase, or the test program ends when there is no cluster.
+QString requiredDatabase(const QString &name, const QString &role = QString());
 // The folder of the cluster's socket; "" when there is none.
 QString clusterFolder();
 // The first value of one statement of the test itself on the database (as the address's

@@ -16,7 +16,8 @@ struct AppSettings {
     // reading only.
     QByteArray zozKey;
     QByteArray zozIv;
-    // An extra certificate-authority file to trust for a private registration server.
+    // An extra certificate-authority file to trust for a private registration server; for the
+    // shared registry's server it takes the place of the system's authorities.
     QString caFile;
     // Time-out of the registration request, in seconds.
     int requestTimeoutSeconds = 30;
