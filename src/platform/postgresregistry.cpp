@@ -196,10 +196,8 @@ bool PostgresRegistry::ensureSchema(QString *error)
 
 bool PostgresRegistry::makeOrChangeTables(QString *error)
 {
-    if (!ok(m_session.exec("BEGIN")) || !ok(m_session.exec(schemaLock))) {
-        *error = failure({});
+    if (!runBoth("BEGIN", schemaLock, error))
         return false;
-    }
     // Another station may have made or changed them while this one waited for the lock.
     Result found = m_session.exec("SELECT to_regclass('registry_schema') IS NOT NULL");
     int version = 0;
@@ -251,6 +249,16 @@ bool PostgresRegistry::makeOrChangeTables(QString *error)
         return false;
     }
     return true;
+}
+
+bool PostgresRegistry::runBoth(const char *first, const char *second, QString *error)
+{
+    Result result = m_session.exec(first);
+    if (ok(result))
+        result = m_session.exec(second);
+    if (!ok(result))
+        *error = failure(result);
+    return ok(result);
 }
 
 QString PostgresRegistry::failure(const Result &result)
@@ -405,10 +413,8 @@ bool PostgresRegistry::forEachRow(const std::function<bool(const Row &row)> &eac
     }
     // A million rows take longer than one statement may: the bound is on each wait for the
     // next row instead, in a transaction of the export's own.
-    if (!ok(m_session.exec("BEGIN")) || !ok(m_session.exec("SET LOCAL statement_timeout = 0"))) {
-        *error = failure({});
+    if (!runBoth("BEGIN", "SET LOCAL statement_timeout = 0", error))
         return false;
-    }
     // One row at a time as the server sends it: an export of a million rows never holds them all.
     const QByteArray statement = QStringLiteral("SELECT %1 FROM devices ORDER BY recorded DESC, id DESC")
                                          .arg(QLatin1String(columnsOfHistory))

@@ -37,6 +37,8 @@ public:
 private:
     using Result = PgSession::Result;
     bool limitStatements(QString *error);
+    // Runs two statements, the second only after the first went well.
+    bool runBoth(const char *first, const char *second, QString *error);
     bool ensureSchema(QString *error);
     bool makeOrChangeTables(QString *error);
     // The words for a statement that failed (`result` none when the connection was given

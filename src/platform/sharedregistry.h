@@ -53,8 +53,10 @@ public:
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 
-    // Records the device; a row of the same id changes only when this one is as new or newer.
-    // `error` says why when the server does not have it (refused or unreachable).
+    // Records the device; a row of the same id changes only when this one is as new or newer
+    // by the server's clock. `error` says why when the server does not have it (refused or
+    // unreachable), and who holds the newer record when this one changed nothing. A text
+    // holding U+0000 is refused without being sent.
     virtual UpsertResult upsert(const Row &row, QString *error) = 0;
     // The row of `id` with its texts; none when there is no such device or on an error
     // (then `error` is set).
