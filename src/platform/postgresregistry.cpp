@@ -300,16 +300,13 @@ SharedRegistry::UpsertResult PostgresRegistry::upsert(const Row &row, QString *e
     Params params;
     params << row.id << row.mac << row.hash << row.uploaded << row.station << row.config << row.widget
            << QString::number(waited);
-    // The latest upload wins, whichever station sends its record first. The row as it was
-    // says who holds a newer record when this one changed nothing.
+    // The latest upload wins, whichever station sends its record first.
     const Result result = m_session.exec(
-            "WITH up AS (INSERT INTO devices (id, mac, hash, uploaded, station, config, widget, recorded) "
+            "INSERT INTO devices (id, mac, hash, uploaded, station, config, widget, recorded) "
             "VALUES ($1, $2, $3, $4, $5, $6, $7, date_trunc('second', now()) - $8::bigint * interval '1 second') "
             "ON CONFLICT (id) DO UPDATE SET mac = excluded.mac, hash = excluded.hash, uploaded = excluded.uploaded, "
             "station = excluded.station, config = excluded.config, widget = excluded.widget, "
-            "recorded = excluded.recorded WHERE excluded.recorded >= devices.recorded RETURNING 1) "
-            "SELECT (SELECT count(*) FROM up), d.station, d.uploaded FROM (SELECT 1) AS one "
-            "LEFT JOIN devices AS d ON d.id = $1",
+            "recorded = excluded.recorded WHERE excluded.recorded >= devices.recorded RETURNING 1",
             params);
     if (!ok(result)) {
         const bool refused = isOpen() && refusesTheRecord(sqlState(result));
@@ -319,16 +316,23 @@ SharedRegistry::UpsertResult PostgresRegistry::upsert(const Row &row, QString *e
         return {refused ? UpsertOutcome::refused : UpsertOutcome::unreachable};
     }
     error->clear();
-    if (*PQgetvalue(result.get(), 0, 0) != '0')
+    if (PQntuples(result.get()) > 0)
         return {UpsertOutcome::stored};
-    const PGresult *r = result.get();
-    *error = PQgetisnull(r, 0, 1)
-                     ? QStringLiteral("The registry holds a newer record of device \"%1\": this one changed nothing")
-                               .arg(row.id)
-                     : QStringLiteral("The registry holds a newer record of device \"%1\", from station \"%2\" "
-                                      "(uploaded %3): this one changed nothing")
-                               .arg(row.id, text(r, 0, 1), text(r, 0, 2));
+    *error = newerRecordHeld(row.id);
     return {UpsertOutcome::unchanged};
+}
+
+QString PostgresRegistry::newerRecordHeld(const QString &id)
+{
+    // Asked only in this rare case, so recording stays one statement.
+    Params params;
+    params << id;
+    const Result holder = m_session.exec("SELECT station, uploaded FROM devices WHERE id = $1", params);
+    if (!ok(holder) || PQntuples(holder.get()) == 0)
+        return QStringLiteral("The registry holds a newer record of device \"%1\": this one changed nothing").arg(id);
+    return QStringLiteral("The registry holds a newer record of device \"%1\", from station \"%2\" (uploaded %3): "
+                          "this one changed nothing")
+            .arg(id, text(holder.get(), 0, 0), text(holder.get(), 0, 1));
 }
 
 std::optional<SharedRegistry::Row> PostgresRegistry::find(const QString &id, QString *error)

@@ -41,6 +41,8 @@ private:
     bool runBoth(const char *first, const char *second, QString *error);
     bool ensureSchema(QString *error);
     bool makeOrChangeTables(QString *error);
+    // Who holds the newer record of `id`, in words.
+    QString newerRecordHeld(const QString &id);
     // The words for a statement that failed (`result` none when the connection was given
     // up); an aborted transaction is rolled back.
     QString failure(const Result &result);
