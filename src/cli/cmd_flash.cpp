@@ -8,6 +8,7 @@
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
 #include "stationbatch.h"
+#include "stopsignals.h"
 #include "terminaltext.h"
 
 #include <QEventLoop>
@@ -116,8 +117,19 @@ int run(const std::vector<std::string> &args)
         devicecli::printIdentity(state);
         loop.exit(cliexit::ok);
     });
+    // Told to stop, the flasher is ended rather than left holding the port.
+    bool interrupted = false;
+    const StopSignals stop([&] {
+        interrupted = true;
+        if (state.flasherRunning())
+            state.endFlashers(); // its end below says the rest
+        else
+            fail("stopped");
+    });
     QObject::connect(&state, &ConfigState::flasherFinished, &loop, [&](bool started) {
-        if (!started)
+        if (interrupted)
+            fail(reset ? "stopped" : "stopped: " + flasher::stoppedMessage.toStdString());
+        else if (!started)
             fail("no flasher \"" + flasher::executableName.toStdString()
                  + "\" could be started; put it in the working directory or beside daz-uvezer-cli,"
                    " or name its place in the settings/flasherPath setting");
