@@ -31,12 +31,9 @@ gone() {
     return 1
 }
 # holders PORT: the processes that have PORT open.
+# (processes that end while find looks make it fail: what it found stands)
 holders() {
-    local target fd
-    target="$(readlink -f "$1")"
-    for fd in /proc/[0-9]*/fd/*; do
-        [ "$(readlink "$fd" 2>/dev/null)" = "$target" ] && echo "$fd" | cut -d/ -f3
-    done | sort -u
+    { find /proc/[0-9]*/fd -maxdepth 1 -lname "$(readlink -f "$1")" 2>/dev/null || true; } | cut -d/ -f3 | sort -u
 }
 
 # stop_run NAME ARGS...: runs the command in the station in the background until the
@@ -50,6 +47,7 @@ stop_run() {
     wait_for -s "$work/station/child.pid" || fail_now "$name: the flasher did not start: $(cat "$work/$name.err")"
     flasher="$(cat "$work/station/flasher.pid")"
     child="$(cat "$work/station/child.pid")"
+    holders "$work/b1.tty" | grep -x "$child" > /dev/null || fail_now "$name: the flasher's child does not hold the port"
     kill -TERM "$pid"
     set +e
     wait "$pid"
