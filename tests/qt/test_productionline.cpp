@@ -473,6 +473,7 @@ private slots:
         });
         QVERIFY(holdElsewhere(other, held->portPath()));
         QVERIFY(holdElsewhere(otherLater, heldLater->portPath()));
+        m_ports.opened = 0;
         plugIn(*held);
         plugIn(*free);
         QVERIFY(startScene());
