@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A flasher that never ends, holding its port with a process of its own: SIGTERM to provision
 # or flash ends the flasher and what it started, frees the port and still says what became
-# of the board (provision's table); the exit status is 1.
+# of the board (provision's table); the exit status is 1. Left alone, it is ended once it has
+# been silent for settings/flasherSilenceSeconds.
 source "$(dirname "$0")/lib.sh"
 items="${DAZ_TEST_DATA:?}/upload/items.json"
 private_home
@@ -85,4 +86,19 @@ grep -qx "flash: stopped: The firmware flasher was ended before it had finished:
     "$work/flash.err" || fail "flash: stderr '$(cat "$work/flash.err")'"
 check_freed flash "$work/b1.tty" "$simulator"
 
-finish "a stopped provision or flash leaves no flasher behind"
+# Silent for the bound (1 s here): ended, the run fails saying why.
+mkdir -p "$XDG_CONFIG_HOME/DAZ"
+printf '[settings]\nflasherSilenceSeconds=1\n' > "$XDG_CONFIG_HOME/DAZ/DAZ Uvezer.conf"
+rm -f "$work/station/flasher.pid" "$work/station/child.pid"
+set +e
+(cd "$work/station" && "$cli" flash --port "$work/b1.tty" > "$work/silent.out" 2> "$work/silent.err")
+code=$?
+set -e
+[ "$code" = 1 ] || fail "silent: exited $code"
+grep -q "^flash: The firmware flasher wrote nothing for 1 s and was ended (settings/flasherSilenceSeconds)\." \
+    "$work/silent.err" || fail "silent: stderr '$(cat "$work/silent.err")'"
+flasher="$(cat "$work/station/flasher.pid")"
+child="$(cat "$work/station/child.pid")"
+check_freed silent "$work/b1.tty" "$simulator"
+
+finish "a stopped or silent flasher of provision or flash leaves nothing behind"
