@@ -300,6 +300,7 @@ void ProductionLineModel::setActive(bool active)
         if (!ports.isEmpty())
             startAfterLook(ports, StartBy::nobody);
     } else {
+        ++m_viewRound;
         setOthersAwaiting({});
     }
     emit activeChanged();
@@ -436,10 +437,11 @@ void ProductionLineModel::startAfterLook(const QStringList &ports, StartBy by)
     const bool operatorWaits = by == StartBy::startAll || by == StartBy::operatorOk;
     if (operatorWaits && m_checking++ == 0)
         emit checkingPortsChanged();
-    m_holderScan->look(ports, [this, ports, by, operatorWaits](const QStringList &held) {
+    m_holderScan->look(ports, [this, ports, by, operatorWaits, round = m_viewRound](const QStringList &held) {
         if (operatorWaits && --m_checking == 0)
             emit checkingPortsChanged();
-        looked(ports, held, by);
+        // A start asked for before the view closed is not made behind it.
+        looked(ports, held, round == m_viewRound ? by : StartBy::nobody);
     });
 }
 

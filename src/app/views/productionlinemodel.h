@@ -179,6 +179,8 @@ private:
     QStringList m_heldElsewhere;
     PortHolderScan *m_holderScan = nullptr;
     int m_checking = 0;
+    // Counts the times the view was closed: starts asked for before are dropped.
+    int m_viewRound = 0;
     QStringList m_othersAwaiting;
     // The rate moves with the clock while a batch runs.
     QTimer *m_rateClock = nullptr;
