@@ -9,7 +9,9 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 Q_LOGGING_CATEGORY(lcFlasher, "daz.flasher", QtWarningMsg)  // off unless asked for
@@ -82,7 +84,8 @@ ProcessLauncher::Ender runCommand(ProcessLauncher *launcher, const QStringList &
             return;
         qCInfo(lcFlasher) << "flasher silent: ending it";
         silent->endedFor = RunEnd::silent;
-        silent->end();
+        if (silent->end)
+            silent->end();
     });
     const auto show = [line, weak = std::weak_ptr<Run>(run)](const std::vector<std::string> &lines) {
         if (const auto heard = weak.lock(); heard && !lines.empty() && !heard->endedFor)

@@ -288,20 +288,22 @@ void ProductionLineModel::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
+    if (m_active) {
+        // Who holds the ports may have changed while the view was closed; the ports that
+        // come now are looked at as they come.
+        QStringList known;
+        for (const Tile &tile : m_tiles)
+            known << tile.port;
+        if (!known.isEmpty())
+            startAfterLook(known, StartBy::nobody);
+    } else {
+        ++m_viewRound;
+        setOthersAwaiting({});
+    }
     if (m_state) {
         m_state->setNewPortsTakenElsewhere(m_active && m_startAsPluggedIn);
         if (m_active)
             followPorts();
-    }
-    if (m_active) {
-        QStringList ports;
-        for (const Tile &tile : m_tiles)
-            ports << tile.port;
-        if (!ports.isEmpty())
-            startAfterLook(ports, StartBy::nobody);
-    } else {
-        ++m_viewRound;
-        setOthersAwaiting({});
     }
     emit activeChanged();
 }
@@ -450,14 +452,15 @@ void ProductionLineModel::startAfterLook(const QStringList &ports, StartBy by)
 void ProductionLineModel::looked(const QStringList &ports, const QStringList &held, StartBy by)
 {
     for (const QString &port : ports) {
-        const bool wasHeld = heldElsewhere(port);
-        if (held.contains(port) == wasHeld)
+        const int row = rowOf(port);
+        const bool isHeld = row >= 0 && held.contains(port);  // a tile gone meanwhile is forgotten
+        if (isHeld == heldElsewhere(port))
             continue;
-        if (wasHeld)
-            m_heldElsewhere.removeAll(port);
-        else
+        if (isHeld)
             m_heldElsewhere << port;
-        if (const int row = rowOf(port); row >= 0)
+        else
+            m_heldElsewhere.removeAll(port);
+        if (row >= 0)
             emit dataChanged(index(row), index(row));
     }
     if (by == StartBy::nobody || (by == StartBy::pluggedIn && !(m_active && m_startAsPluggedIn)))
@@ -467,10 +470,12 @@ void ProductionLineModel::looked(const QStringList &ports, const QStringList &he
         const int row = rowOf(port);
         if (row < 0 || held.contains(port))
             continue;
+        // Copied: a pass that fails at once may end its tile on the spot.
+        const Tile tile = m_tiles[static_cast<std::size_t>(row)];
         const bool boardAdapter = m_state && m_state->portOnBoardAdapter(port);
         if (boardAdapter || by == StartBy::operatorOk)
-            startTile(m_tiles[static_cast<std::size_t>(row)]);
-        else if (by == StartBy::startAll && mayStart(m_tiles[static_cast<std::size_t>(row)]))
+            startTile(tile);
+        else if (by == StartBy::startAll && mayStart(tile))
             others << port;
     }
     if (!others.isEmpty())
