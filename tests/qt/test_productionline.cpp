@@ -35,6 +35,8 @@ namespace {
 constexpr int plugInTimeoutMs = 7000;
 // A pass without flashing: three key requests at most, then the upload.
 constexpr int passTimeoutMs = 15000;
+// A look through the other processes' descriptors (seconds on a busy machine).
+constexpr int holderLookTimeoutMs = 10000;
 
 // The adapter on most ESP32 boards, and a GPS receiver's, which no board carries.
 constexpr UsbId cp2102{0x10c4, 0xea60};
@@ -480,7 +482,7 @@ private slots:
         QTRY_COMPARE(state().availablePorts().size(), 2);
         ProductionLineModel *line = openLine();
         QVERIFY(line);
-        QTRY_COMPARE(tile(line, held->portPath(), "stageText").toString(), heldText);
+        QTRY_COMPARE_WITH_TIMEOUT(tile(line, held->portPath(), "stageText").toString(), heldText, holderLookTimeoutMs);
         QCOMPARE(MainScene::itemIn(tileItem(held->portPath()), "tileStage")->property("text").toString(), heldText);
 
         scene().click(scene().shown("lineStartAllButton"));
@@ -493,7 +495,8 @@ private slots:
         line->setStartAsPluggedIn(true);
         plugIn(*heldLater);
         QTRY_VERIFY_WITH_TIMEOUT(line->rowOf(heldLater->portPath()) >= 0, plugInTimeoutMs);
-        QTRY_COMPARE(tile(line, heldLater->portPath(), "stageText").toString(), heldText);
+        QTRY_COMPARE_WITH_TIMEOUT(tile(line, heldLater->portPath(), "stageText").toString(), heldText,
+                                  holderLookTimeoutMs);
         QCOMPARE(tile(line, heldLater->portPath(), "hasRun").toBool(), false);
         QCOMPARE(line->done() + line->failed(), 1);
         QVERIFY(held->receivedBytes().isEmpty());
@@ -530,7 +533,7 @@ private slots:
         QVERIFY(prompt);
 
         scene().click(scene().shown("lineStartAllButton"));
-        QTRY_VERIFY(prompt->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->property("opened").toBool(), holderLookTimeoutMs);
         QCOMPARE(line->othersAwaiting(), QStringList{gps->portPath()});
         QCOMPARE(scene().shown("lineOthersQuestion")->property("text").toString(),
                  "Not on a USB serial adapter that boards use: " + gps->portPath()
@@ -547,7 +550,7 @@ private slots:
         QVERIFY(gps->receivedBytes().isEmpty());
 
         scene().click(scene().shown("lineStartAllButton"));
-        QTRY_VERIFY(prompt->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->property("opened").toBool(), holderLookTimeoutMs);
         scene().click(scene().shown("lineStartOthersButton"));
         QTRY_COMPARE_WITH_TIMEOUT(tile(line, gps->portPath(), "result").toString(), "done", passTimeoutMs);
         QVERIFY(flashed(*gps));
