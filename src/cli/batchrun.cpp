@@ -5,6 +5,7 @@
 #include "devicecli.h"
 #include "outboxdelivery.h"
 #include "stationbatch.h"
+#include "stopsignals.h"
 #include "terminaltext.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace batchrun {
@@ -212,6 +214,14 @@ int run(StationBatch &batch, const Printing &printing, bool recordedMatters)
     QObject::connect(&batch, &StationBatch::allFinished, &loop, [&loop] { loop.quit(); });
     QObject::connect(&batch, &StationBatch::logFailed, &loop, [&printing](const QString &error) {
         std::cerr << printing.command << ": cannot write the station log: " << terminalText(text(error)) << "\n";
+    });
+    // Told to stop, every pass ends now, a flasher with it (it would otherwise go on holding
+    // its port), and the table still says what became of each board.
+    bool told = false;
+    const StopSignals stop([&] {
+        if (!std::exchange(told, true))
+            std::cerr << printing.command << ": interrupted: ending every pass and its flasher\n";
+        batch.interrupt();
     });
     batch.startAll();
     if (batch.running()) // quit() before exec() would not end it

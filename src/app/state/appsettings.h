@@ -25,6 +25,9 @@ struct AppSettings {
     QString flasherPath;
     // Wait between the flasher's reset line and the reconnect, in milliseconds.
     int flasherResetWaitMs = 4000;
+    // A flasher that writes no line for this long is taken as hung and ended, in seconds.
+    // Erasing a large flash says nothing for up to a minute.
+    int flasherSilenceSeconds = 120;
     // The line's shared registry: a PostgreSQL connection URI without a password; "" keeps
     // the devices in data.json alone.
     QString registryUrl;
@@ -45,6 +48,7 @@ inline const QString caFile = QStringLiteral("settings/caFile");
 inline const QString requestTimeoutSeconds = QStringLiteral("settings/requestTimeoutSeconds");
 inline const QString flasherPath = QStringLiteral("settings/flasherPath");
 inline const QString flasherResetWaitMs = QStringLiteral("settings/flasherResetWaitMs");
+inline const QString flasherSilenceSeconds = QStringLiteral("settings/flasherSilenceSeconds");
 inline const QString registryUrl = QStringLiteral("settings/registryUrl");
 inline const QString registryTimeoutSeconds = QStringLiteral("settings/registryTimeoutSeconds");
 inline const QString stationName = QStringLiteral("settings/stationName");

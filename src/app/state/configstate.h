@@ -25,6 +25,7 @@
 #include <vector>
 
 struct SavedValues;
+class PortHolderScan;
 class QQmlEngine;
 class QJSEngine;
 class QTimer;
@@ -195,6 +196,9 @@ public:
     // flasher, or with one that cannot start, the link stays as it was.
     Q_INVOKABLE void uploadFirmware();
     void command(const QString &port, bool erase, const QString &baudRate);
+    // Ends every running flasher of this state now (the program is being interrupted);
+    // flasherFinished follows once each has ended.
+    void endFlashers();
     // Observer of the flasher text: after the reset line, waits and reconnects.
     void newdata();
     QString flasherText() const;
@@ -203,6 +207,9 @@ public:
     bool flasherHasPort() const;
     // A key reply was taken (after the fields were set).
     Q_SIGNAL void keyReplyTaken();
+    // The open port went away by itself (cable pulled, adapter removed): the system's reason.
+    // Told before anything else the loss brings.
+    Q_SIGNAL void linkClosed(const QString &reason);
     // A flasher run ended; `started` is false when there was none to run.
     Q_SIGNAL void flasherFinished(bool started);
     // (end serial)
@@ -387,12 +394,18 @@ private:
     // Selects and connects the first of the ports that appeared on a board's adapter and no
     // other program holds, unless a run or the user's open port has the link.
     void connectNewPort(const QStringList &appeared);
+    // The same once it is known which of them another program holds (`held`).
+    void connectFirstNewPort(const QStringList &appeared, const QStringList &held);
+    // A run or the user's open port has the link: each new port is named in a notice (true).
+    bool leaveNewPortsAlone(const QStringList &appeared);
     // What the link is busy with ("" = nothing): an upload waiting for its answers, a
     // flasher run up to its reconnect, or the port the user has open.
     QString linkBusyWith() const;
     // Why a port that appeared is not connected on its own ("" = it may be): its adapter is
-    // no board's, or another program has it open.
-    QString newPortRefusal(const QString &port) const;
+    // no board's, or another program has it open (it is among `held`).
+    QString newPortRefusal(const QString &port, const QStringList &held) const;
+    // Looks for other programs holding new ports, off the window's thread; made when needed.
+    PortHolderScan *m_holderScan = nullptr;
     // The port names of the last readable listing; a port not among them is new.
     QStringList m_knownPorts;
     bool m_portsListed = false;
@@ -416,6 +429,8 @@ private:
     int m_flasherRuns = 0;
     // The port of the latest flasher run.
     QString m_flasherPort;
+    // What ends each flasher run still going.
+    std::vector<ProcessLauncher::Ender> m_flasherEnders;
     void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
     // The flasher and the link: the flasher needs the port to itself.
     // "ved.oza" is there to be started.

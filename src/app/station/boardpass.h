@@ -1,5 +1,6 @@
 #pragma once
 #include "platformservices.h"
+#include "processlauncher.h"
 #include "serialport.h"
 #include "stationwork.h"
 
@@ -48,6 +49,9 @@ public:
     // Ends the pass as failed. A flasher that is writing the board is never killed: the
     // pass ends once it has ended.
     void stop();
+    // Ends the pass as failed now, and a running flasher with it (the program is being
+    // interrupted); the pass ends once the flasher has.
+    void interrupt();
 
     QString port() const { return m_port; }
     Stage stage() const { return m_stage; }
@@ -140,5 +144,6 @@ private:
         bool ended = false;       // the result is fixed
     };
     RunState m_now;
+    ProcessLauncher::Ender m_endFlasher;  // while the flasher runs
     int m_run = 0;                // each start's number: late events of an earlier run are dropped
 };
