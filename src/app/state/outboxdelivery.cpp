@@ -1,13 +1,14 @@
 #include "outboxdelivery.h"
 
-#include "atomicfile.h"
+#include "outboxfile.h"
 #include "sharedregistry.h"
-#include "smallfile.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLockFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,30 +18,121 @@ SharedRegistry::Row rowOf(const SharedRecord &r)
     return {q(r.id), q(r.mac), q(r.hash), q(r.uploaded), q(r.station), q(r.config), q(r.widget)};
 }
 
-// The outbox's records; an unreadable outbox is moved aside (never overwritten) and counts as
-// empty.
-std::vector<SharedRecord> readRecords(const QString &path, OutboxDelivery &delivery)
+// Takes one record equal to each of `done` out of `records`.
+void takeOut(std::vector<SharedRecord> &records, const std::vector<SharedRecord> &done)
 {
-    if (!QFile::exists(path))
-        return {};
-    QString error;
-    const auto bytes = readSmallFile(path, &error);
-    if (bytes)
-        if (auto records = readOutbox(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
-            return std::move(*records);
-    const QString aside = path + QStringLiteral(".unreadable-")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(path, aside))
-        delivery.movedAside = aside;
-    return {};
+    for (const SharedRecord &record : done)
+        if (const auto it = std::find(records.begin(), records.end(), record); it != records.end())
+            records.erase(it);
 }
 
-bool writeRecords(const QString &path, const std::vector<SharedRecord> &records, QString *error)
+// The records sent in a row before the outbox is rewritten: a program ended meanwhile sends
+// them again (the server takes a record twice), a large outbox is not rewritten per record.
+constexpr std::size_t recordsPerRewrite = 64;
+constexpr qint64 msPerRewrite = 1000;
+
+class Sender
 {
-    if (records.empty())
-        return !QFile::exists(path) || QFile::remove(path);
-    return writeFileAtomically(path, QByteArray::fromStdString(outboxText(records)), error);
-}
+public:
+    Sender(SharedRegistry &registry, const QString &outboxPath, const OutboxBounds &bounds, OutboxDelivery &delivery)
+        : m_registry(registry), m_box(outboxPath, bounds.lockWaitMs), m_stop(bounds.stop), m_delivery(delivery)
+    {
+    }
+
+    // Sends until the outbox is empty or a record cannot reach the server. `sending` is
+    // released while the outbox's lock is held and the outbox found empty, so that a
+    // record kept afterwards finds it free and is sent by its own program.
+    void run(QLockFile &sending)
+    {
+        for (;;) {
+            if (!m_box.lock(&m_delivery.error))
+                return;
+            const auto waiting = m_box.read();
+            if (!waiting || waiting->empty())
+                sending.unlock();
+            m_box.unlock();
+            noteMovedAside();
+            if (!waiting)
+                m_delivery.error = QStringLiteral("%1 cannot be read").arg(QFileInfo(m_box.path()).fileName());
+            if (!waiting || waiting->empty() || !send(*waiting))
+                return;
+        }
+    }
+
+private:
+    // False once a record could not reach the server (or the outbox could not be rewritten).
+    bool send(const std::vector<SharedRecord> &records)
+    {
+        std::vector<SharedRecord> done, refused;
+        QElapsedTimer sinceRewrite;
+        sinceRewrite.start();
+        bool reached = true;
+        for (const SharedRecord &record : records) {
+            if (m_stop && m_stop->load()) {
+                m_delivery.error = QStringLiteral("the delivery was stopped");
+                reached = false;
+                break;
+            }
+            QString why;
+            const auto result = m_registry.upsert(rowOf(record), &why);
+            if (result.outcome == SharedRegistry::UpsertOutcome::unreachable) {
+                m_delivery.error = why;
+                reached = false;
+                break;
+            }
+            if (result.outcome == SharedRegistry::UpsertOutcome::refused) {
+                refused.push_back(record);
+                m_delivery.refusal = why;
+            } else {
+                done.push_back(record);
+                if (result.outcome == SharedRegistry::UpsertOutcome::unchanged)
+                    m_delivery.unchanged << why;
+            }
+            if (done.size() + refused.size() >= recordsPerRewrite || sinceRewrite.elapsed() >= msPerRewrite) {
+                if (!settle(done, refused))
+                    return false;
+                sinceRewrite.restart();
+            }
+        }
+        return settle(done, refused) && reached;
+    }
+
+    // Takes what the server has out of the outbox and sets the refused records aside.
+    bool settle(std::vector<SharedRecord> &done, std::vector<SharedRecord> &refused)
+    {
+        if (done.empty() && refused.empty())
+            return true;
+        if (!m_box.lock(&m_delivery.error))
+            return false;
+        bool written = false;
+        if (auto waiting = m_box.read()) {
+            takeOut(*waiting, done);
+            takeOut(*waiting, refused);
+            // Set aside first: a program ended in between keeps a refused record twice, never none.
+            written = m_box.setAside(refused, &m_delivery.error) && m_box.write(*waiting, &m_delivery.error);
+        }
+        m_box.unlock();
+        noteMovedAside();
+        if (!written)
+            return false;
+        m_delivery.sent += static_cast<int>(done.size());
+        m_delivery.refused += static_cast<int>(refused.size());
+        done.clear();
+        refused.clear();
+        return true;
+    }
+
+    void noteMovedAside()
+    {
+        if (!m_box.movedAside().isEmpty())
+            m_delivery.movedAside = m_box.movedAside();
+    }
+
+    SharedRegistry &m_registry;
+    OutboxFile m_box;
+    const std::atomic_bool *m_stop;
+    OutboxDelivery &m_delivery;
+};
 
 } // namespace
 
@@ -49,15 +141,55 @@ QString sharedOutboxPath()
     return QDir::current().filePath(QString::fromUtf8(outboxFileName.data(), static_cast<qsizetype>(outboxFileName.size())));
 }
 
+bool keepInSharedOutbox(const QString &outboxPath, const SharedRecord &record, QString *error, QString *movedAside,
+                        int lockWaitMs)
+{
+    OutboxFile box(outboxPath, lockWaitMs);
+    const bool kept = box.keep(record, error);
+    if (movedAside)
+        *movedAside = box.movedAside();
+    return kept;
+}
+
+OutboxDelivery deliverToSharedRegistry(SharedRegistry &registry, const QString &uri, const QString &password,
+                                       const QString &outboxPath, const SharedRecord &record, const OutboxBounds &bounds)
+{
+    QString keepError, movedAside;
+    const bool kept = keepInSharedOutbox(outboxPath, record, &keepError, &movedAside, bounds.lockWaitMs);
+    OutboxDelivery delivery = sendSharedOutbox(registry, uri, password, outboxPath, bounds);
+    if (delivery.movedAside.isEmpty())
+        delivery.movedAside = movedAside;
+    if (!kept)
+        delivery.error = keepError;
+    return delivery;
+}
+
+OutboxDelivery sendSharedOutbox(SharedRegistry &registry, const QString &uri, const QString &password,
+                                const QString &outboxPath, const OutboxBounds &bounds)
+{
+    OutboxDelivery delivery;
+    // No address: only kept for later (an empty one would be libpq's default server).
+    if (registry.isOpen() || !uri.isEmpty()) {
+        QLockFile sending(outboxPath + QStringLiteral(".sending.lock"));
+        // Held as long as the server takes: only a dead program's lock is taken over.
+        sending.setStaleLockTime(0);
+        if (!sending.tryLock(bounds.sendWaitMs)) {
+            if (bounds.sendWaitMs == 0) {
+                delivery.waiting = -1;
+                return delivery;
+            }
+            delivery.error = QStringLiteral("another program is sending the records of %1").arg(QFileInfo(outboxPath).fileName());
+        } else if (registry.isOpen() || registry.open(uri, password, &delivery.error)) {
+            Sender(registry, outboxPath, bounds, delivery).run(sending);
+        }
+    }
+    delivery.waiting = sharedOutboxCount(outboxPath);
+    return delivery;
+}
+
 int sharedOutboxCount(const QString &outboxPath)
 {
-    if (!QFile::exists(outboxPath))
-        return 0;
-    const auto bytes = readSmallFile(outboxPath, nullptr);
-    if (!bytes)
-        return 0;
-    const auto records = readOutbox(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
-    return records ? static_cast<int>(records->size()) : 0;
+    return OutboxFile::count(outboxPath);
 }
 
 QString sharedOutboxWaitingNotice(int waiting)
@@ -66,44 +198,9 @@ QString sharedOutboxWaitingNotice(int waiting)
                         : QStringLiteral("%1 devices wait in registry-outbox.json for the shared registry").arg(waiting);
 }
 
-OutboxDelivery deliverToSharedRegistry(SharedRegistry &registry, const QString &uri, const QString &password,
-                                       const QString &outboxPath, const std::optional<SharedRecord> &record)
+QString sharedOutboxRefusedNotice(int refused, const QString &refusedPath, const QString &reason)
 {
-    OutboxDelivery delivery;
-    // No address: only kept for later (an empty one would be libpq's default server).
-    bool reached = registry.isOpen() || (!uri.isEmpty() && registry.open(uri, password, &delivery.error));
-    // The usual case, nothing waiting: the record goes straight to the server, no lock taken.
-    if (reached && record && !QFile::exists(outboxPath)) {
-        if (registry.upsert(rowOf(*record), &delivery.error))
-            return delivery;
-        reached = false;
-    } else if (!reached && !record) {
-        delivery.waiting = sharedOutboxCount(outboxPath);
-        return delivery;
-    }
-
-    QLockFile lock(outboxPath + QStringLiteral(".lock"));
-    if (!lock.tryLock(30000)) {
-        delivery.error = QStringLiteral("registry-outbox.json is locked by another program");
-        delivery.waiting = sharedOutboxCount(outboxPath) + (record ? 1 : 0);
-        return delivery;
-    }
-    std::vector<SharedRecord> waiting = readRecords(outboxPath, delivery);
-    const std::size_t before = waiting.size();
-    if (record)
-        waiting.push_back(*record);
-    std::size_t sent = 0;
-    if (reached) {
-        while (sent < waiting.size() && registry.upsert(rowOf(waiting[sent]), &delivery.error))
-            ++sent;
-    }
-    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(sent));
-    QString writeError;
-    if ((sent > 0 || waiting.size() != before) && !writeRecords(outboxPath, waiting, &writeError)) {
-        // Nothing that was not sent may be lost: the old outbox stays, the new record is lost
-        // only to the shared registry (data.json holds it).
-        delivery.error = writeFailedNotice(outboxPath, writeError);
-    }
-    delivery.waiting = static_cast<int>(waiting.size());
-    return delivery;
+    return QStringLiteral("The shared registry refused %1, set aside in %2: %3")
+            .arg(refused == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(refused),
+                 QFileInfo(refusedPath).fileName(), reason);
 }
