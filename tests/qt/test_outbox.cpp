@@ -1,14 +1,24 @@
 // The outbox of the shared registry: a record is kept before it travels and leaves only once
 // the server has it, whatever holds the lock, the server or the size of the file.
+#include "appsettings.h"
+#include "boardpass.h"
+#include "devicesimulator.h"
+#include "fakepreferencestore.h"
+#include "itemsjson.h"
 #include "outboxdelivery.h"
 #include "outboxfile.h"
 #include "postgresregistry.h"
+#include "qtprocesslauncher.h"
 #include "sharedregistrylink.h"
+#include "stationbatch.h"
 #include "testfiles.h"
+#include "testpaths.h"
 #include "testregistrycluster.h"
+#include "testserialports.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLocalServer>
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -326,6 +336,50 @@ private slots:
             stall->release();
         }
         QVERIFY(stall->waitFor([&] { return stall->clientGone; }));
+    }
+
+    // A board's pass ends once its record is kept, while the server takes the connection and
+    // never answers; the pass can be run again at once.
+    void aPassNeverWaitsForTheServer()
+    {
+        QLocalServer silent;
+        QVERIFY(silent.listen(m_dir->filePath(QStringLiteral(".s.PGSQL.5432"))));
+        // The outbox is the working directory's.
+        const std::shared_ptr<void> backHome(nullptr, [previous = QDir::currentPath()](void *) { QDir::setCurrent(previous); });
+        QDir::setCurrent(m_dir->path());
+        FakePreferenceStore preferences;
+        preferences.values.insert(settingskeys::registryUrl, QStringLiteral("postgresql:///line?host=%1").arg(m_dir->path()));
+        QtProcessLauncher processes;
+        TestSerialPorts ports;
+        PlatformServices services;
+        services.preferences = &preferences;
+        services.processes = &processes;
+        services.serial = &ports;
+        SimulatedDevice board;
+        board.id = QStringLiteral("4711");
+        DeviceSimulator device(board);
+        QVERIFY(device.start());
+        {
+            StationBatch batch(services);
+            BoardPass *pass = batch.addPort(device.portPath());
+            StationWork work;
+            work.online = false;
+            work.timeoutSeconds = 5;
+            QFile items(testpaths::dataFile(QStringLiteral("upload/items.json")));
+            QVERIFY(items.open(QIODevice::ReadOnly));
+            work.items = itemsFromJsonText(items.readAll().toStdString()).value_or(ItemList{});
+            QSignalSpy finished(pass, &BoardPass::finished);
+            for (int run = 1; run <= 2; ++run) {
+                QVERIFY(pass->start(work));
+                QVERIFY(finished.wait(30000));
+                QCOMPARE(pass->stage(), BoardPass::Stage::done);
+                QVERIFY(pass->sharedRegistryDelivering());
+                const std::vector<SharedRecord> kept = fileRecords(m_outbox);
+                QCOMPARE(int(kept.size()), run);
+                QCOMPARE(kept.back().id, std::string("4711"));
+            }
+        }
+        QCOMPARE(sharedOutboxCount(m_outbox), 2);
     }
 };
 

@@ -26,9 +26,9 @@ void takeOut(std::vector<SharedRecord> &records, const std::vector<SharedRecord>
             records.erase(it);
 }
 
-// The records sent in a row before the outbox is rewritten: a program ended meanwhile sends
-// them again (the server takes a record twice), a large outbox is not rewritten per record.
-constexpr std::size_t recordsPerRewrite = 64;
+// How long records are sent before the outbox is rewritten without them: a program ended
+// meanwhile sends them again (the server takes a record twice), and a large outbox is not
+// rewritten for every record (timed from the end of the last rewrite, however long it took).
 constexpr qint64 msPerRewrite = 1000;
 
 class Sender
@@ -88,7 +88,7 @@ private:
                 if (result.outcome == SharedRegistry::UpsertOutcome::unchanged)
                     m_delivery.unchanged << why;
             }
-            if (done.size() + refused.size() >= recordsPerRewrite || sinceRewrite.elapsed() >= msPerRewrite) {
+            if (sinceRewrite.elapsed() >= msPerRewrite) {
                 if (!settle(done, refused))
                     return false;
                 sinceRewrite.restart();
@@ -169,18 +169,17 @@ OutboxDelivery sendSharedOutbox(SharedRegistry &registry, const QString &uri, co
 {
     OutboxDelivery delivery;
     // No address: only kept for later (an empty one would be libpq's default server).
-    if (registry.isOpen() || !uri.isEmpty()) {
+    if (registry.isOpen() || (!uri.isEmpty() && registry.open(uri, password, &delivery.error))) {
         QLockFile sending(outboxPath + QStringLiteral(".sending.lock"));
         // Held as long as the server takes: only a dead program's lock is taken over.
         sending.setStaleLockTime(0);
-        if (!sending.tryLock(bounds.sendWaitMs)) {
-            if (bounds.sendWaitMs == 0) {
-                delivery.waiting = -1;
-                return delivery;
-            }
-            delivery.error = QStringLiteral("another program is sending the records of %1").arg(QFileInfo(outboxPath).fileName());
-        } else if (registry.isOpen() || registry.open(uri, password, &delivery.error)) {
+        if (sending.tryLock(bounds.sendWaitMs)) {
             Sender(registry, outboxPath, bounds, delivery).run(sending);
+        } else if (bounds.sendWaitMs == 0) {
+            delivery.waiting = -1;
+            return delivery;
+        } else {
+            delivery.error = QStringLiteral("another program is sending the records of %1").arg(QFileInfo(outboxPath).fileName());
         }
     }
     delivery.waiting = sharedOutboxCount(outboxPath);

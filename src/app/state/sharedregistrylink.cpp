@@ -3,6 +3,7 @@
 #include "outboxfile.h"
 #include "postgresregistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -109,6 +110,7 @@ void SharedRegistryLink::keepRecords(const std::shared_ptr<Shared> &shared)
 {
     for (;;) {
         SharedRecord record;
+        int lockWaitMs = shared->lockWaitMs;
         {
             std::unique_lock<std::mutex> lock(shared->mutex);
             shared->wake.wait(lock, [&] { return shared->stopping || !shared->toKeep.empty(); });
@@ -116,9 +118,12 @@ void SharedRegistryLink::keepRecords(const std::shared_ptr<Shared> &shared)
                 break;
             record = std::move(shared->toKeep.front());
             shared->toKeep.pop_front();
+            // Closing: kept beside the outbox rather than waiting past the link's bound.
+            if (shared->stopping)
+                lockWaitMs = std::min(lockWaitMs, closeWaitMs / 4);
         }
         QString error, movedAside;
-        const bool kept = keepInSharedOutbox(shared->outboxPath, record, &error, &movedAside, shared->lockWaitMs);
+        const bool kept = keepInSharedOutbox(shared->outboxPath, record, &error, &movedAside, lockWaitMs);
         {
             std::lock_guard<std::mutex> guard(shared->mutex);
             if (kept)
