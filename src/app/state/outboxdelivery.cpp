@@ -1,14 +1,15 @@
 #include "outboxdelivery.h"
 
+#include "filelock.h"
 #include "outboxfile.h"
 #include "sharedregistry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLockFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -42,43 +43,31 @@ public:
     // Sends until the outbox is empty or a record cannot reach the server. `sending` is
     // released while the outbox's lock is held and the outbox found empty, so that a
     // record kept afterwards finds it free and is sent by its own program.
-    void run(QLockFile &sending)
+    void run(FileLock &sending)
     {
-        for (;;) {
-            if (!m_box.lock(&m_delivery.error))
-                return;
-            const auto waiting = m_box.read();
-            if (!waiting || waiting->empty())
-                sending.unlock();
-            m_box.unlock();
-            noteMovedAside();
-            if (!waiting)
-                m_delivery.error = QStringLiteral("%1 cannot be read").arg(QFileInfo(m_box.path()).fileName());
-            if (!waiting || waiting->empty() || !send(*waiting))
-                return;
-        }
+        // A first look without the lock (the outbox is only ever replaced whole): records
+        // kept meanwhile, and an outbox that cannot be read, are met under the lock later.
+        std::optional<std::vector<SharedRecord>> waiting = OutboxFile::peek(m_box.path()).value_or(std::vector<SharedRecord>());
+        while (waiting)
+            waiting = send(*waiting, sending);
     }
 
 private:
-    // False once a record could not reach the server (or the outbox could not be rewritten).
-    bool send(const std::vector<SharedRecord> &records)
+    // Sends `records`; what waits after them, or none once a record could not reach the
+    // server, the outbox could not be read or rewritten, or nothing is left.
+    std::optional<std::vector<SharedRecord>> send(const std::vector<SharedRecord> &records, FileLock &sending)
     {
         std::vector<SharedRecord> done, refused;
         QElapsedTimer sinceRewrite;
         sinceRewrite.start();
-        bool reached = true;
         for (const SharedRecord &record : records) {
-            if (m_stop && m_stop->load()) {
-                m_delivery.error = QStringLiteral("the delivery was stopped");
-                reached = false;
-                break;
-            }
             QString why;
-            const auto result = m_registry.upsert(rowOf(record), &why);
+            const auto result = m_stop && m_stop->load() ? SharedRegistry::UpsertResult{}
+                                                         : m_registry.upsert(rowOf(record), &why);
             if (result.outcome == SharedRegistry::UpsertOutcome::unreachable) {
-                m_delivery.error = why;
-                reached = false;
-                break;
+                m_delivery.error = why.isEmpty() ? QStringLiteral("the delivery was stopped") : why;
+                settle(done, refused, nullptr);
+                return std::nullopt;
             }
             if (result.outcome == SharedRegistry::UpsertOutcome::refused) {
                 refused.push_back(record);
@@ -89,37 +78,46 @@ private:
                     m_delivery.unchanged << why;
             }
             if (sinceRewrite.elapsed() >= msPerRewrite) {
-                if (!settle(done, refused))
-                    return false;
+                if (!settle(done, refused, nullptr))
+                    return std::nullopt;
                 sinceRewrite.restart();
             }
         }
-        return settle(done, refused) && reached;
+        auto left = settle(done, refused, &sending);
+        return left && !left->empty() ? left : std::nullopt;
     }
 
-    // Takes what the server has out of the outbox and sets the refused records aside.
-    bool settle(std::vector<SharedRecord> &done, std::vector<SharedRecord> &refused)
+    // Under the outbox's lock: takes what the server has out of the outbox and sets the
+    // refused records aside; what is left. With `sending`, releases it when nothing is.
+    std::optional<std::vector<SharedRecord>> settle(std::vector<SharedRecord> &done, std::vector<SharedRecord> &refused,
+                                                    FileLock *sending)
     {
-        if (done.empty() && refused.empty())
-            return true;
+        if (!sending && done.empty() && refused.empty())
+            return std::vector<SharedRecord>();
         if (!m_box.lock(&m_delivery.error))
-            return false;
+            return std::nullopt;
+        auto waiting = m_box.read();
         bool written = false;
-        if (auto waiting = m_box.read()) {
+        if (waiting) {
             takeOut(*waiting, done);
             takeOut(*waiting, refused);
             // Set aside first: a program ended in between keeps a refused record twice, never none.
-            written = m_box.setAside(refused, &m_delivery.error) && m_box.write(*waiting, &m_delivery.error);
+            written = (done.empty() && refused.empty())
+                      || (m_box.setAside(refused, &m_delivery.error) && m_box.write(*waiting, &m_delivery.error));
+            if (written && sending && waiting->empty())
+                sending->unlock();
+        } else {
+            m_delivery.error = QStringLiteral("%1 can be neither read nor moved aside").arg(QFileInfo(m_box.path()).fileName());
         }
         m_box.unlock();
         noteMovedAside();
         if (!written)
-            return false;
+            return std::nullopt;
         m_delivery.sent += static_cast<int>(done.size());
         m_delivery.refused += static_cast<int>(refused.size());
         done.clear();
         refused.clear();
-        return true;
+        return waiting;
     }
 
     void noteMovedAside()
@@ -170,9 +168,7 @@ OutboxDelivery sendSharedOutbox(SharedRegistry &registry, const QString &uri, co
     OutboxDelivery delivery;
     // No address: only kept for later (an empty one would be libpq's default server).
     if (registry.isOpen() || (!uri.isEmpty() && registry.open(uri, password, &delivery.error))) {
-        QLockFile sending(outboxPath + QStringLiteral(".sending.lock"));
-        // Held as long as the server takes: only a dead program's lock is taken over.
-        sending.setStaleLockTime(0);
+        FileLock sending(outboxPath + QStringLiteral(".sending.lock"));
         if (sending.tryLock(bounds.sendWaitMs)) {
             Sender(registry, outboxPath, bounds, delivery).run(sending);
         } else if (bounds.sendWaitMs == 0) {

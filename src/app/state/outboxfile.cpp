@@ -58,9 +58,6 @@ QString timeMark()
 OutboxFile::OutboxFile(const QString &path, int lockWaitMs)
     : m_path(path), m_lockWaitMs(lockWaitMs), m_lock(path + QStringLiteral(".lock"))
 {
-    // The lock is only ever held for a read and a write: one held long belongs to a program
-    // that hangs, not to a dead one (whose lock is taken over), and is never broken.
-    m_lock.setStaleLockTime(0);
 }
 
 bool OutboxFile::keep(const SharedRecord &record, QString *error)
@@ -145,6 +142,11 @@ bool OutboxFile::setAside(const std::vector<SharedRecord> &refused, QString *err
     }
     records->insert(records->end(), refused.begin(), refused.end());
     return writeRecords(path, *records, error);
+}
+
+std::optional<std::vector<SharedRecord>> OutboxFile::peek(const QString &path)
+{
+    return readRecords(path);
 }
 
 int OutboxFile::count(const QString &path)

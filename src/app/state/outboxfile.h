@@ -1,7 +1,7 @@
 #pragma once
+#include "filelock.h"
 #include "sharedrows.h"
 
-#include <QLockFile>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +44,8 @@ public:
     // The records that wait now, in the outbox and beside it, read without the lock (the
     // files are only ever replaced whole).
     static int count(const QString &path);
+    // The outbox's records now, read without the lock; none when it cannot be read.
+    static std::optional<std::vector<SharedRecord>> peek(const QString &path);
     // "registry-outbox.refused.json" beside the outbox: records the server refused, in the
     // outbox's format.
     static QString refusedPath(const QString &path);
@@ -56,6 +58,6 @@ private:
 
     QString m_path;
     int m_lockWaitMs;
-    QLockFile m_lock;
+    FileLock m_lock;
     QString m_movedAside;
 };
