@@ -19,12 +19,20 @@ SharedRegistry::Row rowOf(const SharedRecord &r)
     return {q(r.id), q(r.mac), q(r.hash), q(r.uploaded), q(r.station), q(r.config), q(r.widget)};
 }
 
-// Takes one record equal to each of `done` out of `records`.
+// Takes `done`, records sent in the outbox's order, out of `records` in one pass. One that
+// another program took out meanwhile stops the taking there: the rest are sent again later.
 void takeOut(std::vector<SharedRecord> &records, const std::vector<SharedRecord> &done)
 {
-    for (const SharedRecord &record : done)
-        if (const auto it = std::find(records.begin(), records.end(), record); it != records.end())
-            records.erase(it);
+    std::size_t next = 0;
+    std::vector<SharedRecord> left;
+    left.reserve(records.size());
+    for (SharedRecord &record : records) {
+        if (next < done.size() && record == done[next])
+            ++next;
+        else
+            left.push_back(std::move(record));
+    }
+    records = std::move(left);
 }
 
 // How long records are sent before the outbox is rewritten without them: a program ended

@@ -110,7 +110,6 @@ void SharedRegistryLink::keepRecords(const std::shared_ptr<Shared> &shared)
 {
     for (;;) {
         SharedRecord record;
-        int lockWaitMs = shared->lockWaitMs;
         {
             std::unique_lock<std::mutex> lock(shared->mutex);
             shared->wake.wait(lock, [&] { return shared->stopping || !shared->toKeep.empty(); });
@@ -118,10 +117,9 @@ void SharedRegistryLink::keepRecords(const std::shared_ptr<Shared> &shared)
                 break;
             record = std::move(shared->toKeep.front());
             shared->toKeep.pop_front();
-            // Closing: kept beside the outbox rather than waiting past the link's bound.
-            if (shared->stopping)
-                lockWaitMs = std::min(lockWaitMs, closeWaitMs / 4);
         }
+        // Kept beside the outbox rather than waiting past the bound of closing the link.
+        const int lockWaitMs = std::min(shared->lockWaitMs, closeWaitMs / 4);
         QString error, movedAside;
         const bool kept = keepInSharedOutbox(shared->outboxPath, record, &error, &movedAside, lockWaitMs);
         {
@@ -178,6 +176,8 @@ void SharedRegistryLink::kept(const QString &error, const QString &aside)
         emit unreachable(error);
     if (m_unkept == 0)
         emit settled();
+    if (!delivering())
+        emit idle();
 }
 
 void SharedRegistryLink::delivered(const OutboxDelivery &result, qint64 covered)

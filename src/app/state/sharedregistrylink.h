@@ -27,7 +27,7 @@ public:
     // Nothing is sent before start(): the password may still be on its way from the
     // credential store (records are kept in the outbox meanwhile). `makeRegistry` builds the
     // client on the link's thread (default: the PostgreSQL one); `lockWaitMs` bounds the wait
-    // for the outbox's lock.
+    // for the outbox's lock (to keep a record, at most a quarter of closeWaitMs).
     SharedRegistryLink(const QString &uri, const QString &outboxPath, QObject *parent = nullptr,
                        RegistryFactory makeRegistry = {}, int lockWaitMs = OutboxBounds().lockWaitMs);
     // Interrupts the delivery under way and waits for it at most closeWaitMs; records not yet
