@@ -1,4 +1,5 @@
 #pragma once
+#include "outboxfile.h"
 #include "sharedrows.h"
 
 #include <QString>
@@ -33,7 +34,7 @@ struct OutboxDelivery {
 // How long a delivery waits for others and when it stops.
 struct OutboxBounds {
     // For the outbox's lock, held by others only to read and write the file.
-    int lockWaitMs = 10000;
+    int lockWaitMs = OutboxFile::defaultLockWaitMs;
     // For another program that is sending the outbox's records (0: leave them to it).
     int sendWaitMs = 0;
     // Checked between records: once set, the rest wait for the next delivery.

@@ -11,7 +11,7 @@
 // The outbox on disk, shared by every program of one working directory. Its lock is held only
 // to read and rewrite the file, never while a record travels to the server, so a program that
 // adds a record waits at most a few seconds; when even then the lock cannot be had, the record
-// goes to a file of its own beside the outbox ("registry-outbox.json.waiting-TIME-PID-N"), which
+// goes to a file of its own beside the outbox ("registry-outbox.json.waiting-TIME-PID-N.json"), which
 // the next program that holds the lock folds into the outbox.
 class OutboxFile
 {
