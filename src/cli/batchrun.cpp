@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -22,8 +23,12 @@ namespace batchrun {
 
 namespace {
 
-// A completed upload whose device data.json does not hold.
+// A completed upload whose device data.json does not hold, or the shared registry refused.
 constexpr int notRecordedStatus = 3;
+
+// How long the program waits, once every pass ended, for their records to reach the shared
+// registry; what has not gone by then waits in the outbox.
+constexpr int sharedDeliveryWaitMs = 60000;
 
 std::string text(const QString &value)
 {
@@ -200,15 +205,39 @@ private:
 
 } // namespace
 
+// Waits until every pass's record has gone to the shared registry or waits in the outbox
+// (where each is from before its pass ended), at most `milliseconds`.
+void awaitSharedDeliveries(const StationBatch &batch, int milliseconds)
+{
+    const auto delivering = [&batch] {
+        const auto passes = batch.passes();
+        return std::any_of(passes.begin(), passes.end(), [](const BoardPass *p) { return p->sharedRegistryDelivering(); });
+    };
+    if (!delivering())
+        return;
+    QEventLoop loop;
+    for (BoardPass *pass : batch.passes())
+        QObject::connect(pass, &BoardPass::sharedRegistryIdle, &loop, [&loop, &delivering] {
+            if (!delivering())
+                loop.quit();
+        });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int run(StationBatch &batch, const Printing &printing, bool recordedMatters)
 {
     Printer printer(batch, printing);
     for (BoardPass *pass : batch.passes())
         printer.watch(*pass);
     QString sharedError;
-    for (BoardPass *pass : batch.passes())
+    bool sharedRefused = false;
+    for (BoardPass *pass : batch.passes()) {
         QObject::connect(pass, &BoardPass::sharedRegistryUnreachable,
                          [&sharedError](const QString &error) { sharedError = error; });
+        // Its notice says so, with the server's reason.
+        QObject::connect(pass, &BoardPass::sharedRegistryRefused, [&sharedRefused] { sharedRefused = true; });
+    }
     QEventLoop loop;
     QObject::connect(&batch, &StationBatch::passFinished, &loop, [&printer](BoardPass *pass) { printer.ended(*pass); });
     QObject::connect(&batch, &StationBatch::allFinished, &loop, [&loop] { loop.quit(); });
@@ -228,12 +257,14 @@ int run(StationBatch &batch, const Printing &printing, bool recordedMatters)
         loop.exec();
     printer.summary();
     // Said once for all ports; the exit status stays the upload's own.
-    if (printing.sharedRegistry)
+    if (printing.sharedRegistry) {
+        awaitSharedDeliveries(batch, sharedDeliveryWaitMs);
         if (const int waiting = sharedOutboxCount(sharedOutboxPath()))
             std::cerr << printing.command << ": " << terminalText(text(sharedOutboxWaitingNotice(waiting)))
                       << "; daz-uvezer-cli registry sync sends them"
                       << (sharedError.isEmpty() ? std::string() : " (" + terminalText(text(sharedError)) + ")")
                       << "\n";
+    }
 
     const auto passes = batch.passes();
     const auto all = [&passes](auto test) { return std::all_of(passes.begin(), passes.end(), test); };
@@ -241,7 +272,7 @@ int run(StationBatch &batch, const Printing &printing, bool recordedMatters)
         return cliexit::failure;
     if (!recordedMatters)
         return cliexit::ok;
-    return all([](const BoardPass *p) { return p->recorded(); }) ? cliexit::ok : notRecordedStatus;
+    return all([](const BoardPass *p) { return p->recorded(); }) && !sharedRefused ? cliexit::ok : notRecordedStatus;
 }
 
 } // namespace batchrun

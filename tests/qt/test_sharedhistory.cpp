@@ -4,6 +4,7 @@
 // is scrolled; a server that is not there, a password in the address, and the password taken
 // from the credential store.
 #include "appsettings.h"
+#include "atomicfile.h"
 #include "credentialstore.h"
 #include "devicehistorymodel.h"
 #include "fakecredentialstore.h"
@@ -13,6 +14,7 @@
 #include "mainscene.h"
 #include "postgresregistry.h"
 #include "qtserialport.h"
+#include "sharedregistrylink.h"
 #include "sharedrows.h"
 #include "testfiles.h"
 #include "testpaths.h"
@@ -266,14 +268,21 @@ private slots:
         QSignalSpy notices(&scene().state(), &ConfigState::notice);
         QSignalSpy deliveries(&scene().state(), &ConfigState::sharedRegistryWaiting);
         std::vector<SharedRecord> waiting;
-        // Puts `count` devices in the outbox and has them delivered (in vain).
+        SharedRegistryLink *link = scene().state().sharedRegistry();
+        // Puts `count` devices in the outbox and has them delivered (in vain). Each step
+        // begins once every delivery asked for before it has ended (the window's own one at
+        // start included) and writes the outbox whole, as the program does: a delivery never
+        // reads a half-written file, and the last number given is this step's.
         const auto deliver = [&](int count) {
+            QTRY_VERIFY_WITH_TIMEOUT(!link->delivering(), 20000);
             waiting.resize(static_cast<std::size_t>(count), SharedRecord{"", "", "", "", "bench-1", "{}", "{}"});
             for (int n = 0; n < count; ++n)
                 waiting[static_cast<std::size_t>(n)].id = std::to_string(n + 7);
-            QVERIFY(writeAll(m_work->filePath("registry-outbox.json"), QByteArray::fromStdString(outboxText(waiting))));
+            QVERIFY(writeFileAtomically(m_work->filePath("registry-outbox.json"), QByteArray::fromStdString(outboxText(waiting))));
             scene().state().syncSharedRegistry();
-            QTRY_VERIFY_WITH_TIMEOUT(!deliveries.isEmpty() && deliveries.last().first().toInt() == count, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!link->delivering(), 20000);
+            QVERIFY(!deliveries.isEmpty());
+            QCOMPARE(deliveries.last().first().toInt(), count);
         };
         deliver(2);
         QCOMPARE(notices.size(), 1);

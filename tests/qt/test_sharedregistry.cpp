@@ -314,22 +314,29 @@ private slots:
             SharedRegistryLink away(QStringLiteral("postgresql:///link?host=/nonexistent-socket-folder"), outbox);
             QSignalSpy waiting(&away, &SharedRegistryLink::waitingChanged);
             QSignalSpy settled(&away, &SharedRegistryLink::settled);
+            QSignalSpy idle(&away, &SharedRegistryLink::idle);
             away.record({"a", "m", "h", "t1", "s", "[]", "{}"});
             QVERIFY(away.busy());
-            QTest::qWait(50);
-            QCOMPARE(settled.count(), 0); // nothing goes before the password is known
-            away.start(QString());
+            // Kept in the outbox before the password is known; nothing goes before it is.
             QVERIFY(settled.wait(20000));
+            QVERIFY(!away.busy());
+            QCOMPARE(sharedOutboxCount(outbox), 1);
+            QTest::qWait(50);
+            QCOMPARE(idle.count(), 0);
+            QCOMPARE(waiting.count(), 0);
+            QVERIFY(away.delivering());
+            away.start(QString());
+            QVERIFY(idle.wait(20000));
             QCOMPARE(waiting.count(), 1);
             QCOMPARE(waiting.first().first().toInt(), 1);
-            QVERIFY(!away.busy());
+            QVERIFY(!away.delivering());
         }
         SharedRegistryLink link(uri, outbox);
         QSignalSpy waiting(&link, &SharedRegistryLink::waitingChanged);
-        QSignalSpy settled(&link, &SharedRegistryLink::settled);
+        QSignalSpy idle(&link, &SharedRegistryLink::idle);
         link.start(QString());
         link.record({"b", "m", "h", "t2", "s", "[]", "{}"});
-        QVERIFY(settled.wait(20000));
+        QVERIFY(idle.wait(20000));
         QCOMPARE(waiting.count(), 1);
         QCOMPARE(waiting.first().first().toInt(), 0);
         QCOMPARE(scalar(uri, "SELECT string_agg(id, ',' ORDER BY id) FROM devices"), QStringLiteral("a,b"));

@@ -106,9 +106,11 @@ public:
     ItemListModel *itemModel() const { return m_itemModel; }
     bool configDone() const { return m_configDone; }
     bool serverRegistered() const { return m_serverRegistered; }
-    // A completed device waits for the registry (another program holds it), or for the
-    // shared registry's delivery under way.
+    // A completed device waits for the registry (another program holds it), or for its
+    // shared registry record to be kept in the outbox (never for the server).
     bool recordingPending() const;
+    // The shared registry's link still keeps or sends records (sharedRegistryIdle() once not).
+    bool sharedRegistryDelivering() const;
     // The line's shared registry (settings/registryUrl); null when none is set. Made on the
     // first use; its signals tell of records waiting in the outbox.
     SharedRegistryLink *sharedRegistry();
@@ -334,6 +336,10 @@ signals:
     void sharedRegistryWaiting(int waiting);
     // A record could not reach the shared registry (it waits in the outbox): why.
     void sharedRegistryUnreachable(const QString &error);
+    // The shared registry refused records, set aside beside the outbox: the notice says so.
+    void sharedRegistryRefused(const QString &notice);
+    // Every delivery to the shared registry asked for has finished.
+    void sharedRegistryIdle();
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
     // Follows the notice of a destructive action: that notice offers "Undo" for `undoId`.

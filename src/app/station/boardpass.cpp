@@ -305,6 +305,8 @@ void BoardPass::beginUpload()
             emit notice(text);
     });
     connect(&state, &ConfigState::sharedRegistryUnreachable, this, &BoardPass::sharedRegistryUnreachable);
+    connect(&state, &ConfigState::sharedRegistryRefused, this, &BoardPass::sharedRegistryRefused);
+    connect(&state, &ConfigState::sharedRegistryIdle, this, &BoardPass::sharedRegistryIdle);
     connect(&state, &ConfigState::deviceRecorded, this, [this, run] {
         if (run == m_run)
             m_now.recorded = true;
@@ -353,6 +355,13 @@ void BoardPass::finish(bool completed, const QString &result)
     });
 }
 
+bool BoardPass::sharedRegistryDelivering() const
+{
+    return m_state && m_state->sharedRegistryDelivering();
+}
+
+// Waits for data.json and for the shared registry's record to be kept in the outbox, never
+// for the server: the record goes on its way while the next pass runs.
 void BoardPass::settle()
 {
     if (m_state->recordingPending()) {

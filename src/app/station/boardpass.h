@@ -77,6 +77,9 @@ public:
     bool recorded() const { return m_now.recorded; }
     // Why data.json does not hold the device, when a recording failed and none landed.
     std::optional<QString> notRecorded() const;
+    // The device's record is still on its way to the shared registry (it is in the outbox
+    // from before the pass ended).
+    bool sharedRegistryDelivering() const;
     // Why the port could not be opened, when the pass failed at that.
     PortOpenError openError() const { return m_now.openError; }
     // The same device id was met before in this batch, on the port `duplicateOf`.
@@ -97,6 +100,10 @@ signals:
     void notice(const QString &text);
     // The shared registry could not be reached; the device waits in the outbox.
     void sharedRegistryUnreachable(const QString &error);
+    // The shared registry refused the device's record, set aside beside the outbox.
+    void sharedRegistryRefused(const QString &notice);
+    // The device's record went to the shared registry or waits in the outbox.
+    void sharedRegistryIdle();
     // Every line the flasher writes.
     void flasherLine(const QString &line);
     // The device answered with its key (once per pass; deviceid and the rest are set).
