@@ -1,10 +1,15 @@
-// Backup export and import: the saved work as a file, and a bad file never replacing it.
+// Backup export and import: the saved work as a file, and a bad file never replacing it; a
+// board that answered keeps its identity through an import.
 #include "addpin.h"
 #include "bytelayout.h"
 #include "configstate.h"
+#include "devicesimulator.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
+#include "itemsjson.h"
 #include "preferencekeys.h"
+#include "qtserialport.h"
+#include "registrytext.h"
 #include "saveddata.h"
 #include "testfiles.h"
 
@@ -21,15 +26,15 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// A record as another computer saved it.
-QByteArray otherComputersWork()
+// A record as another computer saved it, with a board of `chip`.
+QByteArray otherComputersWork(const std::string &chip = "ESP32")
 {
     SavedWork work;
-    work.data = {createItem(kind::dht, "ESP32"), createItem(kind::relay, "ESP32")};
+    work.data = {createItem(kind::dht, chip), createItem(kind::relay, chip)};
     work.name = "Lab";
     work.icon = "12";
     work.companyname = "ACME";
-    work.ctype = "ESP32";
+    work.ctype = chip;
     work.macaddress = "24:6F:28:AA:BB:CC";
     work.deviceid = "77";
     work.devicekey = "a1b2";
@@ -48,6 +53,8 @@ class TestBackup : public QObject
     QTemporaryDir m_dir;
     FakePreferenceStore m_prefs;
     FakeFileDialogs m_dialogs;
+    QtSerialPortProvider m_ports;
+    std::unique_ptr<DeviceSimulator> m_board;
     std::unique_ptr<ConfigState> m_state;
     std::unique_ptr<QSignalSpy> m_notices;
 
@@ -62,6 +69,7 @@ private slots:
         PlatformServices services;
         services.preferences = &m_prefs;
         services.fileDialogs = &m_dialogs;
+        services.serial = &m_ports;
         m_state = std::make_unique<ConfigState>(services);
         m_notices = std::make_unique<QSignalSpy>(m_state.get(), &ConfigState::notice);
     }
@@ -69,6 +77,7 @@ private slots:
     {
         m_notices.reset();
         m_state.reset();
+        m_board.reset();
     }
 
     void exportWithNothingSavedWritesNoFile()
@@ -209,6 +218,63 @@ private slots:
         state()._exportCache();
         QCOMPARE(m_notices->size(), 1);
         QVERIFY(lastNotice().startsWith("Cannot write x.json: "));
+    }
+
+    // A backup of another board imported while a board is connected: the list, names and
+    // settings come back, the chip, id, MAC and key on screen stay the connected board's (the
+    // notice says so), Undo brings back exactly the state before, and the next upload records
+    // the connected board under its own id.
+    void importWithABoardConnectedKeepsItsIdentity()
+    {
+        m_board = std::make_unique<DeviceSimulator>(SimulatedDevice{});
+        QVERIFY(m_board->start());
+        const SimulatedDevice &board = m_board->device();
+        state().choosePort(m_board->portPath());
+        state().connectPort();
+        QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), 20000);
+        QCOMPARE(state().deviceid(), board.id);
+        state().setNameText("Desk");
+        const QString devicekey = state().devicekey();
+        const QString storedBefore = m_prefs.values.value(preferencekeys::dataseved);
+        const auto shown = [this] {
+            return QStringList{state().name(), state().companyname(), state().icon(), state().ctype(),
+                               state().macaddress(), state().deviceid(), state().devicekey(),
+                               state().selectedBaudRate(), state().hash(), state().onlinemode() ? "online" : "offline",
+                               QString::fromStdString(compactJson(itemsToJson(state().data())))};
+        };
+        const QStringList before = shown();
+
+        const QString path = m_dir.filePath("other-board.json");
+        writeFile(path, otherComputersWork("ESP8266"));
+        state().importBackupFile(path);
+        QCOMPARE(lastNotice(), QString("Cache imported successfully; the connected board keeps its own chip type, "
+                                       "device id, MAC address and key"));
+        QCOMPARE(state().data().size(), std::size_t(2));
+        QCOMPARE(state().name(), QString("Lab"));
+        QCOMPARE(state().companyname(), QString("ACME"));
+        QCOMPARE(state().selectedBaudRate(), QString("460800"));
+        QVERIFY(!state().onlinemode());
+        QCOMPARE(state().ctype(), board.chip);
+        QCOMPARE(state().deviceid(), board.id);
+        QCOMPARE(state().macaddress(), board.mac);
+        QCOMPARE(state().devicekey(), devicekey);
+        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved).toUtf8(), otherComputersWork("ESP8266"));
+
+        state().undo();
+        QCOMPARE(shown(), before);
+        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved), storedBefore);
+
+        state().importBackupFile(path);
+        const QString folder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QSignalSpy completions(&state(), &ConfigState::completionDialog);
+        state().upload();
+        QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 20000);
+        const QByteArray recorded = readAll(m_dir.filePath("data.json"));
+        QDir::setCurrent(folder);
+        QCOMPARE(withoutUploadTimes(recorded),
+                 QStringLiteral(R"([{"id":"%1","hash":"%2","mac":"%3"}])").arg(board.id, state().hash(), devicekey));
+        state().closePort();
     }
 };
 
