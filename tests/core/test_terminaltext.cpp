@@ -50,7 +50,7 @@ TEST(TerminalText, JsonKeepsItsValueAndLosesItsControls)
     for (const auto &[json, shown] : cases)
         EXPECT_EQ(terminalJson(json), shown) << shown;
 
-    const std::string hostile = "\x1b]0;x\x07 \xc2\x9b" "2J \xe2\x80\xaeexe \xe2\x81\xa6\xc3\xa9\xe2\x81\xa9";
+    const std::string hostile = "\x1b]0;x\x07 \xc2\x9b" "2J \xe2\x80\xae" "exe \xe2\x81\xa6\xc3\xa9\xe2\x81\xa9";
     const nlohmann::ordered_json value{{"id", hostile}, {"list", {hostile, 7}}};
     const std::string shown = terminalJson(value.dump(2));
     EXPECT_EQ(nlohmann::ordered_json::parse(shown), value);
