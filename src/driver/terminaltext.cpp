@@ -110,8 +110,15 @@ std::string terminalText(std::string_view text)
 
 std::string terminalJson(std::string_view json)
 {
-    // A JSON writer's text holds no raw C0 control; one outside a string is white space.
+    // A JSON writer escapes the C0 controls itself (and one outside a text is white space);
+    // DEL it leaves as it is.
     return escaped(
-            json, [](std::string &out, unsigned char byte) { out += static_cast<char>(byte); },
+            json,
+            [](std::string &out, unsigned char byte) {
+                if (byte == 0x7f)
+                    appendCodePointEscape(out, byte);
+                else
+                    out += static_cast<char>(byte);
+            },
             [](std::string &out, unsigned char) { appendCodePointEscape(out, 0xfffd); });
 }

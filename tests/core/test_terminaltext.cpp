@@ -45,16 +45,17 @@ TEST(TerminalText, JsonKeepsItsValueAndLosesItsControls)
         {R"({"mac":"a\u001bb\n\\","n":[1,true]})", R"({"mac":"a\u001bb\n\\","n":[1,true]})"},
         {"\"Salle \xd8\xb6\xd9\x88\xd8\xa1 \xc3\xa9 \xf0\x9f\x92\xa1\"", "\"Salle \xd8\xb6\xd9\x88\xd8\xa1 \xc3\xa9 \xf0\x9f\x92\xa1\""},
         {"\"\xff\"", R"("\ufffd")"},                                                     // not UTF-8
+        {"\"del\x7f\"", R"("del\u007f")"},
         {"", ""},
     };
     for (const auto &[json, shown] : cases)
         EXPECT_EQ(terminalJson(json), shown) << shown;
 
-    const std::string hostile = "\x1b]0;x\x07 \xc2\x9b" "2J \xe2\x80\xae" "exe \xe2\x81\xa6\xc3\xa9\xe2\x81\xa9";
+    const std::string hostile = "\x1b]0;x\x07\x7f \xc2\x9b" "2J \xe2\x80\xae" "exe \xe2\x81\xa6\xc3\xa9\xe2\x81\xa9";
     const nlohmann::ordered_json value{{"id", hostile}, {"list", {hostile, 7}}};
     const std::string shown = terminalJson(value.dump(2));
     EXPECT_EQ(nlohmann::ordered_json::parse(shown), value);
-    for (const char *raw : {"\x1b", "\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa6"})
+    for (const char *raw : {"\x1b", "\x7f", "\xc2\x9b", "\xe2\x80\xae", "\xe2\x81\xa6"})
         EXPECT_EQ(shown.find(raw), std::string::npos) << shown;
 }
 
