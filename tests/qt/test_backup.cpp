@@ -26,22 +26,27 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// A record as another computer saved it, with a board of `chip`.
-QByteArray otherComputersWork(const std::string &chip = "ESP32")
+// A record as another computer saved it.
+SavedWork otherComputersRecord()
 {
     SavedWork work;
-    work.data = {createItem(kind::dht, chip), createItem(kind::relay, chip)};
+    work.data = {createItem(kind::dht, "ESP32"), createItem(kind::relay, "ESP32")};
     work.name = "Lab";
     work.icon = "12";
     work.companyname = "ACME";
-    work.ctype = chip;
+    work.ctype = "ESP32";
     work.macaddress = "24:6F:28:AA:BB:CC";
     work.deviceid = "77";
     work.devicekey = "a1b2";
     work.onlinemode = false;
     work.selectedBaudRate = "460800";
     work.hash = "0f0f";
-    return QByteArray::fromStdString(savedDataJson(work));
+    return work;
+}
+
+QByteArray otherComputersWork()
+{
+    return QByteArray::fromStdString(savedDataJson(otherComputersRecord()));
 }
 
 } // namespace
@@ -226,7 +231,9 @@ private slots:
     // the connected board under its own id.
     void importWithABoardConnectedKeepsItsIdentity()
     {
-        m_board = std::make_unique<DeviceSimulator>(SimulatedDevice{});
+        SimulatedDevice esp8266;
+        esp8266.chip = QStringLiteral("ESP8266");
+        m_board = std::make_unique<DeviceSimulator>(esp8266);
         QVERIFY(m_board->start());
         const SimulatedDevice &board = m_board->device();
         state().choosePort(m_board->portPath());
@@ -234,6 +241,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), 20000);
         QCOMPARE(state().deviceid(), board.id);
         state().setNameText("Desk");
+        state().saveincahe(); // the work as saved before the import
         const QString devicekey = state().devicekey();
         const QString storedBefore = m_prefs.values.value(preferencekeys::dataseved);
         const auto shown = [this] {
@@ -244,12 +252,17 @@ private slots:
         };
         const QStringList before = shown();
 
+        // One item: the upload refuses two on one pin.
+        SavedWork otherBoard = otherComputersRecord();
+        otherBoard.data.resize(1);
+        const QByteArray backup = QByteArray::fromStdString(savedDataJson(otherBoard));
         const QString path = m_dir.filePath("other-board.json");
-        writeFile(path, otherComputersWork("ESP8266"));
-        state().importBackupFile(path);
+        writeFile(path, backup);
+        m_dialogs.answers << path;
+        state()._importCache();
         QCOMPARE(lastNotice(), QString("Cache imported successfully; the connected board keeps its own chip type, "
                                        "device id, MAC address and key"));
-        QCOMPARE(state().data().size(), std::size_t(2));
+        QCOMPARE(state().data().size(), std::size_t(1));
         QCOMPARE(state().name(), QString("Lab"));
         QCOMPARE(state().companyname(), QString("ACME"));
         QCOMPARE(state().selectedBaudRate(), QString("460800"));
@@ -258,18 +271,21 @@ private slots:
         QCOMPARE(state().deviceid(), board.id);
         QCOMPARE(state().macaddress(), board.mac);
         QCOMPARE(state().devicekey(), devicekey);
-        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved).toUtf8(), otherComputersWork("ESP8266"));
+        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved).toUtf8(), backup);
 
         state().undo();
         QCOMPARE(shown(), before);
         QCOMPARE(m_prefs.values.value(preferencekeys::dataseved), storedBefore);
 
-        state().importBackupFile(path);
+        m_dialogs.answers << path;
+        state()._importCache();
         const QString folder = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
         QSignalSpy completions(&state(), &ConfigState::completionDialog);
+        QSignalSpy errors(&state(), &ConfigState::errorDialog);
         state().upload();
-        QTRY_COMPARE_WITH_TIMEOUT(completions.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(completions.size() + errors.size(), 1, 20000);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
         const QByteArray recorded = readAll(m_dir.filePath("data.json"));
         QDir::setCurrent(folder);
         QCOMPARE(withoutUploadTimes(recorded),
