@@ -3,6 +3,7 @@
 #include "boardpass.h"
 #include "command.h"
 #include "devicecli.h"
+#include "itemsjson.h"
 #include "outboxdelivery.h"
 #include "stationbatch.h"
 #include "stopsignals.h"
@@ -55,7 +56,7 @@ std::string resultText(const BoardPass &pass)
 
 void printJson(const nlohmann::ordered_json &line)
 {
-    std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    std::cout << terminalJson(compactJson(line)) << std::endl;
 }
 
 // The members upload --json prints for a port that ended.

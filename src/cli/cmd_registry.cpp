@@ -110,7 +110,7 @@ int show(PostgresRegistry &registry, const QString &uri, const std::string &id)
     json["station"] = row->station.toStdString();
     json["config"] = row->config.toStdString();
     json["widget"] = row->widget.toStdString();
-    std::cout << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    std::cout << terminalJson(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << std::endl;
     return cliexit::ok;
 }
 

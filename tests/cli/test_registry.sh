@@ -63,6 +63,17 @@ run odd registry show "$odd" --registry "$uri"
 [ "$code" = 0 ] && [[ "$out" == *'"id": "9'"'"'\";DROP TABLE devices;'"'"'"'* ]] || fail "odd id: show $code '$out' '$err'"
 [ "$(sql "$uri" "SELECT count(*) FROM devices")" = 2 ] || fail "odd id: the table holds $(sql "$uri" "SELECT count(*) FROM devices") rows"
 
+# An id holding a C1 control and a direction override, in a database of its own: show prints
+# them as JSON escapes, never raw.
+rlo="$(printf '\342\200\256')" csi="$(printf '\302\233')"
+bidi_uri="$(bash "$cluster" createdb "$shared_state" cli_registry_bidi)"
+wired_device bidi --id "r${rlo}${csi}x"
+run bidi upload --port "$work/bidi.tty" "$items" --offline --registry "$bidi_uri"
+[ "$code" = 0 ] || fail "bidi id: $code '$err'"
+run bidi registry show "r${rlo}${csi}x" --registry "$bidi_uri"
+[ "$code" = 0 ] && [[ "$out" == *'"id": "r\u202e\u009bx"'* ]] || fail "bidi id: show $code '$out' '$err'"
+[[ "$out" != *"$rlo"* && "$out" != *"$csi"* ]] || fail "bidi id: a raw control was printed: '$out'"
+
 # Two stations at once: one device of each, and one device both configure.
 for n in 1 2; do
     mkdir -p "$work/station$n/.config/DAZ"

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "devicesimulator.h"
 #include "fakepreferencestore.h"
+#include "filesizelimit.h"
 #include "flasheroutput.h"
 #include "itemsjson.h"
 #include "qtprocesslauncher.h"
@@ -289,6 +290,47 @@ private slots:
         const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 6);
         QCOMPARE(lines.filter("device id met before in this batch").size(), 2);
+    }
+
+    // The disk fills up while a pass's line is written: the cut line is taken back, the disk's
+    // own reason is told, and the next line starts on a line of its own.
+    void aFullDiskLeavesWholeLogLines()
+    {
+        Station station;
+        BoardPass *pass = station.board("401");
+        QVERIFY(pass);
+        StationWork work = station.work(false);
+        work.items = sampleItems();
+        station.batch->setWork(work);
+        QSignalSpy allDone(station.batch.get(), &StationBatch::allFinished);
+        QSignalSpy logFailed(station.batch.get(), &StationBatch::logFailed);
+        QFile log(station.dir.filePath("station-log.csv"));
+        station.batch->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 1, 30000);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray before = log.readAll();
+        log.close();
+
+        {
+            FileSizeLimit full(static_cast<rlim_t>(before.size() + 10));
+            QVERIFY(station.batch->startOne(pass->port()));
+            QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 2, 30000);
+        }
+        QCOMPARE(logFailed.size(), 1);
+        QCOMPARE(logFailed.first().first().toString(), QString("File too large"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), before);
+        log.close();
+
+        QVERIFY(station.batch->startOne(pass->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 3, 30000);
+        QCOMPARE(logFailed.size(), 1);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray after = log.readAll();
+        QVERIFY(after.startsWith(before));
+        const QList<QByteArray> added = after.mid(before.size()).split('\n');
+        QCOMPARE(added.size(), 2); // one line, and "" after its CR LF
+        QVERIFY2(added.first().startsWith("20") && added.first().contains(",401,"), added.first().constData());
     }
 };
 

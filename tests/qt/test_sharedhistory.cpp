@@ -10,6 +10,7 @@
 #include "fakecredentialstore.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
+#include "filesizelimit.h"
 #include "historyview.h"
 #include "mainscene.h"
 #include "postgresregistry.h"
@@ -203,6 +204,36 @@ private slots:
         QCOMPARE(lines.size(), numberedDevices + 3); // the header, the rows, "" after the last CR LF
         QVERIFY2(lines.at(1).startsWith(numberedId(450).toUtf8() + ','), lines.at(1).constData());
         QVERIFY2(lines.at(1).endsWith(",bench-1\r"), lines.at(1).constData());
+    }
+
+    // A disk that fills up during the export: the notice gives the disk's reason, the file
+    // that was there stays as it was and no cut-off copy is left beside it. The limit stops
+    // the last bytes only, the ones that leave the writer's buffer when the file is finished.
+    void exportOnAFullDiskIsSaid()
+    {
+        m_prefs.values.insert(settingskeys::registryUrl, m_lineUri);
+        startScene();
+        QVERIFY(openHistory());
+        QSignalSpy notices(&scene().state(), &ConfigState::notice);
+        const QString whole = m_work->filePath("whole.csv");
+        m_dialogs.answers << whole;
+        scene().click(scene().shown("historyExportButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 20000);
+        const qint64 size = QFileInfo(whole).size();
+        QVERIFY(size > 0);
+
+        const QString path = m_work->filePath("line.csv");
+        QVERIFY(writeAll(path, "the export of yesterday\r\n"));
+        const QStringList before = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
+        {
+            FileSizeLimit full(static_cast<rlim_t>(size - 1));
+            m_dialogs.answers << path;
+            scene().click(scene().shown("historyExportButton"));
+            QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 20000);
+        }
+        QCOMPARE(notices.last().first().toString(), QString("Cannot write line.csv: File too large"));
+        QCOMPARE(readAll(path), QByteArray("the export of yesterday\r\n"));
+        QCOMPARE(QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden), before);
     }
 
     // The view says why it has no rows and stays usable: the search takes keys, Close closes.
