@@ -39,7 +39,9 @@ int recordOne(const QString &path, const QString &id)
     QObject::connect(&recorder, &RegistryRecorder::recorded, [&status] { status = 0; });
     QObject::connect(&recorder, &RegistryRecorder::notRecorded,
                      [](const QString &error) { std::fprintf(stderr, "%s\n", qPrintable(error)); });
-    QObject::connect(&recorder, &RegistryRecorder::settled, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The program's application is a QCoreApplication: qApp would name a QGuiApplication.
+    QObject::connect(&recorder, &RegistryRecorder::settled, QCoreApplication::instance(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     recorder.record(path, id, QString(64, 'd'), QStringLiteral("6b6579"), QStringLiteral("2026-03-02T10:00:00Z"));
     if (recorder.pending())
         QCoreApplication::exec();

@@ -50,7 +50,8 @@ void fill(const QString &uri, int rows)
             "INSERT INTO devices SELECT 'dev' || g, 'AA:BB:' || g, md5(g::text) || md5((g * 7)::text), "
             "to_char(timestamp '2026-01-01' + g * interval '1 second', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), "
             "'station ' || (g % 8), '[\"0201120d00c800\",\"0001050d0b0500\"]', "
-            "'{\"name\":\"Hall\",\"type\":\"relay\",\"pins\":[1,2,3],\"id\":\"dev' || g || '\"}' "
+            "'{\"name\":\"Hall\",\"type\":\"relay\",\"pins\":[1,2,3],\"id\":\"dev' || g || '\"}', "
+            "(timestamp '2026-01-01' + g * interval '1 second') AT TIME ZONE 'UTC' "
             "FROM generate_series(1, %1) g; ANALYZE devices").arg(rows).toUtf8();
     PQclear(PQexec(conn, statement.constData()));
     PQfinish(conn);

@@ -1,6 +1,7 @@
 // The flashing tool's standard output, in the chunks the process delivers, split into the
-// lines the drawer shows and read for progress. Chunks end with a backslash and one more
-// character ("\\" stands for a backslash inside a chunk).
+// lines the drawer shows (none longer than the splitter's limit) and read for progress.
+// Chunks end with a backslash and one more character ("\\" stands for a backslash inside a
+// chunk).
 #include "flasheroutput.h"
 #include "zozfile.h"
 
@@ -13,7 +14,8 @@ namespace {
 void checkLines(const std::vector<std::string> &lines)
 {
     for (const std::string &line : lines) {
-        if (line.find_first_of("\r\n") != std::string::npos || !isValidUtf8(line))
+        if (line.find_first_of("\r\n") != std::string::npos || !isValidUtf8(line)
+            || line.size() > FlasherLineSplitter::maxLineBytes)
             std::abort();
         if (const auto percent = flasherProgress(line); percent && (*percent < 0 || *percent > 100))
             std::abort();

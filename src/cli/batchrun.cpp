@@ -3,25 +3,33 @@
 #include "boardpass.h"
 #include "command.h"
 #include "devicecli.h"
+#include "itemsjson.h"
 #include "outboxdelivery.h"
 #include "stationbatch.h"
+#include "stopsignals.h"
 #include "terminaltext.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <iostream>
+#include <utility>
 #include <vector>
 
 namespace batchrun {
 
 namespace {
 
-// A completed upload whose device data.json does not hold.
+// A completed upload whose device data.json does not hold, or the shared registry refused.
 constexpr int notRecordedStatus = 3;
+
+// How long the program waits, once every pass ended, for their records to reach the shared
+// registry; what has not gone by then waits in the outbox.
+constexpr int sharedDeliveryWaitMs = 60000;
 
 std::string text(const QString &value)
 {
@@ -48,7 +56,7 @@ std::string resultText(const BoardPass &pass)
 
 void printJson(const nlohmann::ordered_json &line)
 {
-    std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    std::cout << terminalJson(compactJson(line)) << std::endl;
 }
 
 // The members upload --json prints for a port that ended.
@@ -198,32 +206,66 @@ private:
 
 } // namespace
 
+// Waits until every pass's record has gone to the shared registry or waits in the outbox
+// (where each is from before its pass ended), at most `milliseconds`.
+void awaitSharedDeliveries(const StationBatch &batch, int milliseconds)
+{
+    const auto delivering = [&batch] {
+        const auto passes = batch.passes();
+        return std::any_of(passes.begin(), passes.end(), [](const BoardPass *p) { return p->sharedRegistryDelivering(); });
+    };
+    if (!delivering())
+        return;
+    QEventLoop loop;
+    for (BoardPass *pass : batch.passes())
+        QObject::connect(pass, &BoardPass::sharedRegistryIdle, &loop, [&loop, &delivering] {
+            if (!delivering())
+                loop.quit();
+        });
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 int run(StationBatch &batch, const Printing &printing, bool recordedMatters)
 {
     Printer printer(batch, printing);
     for (BoardPass *pass : batch.passes())
         printer.watch(*pass);
     QString sharedError;
-    for (BoardPass *pass : batch.passes())
+    bool sharedRefused = false;
+    for (BoardPass *pass : batch.passes()) {
         QObject::connect(pass, &BoardPass::sharedRegistryUnreachable,
                          [&sharedError](const QString &error) { sharedError = error; });
+        // Its notice says so, with the server's reason.
+        QObject::connect(pass, &BoardPass::sharedRegistryRefused, [&sharedRefused] { sharedRefused = true; });
+    }
     QEventLoop loop;
     QObject::connect(&batch, &StationBatch::passFinished, &loop, [&printer](BoardPass *pass) { printer.ended(*pass); });
     QObject::connect(&batch, &StationBatch::allFinished, &loop, [&loop] { loop.quit(); });
     QObject::connect(&batch, &StationBatch::logFailed, &loop, [&printing](const QString &error) {
         std::cerr << printing.command << ": cannot write the station log: " << terminalText(text(error)) << "\n";
     });
+    // Told to stop, every pass ends now, a flasher with it (it would otherwise go on holding
+    // its port), and the table still says what became of each board.
+    bool told = false;
+    const StopSignals stop([&] {
+        if (!std::exchange(told, true))
+            std::cerr << printing.command << ": interrupted: ending every pass and its flasher\n";
+        batch.interrupt();
+    });
     batch.startAll();
     if (batch.running()) // quit() before exec() would not end it
         loop.exec();
     printer.summary();
     // Said once for all ports; the exit status stays the upload's own.
-    if (printing.sharedRegistry)
+    if (printing.sharedRegistry) {
+        awaitSharedDeliveries(batch, sharedDeliveryWaitMs);
         if (const int waiting = sharedOutboxCount(sharedOutboxPath()))
             std::cerr << printing.command << ": " << terminalText(text(sharedOutboxWaitingNotice(waiting)))
                       << "; daz-uvezer-cli registry sync sends them"
                       << (sharedError.isEmpty() ? std::string() : " (" + terminalText(text(sharedError)) + ")")
                       << "\n";
+    }
 
     const auto passes = batch.passes();
     const auto all = [&passes](auto test) { return std::all_of(passes.begin(), passes.end(), test); };
@@ -231,7 +273,7 @@ int run(StationBatch &batch, const Printing &printing, bool recordedMatters)
         return cliexit::failure;
     if (!recordedMatters)
         return cliexit::ok;
-    return all([](const BoardPass *p) { return p->recorded(); }) ? cliexit::ok : notRecordedStatus;
+    return all([](const BoardPass *p) { return p->recorded(); }) && !sharedRefused ? cliexit::ok : notRecordedStatus;
 }
 
 } // namespace batchrun

@@ -19,9 +19,10 @@ struct Printing {
     bool sharedRegistry = false;  // a shared registry is set: say once how many records wait
 };
 
-// Starts every pass of `batch` and returns when all have ended; the exit status: 0 all
+// Starts every pass of `batch` and returns when all have ended and their shared registry
+// records have gone or wait in the outbox (at most a minute more); the exit status: 0 all
 // completed and recorded, 1 one did not complete, 3 all completed but one is not in data.json
-// (`recordedMatters` false: 0 or 1 only).
+// or the shared registry refused its record (`recordedMatters` false: 0 or 1 only).
 int run(StationBatch &batch, const Printing &printing, bool recordedMatters = true);
 
 } // namespace batchrun

@@ -8,6 +8,7 @@
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
 #include "stationbatch.h"
+#include "stopsignals.h"
 #include "terminaltext.h"
 
 #include <QEventLoop>
@@ -116,13 +117,27 @@ int run(const std::vector<std::string> &args)
         devicecli::printIdentity(state);
         loop.exit(cliexit::ok);
     });
+    // Told to stop, the flasher is ended rather than left holding the port.
+    bool interrupted = false;
+    const StopSignals stop([&] {
+        interrupted = true;
+        if (state.flasherRunning())
+            state.endFlashers(); // its end below says the rest
+        else
+            fail("stopped");
+    });
+    // Why the flasher's run did not end well (it fell silent, it failed), as the window says it.
+    QString flasherError;
+    QObject::connect(&state, &ConfigState::errorDialog, &loop, [&](const QString &text) { flasherError = text; });
     QObject::connect(&state, &ConfigState::flasherFinished, &loop, [&](bool started) {
-        if (!started)
+        if (interrupted)
+            fail(reset ? "stopped" : "stopped: " + flasher::stoppedMessage.toStdString());
+        else if (!started)
             fail("no flasher \"" + flasher::executableName.toStdString()
                  + "\" could be started; put it in the working directory or beside daz-uvezer-cli,"
                    " or name its place in the settings/flasherPath setting");
         else if (!reset)
-            fail("the flasher ended without restarting the device");
+            fail(flasherError.isEmpty() ? "the flasher ended without restarting the device" : flasherError.toStdString());
     });
     // A missing flasher is reported at once: start inside the loop so its exit counts.
     QTimer::singleShot(0, &loop, [&] { state.uploadFirmware(); });
@@ -138,7 +153,9 @@ const bool registered = registerCliCommand({
     "[-erase true], and prints each line it writes. The flasher is looked for in the working\n"
     "directory, beside this program, then at the settings/flasherPath setting. After \"Hard\n"
     "resetting via RTS pin...\" it waits for the device to restart, reconnects and prints the\n"
-    "device's identity as identify does.\n"
+    "device's identity as identify does. A flasher that writes no line for\n"
+    "settings/flasherSilenceSeconds (120 s) is ended; SIGINT or SIGTERM ends the flasher and\n"
+    "what it started (the board may need flashing again).\n"
     "Given --port more than once, every port gets its own flasher at the same time and a line\n"
     "per stage change (\"PORT: flashing 42 %\", \"PORT: identified 4711\", \"PORT: done\",\n"
     "\"PORT: failed while STAGE: REASON\"), then a table of the ports; one that fails does not\n"
@@ -147,8 +164,9 @@ const bool registered = registerCliCommand({
     "  --baud RATE  the flasher's speed: 115200 (default), 9600, 57600, 230400 or 921600\n"
     "  --erase      erase the whole flash before writing the firmware\n"
     "  --verbose    write the diagnostic log (each message sent, each reply) to stderr",
-    "no flasher could be started, the flasher ended without restarting the device, or the\n"
-    "device did not answer after the restart (on any of the ports)",
+    "no flasher could be started, the flasher fell silent or ended without restarting the\n"
+    "device, the device did not answer after the restart (on any of the ports), or the run\n"
+    "was stopped (SIGINT, SIGTERM)",
     run,
 });
 

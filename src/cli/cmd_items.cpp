@@ -172,7 +172,7 @@ int runNewItem(const std::vector<std::string> &args)
     if (!kindCode || !isCatalogueKind(*kindCode))
         return usageError("new-item", "\"" + parsed.positional[0] + "\" is not a kind of the catalogue");
     const std::string chip = parsed.option("--chip").value_or("ESP8266");
-    std::cout << compactJson(itemsToJson({createItem(*kindCode, chip)})[0]) << "\n";
+    std::cout << terminalJson(compactJson(itemsToJson({createItem(*kindCode, chip)})[0])) << "\n";
     return cliexit::ok;
 }
 
@@ -260,7 +260,7 @@ int runLint(const std::vector<std::string> &args)
         entry["reason"] = finding.reason;
         findings.push_back(std::move(entry));
     }
-    std::cout << compactJson(findings) << "\n";
+    std::cout << terminalJson(compactJson(findings)) << "\n";
     return findings.empty() ? cliexit::ok : cliexit::failure;
 }
 
@@ -277,7 +277,7 @@ int runDeviceConfig(const std::vector<std::string> &args)
     const Generation generation = createwidget(*items, "", "5");
     if (generation.error)
         return failure("device-config", *generation.error);
-    std::cout << compactJson(generation.deviceConfig) << "\n";
+    std::cout << terminalJson(compactJson(generation.deviceConfig)) << "\n";
     return cliexit::ok;
 }
 

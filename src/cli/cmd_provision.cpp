@@ -53,6 +53,9 @@ const bool registered = registerCliCommand({
     "REASON\"), then upload's table with a STAGE column (the stage reached). A device id met\n"
     "twice in one run is flagged on its line. Each ended pass is appended to station-log.csv\n"
     "in the working directory (time, port, deviceid, macaddress, stage, result, reason).\n"
+    "A flasher that writes no line for settings/flasherSilenceSeconds (120 s) is ended and its\n"
+    "port fails. SIGINT or SIGTERM ends every pass at once, each running flasher with what it\n"
+    "started (the board may need flashing again), and the table is still printed.\n"
     "  --port PORT        a board's serial port (daz-uvezer-cli ports lists them); repeatable\n"
     "  ITEMS              a JSON array of items (see check --help) or a configuration file (.zoz)\n"
     "  --flash            flash the firmware first\n"
@@ -67,10 +70,10 @@ const bool registered = registerCliCommand({
     "                     it failed, \"failedStage\"\n"
     "  --verbose          write the diagnostic log (each message sent, each reply) to stderr",
     "a board's pass did not complete: ITEMS cannot be read, there are no usable credentials,\n"
-    "the flasher is missing, cannot start or ended without restarting the board, PORT cannot\n"
-    "be opened, the device did not answer or did not confirm with \"configdone\", the list\n"
-    "fails the check, or (online) the server refused the device or could not be reached; the\n"
-    "reason is in the port's line\n"
+    "the flasher is missing, cannot start, fell silent or ended without restarting the board,\n"
+    "PORT cannot be opened or went away, the device did not answer or did not confirm with\n"
+    "\"configdone\", the list fails the check, (online) the server refused the device or could\n"
+    "not be reached, or the run was stopped (SIGINT, SIGTERM); the reason is in the port's line\n"
     "3  every pass completed, but a device is not recorded in data.json (as upload)",
     run,
 });

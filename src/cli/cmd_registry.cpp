@@ -5,8 +5,10 @@
 #include "credentialstore.h"
 #include "keychaincredentialstore.h"
 #include "outboxdelivery.h"
+#include "outboxfile.h"
 #include "postgresregistry.h"
 #include "settingspreferencestore.h"
+#include "sharedregistryclient.h"
 #include "sharedrows.h"
 #include "terminaltext.h"
 
@@ -54,21 +56,36 @@ QString storedPassword()
     return password;
 }
 
+// How long sync waits for another program that is sending the outbox's records.
+constexpr int otherSenderWaitMs = 60000;
+
 int sync(PostgresRegistry &registry, const QString &uri)
 {
     const QString outbox = sharedOutboxPath();
-    const int before = sharedOutboxCount(outbox);
-    const OutboxDelivery delivery = deliverToSharedRegistry(registry, uri, storedPassword(), outbox, std::nullopt);
+    OutboxBounds bounds;
+    bounds.sendWaitMs = otherSenderWaitMs;
+    const OutboxDelivery delivery = sendSharedOutbox(registry, uri, storedPassword(), outbox, bounds);
+    const auto say = [](const QString &text) { std::cerr << "registry: " << terminalText(text.toStdString()) << "\n"; };
+    for (const QString &text : delivery.unchanged)
+        say(text);
     if (!delivery.movedAside.isEmpty())
-        std::cerr << "registry: an unreadable outbox was moved to " << terminalText(delivery.movedAside.toStdString())
-                  << "\n";
-    if (delivery.waiting > 0) {
-        std::cerr << "registry: " << terminalText(sharedOutboxWaitingNotice(delivery.waiting).toStdString()) << "\n";
-        return fail(delivery.error.toStdString());
-    }
+        say(QStringLiteral("an unreadable outbox was moved to %1").arg(delivery.movedAside));
+    if (delivery.refused > 0)
+        say(sharedOutboxRefusedNotice(delivery.refused, OutboxFile::refusedPath(outbox), delivery.refusal));
+    // Records that no sync will send make it fail for as long as they are there.
+    const QStringList aside = OutboxFile::setAsideFiles(outbox);
+    for (const QString &file : aside)
+        say(QStringLiteral("%1 holds devices that are not sent: deal with them, then remove it").arg(file));
+    if (delivery.waiting > 0)
+        say(sharedOutboxWaitingNotice(delivery.waiting));
     if (!delivery.error.isEmpty())
-        return fail(delivery.error.toStdString());
-    std::cout << "sent " << std::max(0, before - delivery.waiting) << ", nothing waits\n";
+        say(delivery.error);
+    if (delivery.waiting > 0 || !delivery.error.isEmpty() || !aside.isEmpty()) {
+        if (delivery.sent > 0)
+            say(QStringLiteral("sent %1").arg(delivery.sent));
+        return cliexit::failure;
+    }
+    std::cout << "sent " << delivery.sent << ", nothing waits\n";
     return cliexit::ok;
 }
 
@@ -93,7 +110,7 @@ int show(PostgresRegistry &registry, const QString &uri, const std::string &id)
     json["station"] = row->station.toStdString();
     json["config"] = row->config.toStdString();
     json["widget"] = row->widget.toStdString();
-    std::cout << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    std::cout << terminalJson(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << std::endl;
     return cliexit::ok;
 }
 
@@ -156,10 +173,12 @@ int run(const std::vector<std::string> &args)
         return usageError("give sync, show ID or export --csv FILE");
 
     SettingsPreferenceStore preferences;
-    const QString uri = uriOption ? QString::fromStdString(*uriOption).trimmed() : AppSettings::load(&preferences).registryUrl;
+    const AppSettings settings = AppSettings::load(&preferences);
+    const QString uri = uriOption ? QString::fromStdString(*uriOption).trimmed() : settings.registryUrl;
     if (uri.isEmpty())
         return usageError("no shared registry: give --registry URI or set settings/registryUrl");
     PostgresRegistry registry;
+    applySharedRegistrySettings(registry, settings);
     if (what == "sync")
         return sync(registry, uri);
     if (what == "show")
@@ -172,7 +191,12 @@ const bool registered = registerCliCommand({
     usageLine,
     "The line's shared registry on a PostgreSQL server, where every station records its devices.\n"
     "  sync              sends the devices waiting in registry-outbox.json (in the working\n"
-    "                    directory) to the registry; what still cannot go stays there\n"
+    "                    directory) to the registry; what still cannot go stays there; a\n"
+    "                    device the registry refuses (a constraint it holds) is set aside in\n"
+    "                    registry-outbox.refused.json, in the same format, and the rest go;\n"
+    "                    an outbox that cannot be read is moved to\n"
+    "                    registry-outbox.json.unreadable-TIME; one sync runs at a time (another\n"
+    "                    waits up to a minute) and says how many it sent\n"
     "  show ID           prints the device's row as JSON: id, mac, hash, uploaded, station, and\n"
     "                    the exact texts of its device configuration and widget description\n"
     "  export            with --csv, writes every row to FILE, newest first\n"
@@ -181,7 +205,9 @@ const bool registered = registerCliCommand({
     "                    such as postgresql://station@db.example/line?sslmode=verify-full; it never\n"
     "                    holds the password, which comes from the credential store (key\n"
     "                    \"registryPassword\") or libpq's ~/.pgpass or ~/.pg_service.conf",
-    "sync: devices still wait in registry-outbox.json (how many, and why, on stderr);\n"
+    "sync: devices still wait in registry-outbox.json (how many, and why, on stderr), or\n"
+    "devices are set aside beside it (refused, or an unreadable outbox moved aside: each\n"
+    "file is named, and sync fails until it is dealt with);\n"
     "show: no such device; export: FILE cannot be written; any: the registry cannot be reached,\n"
     "refuses the login or has tables of a newer version",
     run,

@@ -2,40 +2,16 @@
 #include "command.h"
 #include "devicecli.h"
 #include "devicesimulator.h"
+#include "stopsignals.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace cmd_simulate {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto ignored = ::write(signalPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT end the event loop, so the link is removed and the terminal closed.
-bool quitOnSignals()
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return false;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
-}
 
 // Replaces an old link, never a file that is not a link.
 bool makeLink(const QString &link, const QString &target)
@@ -89,7 +65,9 @@ int run(const std::vector<std::string> &args)
                   << "; give a PATH in a writable folder that is not an existing file\n";
         return cliexit::failure;
     }
-    if (!quitOnSignals()) {
+    // SIGTERM and SIGINT end the event loop, so the link is removed and the terminal closed.
+    const StopSignals stop([] { QCoreApplication::quit(); });
+    if (!stop.watching()) {
         std::cerr << "simulate: cannot watch for signals\n";
         return cliexit::failure;
     }

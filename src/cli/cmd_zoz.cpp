@@ -61,7 +61,7 @@ int decrypt(const AppSettings &settings, const QString &path)
     const auto items = json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
     if (!items)
         return fail(path.toStdString() + ": " + error);
-    std::cout << compactJson(itemsToJson(*items)) << "\n";
+    std::cout << terminalJson(compactJson(itemsToJson(*items))) << "\n";
     return cliexit::ok;
 }
 

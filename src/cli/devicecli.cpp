@@ -2,6 +2,7 @@
 
 #include "configstate.h"
 #include "diagnosticlog.h"
+#include "itemsjson.h"
 #include "porttexts.h"
 #include "terminaltext.h"
 
@@ -93,7 +94,7 @@ void printIdentity(const ConfigState &state)
     identity["deviceid"] = state.deviceid().toStdString();
     identity["macaddress"] = state.macaddress().toStdString();
     identity["devicekey"] = state.devicekey().toStdString();
-    std::cout << identity.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
+    std::cout << terminalJson(compactJson(identity)) << std::endl;
 }
 
 } // namespace devicecli

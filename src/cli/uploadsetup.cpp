@@ -295,6 +295,8 @@ const char *const optionsHelp =
     "  --timeout S        seconds given to the server (default 30); the device gets 2 s more\n"
     "  --registry URI     also record the device in this shared registry (a PostgreSQL\n"
     "                     connection URI; default the setting settings/registryUrl); a device\n"
-    "                     that cannot reach it waits in registry-outbox.json, said on stderr\n";
+    "                     that cannot reach it waits in registry-outbox.json, said on stderr;\n"
+    "                     one it refuses is set aside in registry-outbox.refused.json, said on\n"
+    "                     stderr with its reason, and the exit status is 3\n";
 
 } // namespace uploadsetup

@@ -4,23 +4,54 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
+
+namespace {
+
+// The cut may have split the last character: its first bytes go.
+void dropCutCharacter(std::string &text)
+{
+    std::size_t start = text.size();
+    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80 && text.size() - start < 3)
+        --start;
+    if (start == 0)
+        return;
+    const auto lead = static_cast<unsigned char>(text[start - 1]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (text.size() - (start - 1) < length)
+        text.resize(start - 1);
+}
+
+} // namespace
 
 std::vector<std::string> FlasherLineSplitter::feed(std::string_view chunk)
 {
     std::vector<std::string> lines;
-    for (char c : chunk) {
-        const bool skip = m_skipLineFeed && c == '\n';
-        m_skipLineFeed = false;
-        if (skip)
+    std::size_t at = 0;
+    while (at < chunk.size()) {
+        if (std::exchange(m_skipLineFeed, false) && chunk[at] == '\n') {
+            ++at;
             continue;
-        if (c == '\r' || c == '\n') {
-            takeLine(lines);
-            m_skipLineFeed = c == '\r';
-        } else {
-            m_partial.push_back(c);
         }
+        const std::size_t end = chunk.find_first_of("\r\n", at);
+        keep(chunk.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos)
+            break;
+        takeLine(lines);
+        m_skipLineFeed = chunk[end] == '\r';
+        at = end + 1;
     }
     return lines;
+}
+
+void FlasherLineSplitter::keep(std::string_view text)
+{
+    const std::size_t room = maxLineBytes - m_partial.size();
+    if (text.size() > room) {
+        m_cut = true;
+        text = text.substr(0, room);
+    }
+    m_partial.append(text);
 }
 
 std::vector<std::string> FlasherLineSplitter::finish()
@@ -34,6 +65,9 @@ std::vector<std::string> FlasherLineSplitter::finish()
 
 void FlasherLineSplitter::takeLine(std::vector<std::string> &lines)
 {
+    if (m_cut)
+        dropCutCharacter(m_partial);
+    m_cut = false;
     if (isValidUtf8(m_partial))
         lines.push_back(m_partial);
     m_partial.clear();

@@ -63,26 +63,24 @@ std::size_t utf8Sequence(std::string_view text, char32_t &cp)
     return length;
 }
 
-} // namespace
-
-std::string terminalText(std::string_view text)
+// Walks `text` and writes each part: an ASCII byte and a shown code point as they are, the
+// others through the given escapes.
+template <typename AsciiByte, typename BadByte>
+std::string escaped(std::string_view text, const AsciiByte &asciiByte, const BadByte &badByte)
 {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
         const auto byte = static_cast<unsigned char>(text[0]);
         if (byte < 0x80) {
-            if (byte < 0x20 || byte == 0x7f)
-                appendByteEscape(out, byte);
-            else
-                out += static_cast<char>(byte);
+            asciiByte(out, byte);
             text.remove_prefix(1);
             continue;
         }
         char32_t cp = 0;
         const std::size_t length = utf8Sequence(text, cp);
         if (length == 0) {
-            appendByteEscape(out, byte);
+            badByte(out, byte);
             text.remove_prefix(1);
         } else {
             if (isHiddenControl(cp))
@@ -93,4 +91,34 @@ std::string terminalText(std::string_view text)
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string terminalText(std::string_view text)
+{
+    return escaped(
+            text,
+            [](std::string &out, unsigned char byte) {
+                if (byte < 0x20 || byte == 0x7f)
+                    appendByteEscape(out, byte);
+                else
+                    out += static_cast<char>(byte);
+            },
+            appendByteEscape);
+}
+
+std::string terminalJson(std::string_view json)
+{
+    // A JSON writer escapes the C0 controls itself (and one outside a text is white space);
+    // DEL it leaves as it is.
+    return escaped(
+            json,
+            [](std::string &out, unsigned char byte) {
+                if (byte == 0x7f)
+                    appendCodePointEscape(out, byte);
+                else
+                    out += static_cast<char>(byte);
+            },
+            [](std::string &out, unsigned char) { appendCodePointEscape(out, 0xfffd); });
 }

@@ -5,6 +5,7 @@
 #include "scenecleanup.h"
 #include "screenshot.h"
 #include "screenshotdemo.h"
+#include "stopsignals.h"
 #include "tlslibrary.h"
 #include "windowsetup.h"
 
@@ -79,6 +80,9 @@ int main(int argc, char *argv[])
     }
     showMainWindow(window);
 
+    // Told to stop, the program ends as when the window closes: the scene and the state go,
+    // and every flasher they still run goes with them, rather than be left holding its port.
+    const StopSignals stop([] { QCoreApplication::quit(); });
     const int code = app.exec();
     state.dispose();
     engine.reset();

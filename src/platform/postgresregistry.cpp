@@ -1,55 +1,17 @@
 #include "postgresregistry.h"
 
+#include "registryaddress.h"
 #include "sharedrows.h"
 
 #include <libpq-fe.h>
 
-#include <QStringList>
-
-#include <memory>
+#include <QDateTime>
 
 namespace {
 
-struct ResultFree {
-    void operator()(PGresult *result) const { PQclear(result); }
-};
-using Result = std::unique_ptr<PGresult, ResultFree>;
+using Params = PgSession::Params;
 
-// Parameters of one statement, kept alive as UTF-8 while it runs.
-class Params
-{
-public:
-    Params &operator<<(const QString &text)
-    {
-        m_bytes.push_back(text.toUtf8());
-        return *this;
-    }
-    Params &operator<<(const std::string &text)
-    {
-        m_bytes.push_back(QByteArray::fromStdString(text));
-        return *this;
-    }
-    int count() const { return static_cast<int>(m_bytes.size()); }
-    std::vector<const char *> values() const
-    {
-        std::vector<const char *> values;
-        for (const QByteArray &bytes : m_bytes)
-            values.push_back(bytes.constData());
-        return values;
-    }
-
-private:
-    std::vector<QByteArray> m_bytes;
-};
-
-Result run(PGconn *conn, const char *statement, const Params &params = Params())
-{
-    const auto values = params.values();
-    return Result(PQexecParams(conn, statement, params.count(), nullptr, values.empty() ? nullptr : values.data(),
-                               nullptr, nullptr, 0));
-}
-
-bool ok(const Result &result)
+bool ok(const PgSession::Result &result)
 {
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
@@ -60,70 +22,105 @@ QString text(const PGresult *result, int row, int column)
     return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
-// libpq's messages end with a line break and may run over several lines.
-QString oneLine(const char *message)
+QByteArray sqlState(const PgSession::Result &result)
 {
-    return QString::fromUtf8(message).trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "));
+    const char *state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QByteArray(state) : QByteArray();
+}
+
+// A record the server turned away for what it holds (a value it cannot take, a constraint):
+// sending it again cannot help, unlike a server that is busy or a login that lacks a right.
+bool refusesTheRecord(const QByteArray &state)
+{
+    return state.startsWith("22") || state.startsWith("23") || state.startsWith("54");
 }
 
 // A login that reached the server and was turned away, as opposed to a server not there.
-bool loginRefused(PGconn *conn, const QString &detail)
+bool loginRefused(const PgSession::Login &login)
 {
     static const char *const signs[] = {"authentication failed", "no password supplied", "pg_hba.conf",
                                         "does not exist", "permission denied"};
-    if (PQconnectionNeedsPassword(conn))
+    if (login.needsPassword)
         return true;
     for (const char *sign : signs)
-        if (detail.contains(QLatin1String(sign), Qt::CaseInsensitive))
+        if (login.detail.contains(QLatin1String(sign), Qt::CaseInsensitive))
             return true;
     return false;
 }
 
-// Every station may open a registry whose tables are still missing at the same moment: the
-// first makes them, the others wait for it under this lock.
+bool tlsRefused(const QString &detail)
+{
+    return detail.contains(QLatin1String("SSL")) || detail.contains(QLatin1String("certificate"));
+}
+
+// libpq sends a text up to its first NUL: the rest, and with it the difference between two
+// ids, would be lost on the way.
+QString nulRefusal(const QString &what)
+{
+    return QStringLiteral("%1 holds a NUL character (U+0000), which the registry server cannot take: nothing was sent")
+            .arg(what);
+}
+
+QString rowNulRefusal(const SharedRegistry::Row &row)
+{
+    const std::pair<const char *, const QString *> fields[] = {
+            {"id", &row.id},           {"MAC", &row.mac},         {"hash", &row.hash},    {"upload time", &row.uploaded},
+            {"station", &row.station}, {"config", &row.config}, {"widget", &row.widget},
+    };
+    for (const auto &[name, value] : fields)
+        if (value->contains(QChar(0)))
+            return nulRefusal(QStringLiteral("The record's %1").arg(QLatin1String(name)));
+    return QString();
+}
+
+// Every station may open a registry whose tables are missing or of an older version at the
+// same moment: the first makes or changes them, the others wait for it under this lock.
 const char *const schemaLock = "SELECT pg_advisory_xact_lock(7020231001)";
+
+// `uploaded` is the station's fixed-width UTC text, kept as it wrote it. `recorded` orders
+// the records: the server's instant of the upload, its own clock less the time the record
+// waited on the station, so that no station's clock decides.
+const char *const makeTables[] = {
+        "CREATE TABLE IF NOT EXISTS registry_schema (version integer NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS devices (id text COLLATE \"C\" PRIMARY KEY, mac text NOT NULL, "
+        "hash text NOT NULL, uploaded text COLLATE \"C\" NOT NULL, station text NOT NULL, "
+        "config text NOT NULL, widget text NOT NULL, recorded timestamptz NOT NULL)",
+        "CREATE INDEX IF NOT EXISTS devices_newest ON devices (recorded DESC, id DESC)",
+        "INSERT INTO registry_schema (version) VALUES (2)",
+        nullptr,
+};
+
+// Version 1 ordered by `uploaded`: its rows keep that order, and a text that is no time goes
+// first. A large table takes a while, once.
+const char *const version1To2[] = {
+        "SET LOCAL statement_timeout = 0",
+        "CREATE FUNCTION pg_temp.registry_instant(t text) RETURNS timestamptz LANGUAGE plpgsql AS "
+        "$$BEGIN RETURN t::timestamptz; EXCEPTION WHEN others THEN RETURN '-infinity'; END$$",
+        "ALTER TABLE devices ADD COLUMN recorded timestamptz",
+        "UPDATE devices SET recorded = pg_temp.registry_instant(uploaded)",
+        "ALTER TABLE devices ALTER COLUMN recorded SET NOT NULL",
+        "DROP INDEX IF EXISTS devices_newest",
+        "CREATE INDEX devices_newest ON devices (recorded DESC, id DESC)",
+        "UPDATE registry_schema SET version = 2",
+        nullptr,
+};
+const int slowStatementFactor = 10;
 
 const char *const columnsOfHistory = "id, mac, hash, uploaded, station";
 
+QString newerTables(int version)
+{
+    return QStringLiteral("The registry's tables are of version %1, newer than this program knows (%2): "
+                          "update the program")
+            .arg(version)
+            .arg(PostgresRegistry::schemaVersion);
+}
+
 } // namespace
-
-QString sharedRegistryPasswordRefusal()
-{
-    return QStringLiteral("The registry address holds a password; take it out of the address and keep it in the "
-                          "credential store (key \"registryPassword\"), or in libpq's password file (~/.pgpass, or "
-                          "the file PGPASSFILE names) or service file (~/.pg_service.conf, or PGSERVICEFILE)");
-}
-
-PostgresRegistry::~PostgresRegistry()
-{
-    close();
-}
-
-void PostgresRegistry::close()
-{
-    if (m_conn)
-        PQfinish(m_conn);
-    m_conn = nullptr;
-}
 
 QString PostgresRegistry::addressProblem(const QString &uri)
 {
-    const QByteArray address = uri.toUtf8();
-    char *parseError = nullptr;
-    PQconninfoOption *options = PQconninfoParse(address.constData(), &parseError);
-    if (!options) {
-        // The message never repeats the address: it could hold a password.
-        const QString problem = QStringLiteral("The registry address is not a PostgreSQL connection URI (%1)")
-                                        .arg(parseError ? oneLine(parseError) : QStringLiteral("out of memory"));
-        PQfreemem(parseError);
-        return problem;
-    }
-    bool holdsPassword = false;
-    for (const PQconninfoOption *option = options; option->keyword; ++option)
-        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
-            holdsPassword = true;
-    PQconninfoFree(options);
-    return holdsPassword ? sharedRegistryPasswordRefusal() : QString();
+    return registryAddressProblem(uri);
 }
 
 bool PostgresRegistry::open(const QString &uri, const QString &password, QString *error)
@@ -132,34 +129,47 @@ bool PostgresRegistry::open(const QString &uri, const QString &password, QString
     *error = addressProblem(uri);
     if (!error->isEmpty())
         return false;
-    const QByteArray address = uri.toUtf8();
-
-    // Those before "dbname" are defaults the address may change; the password after it is
-    // the credential store's, which the address cannot hold.
-    const QByteArray secret = password.toUtf8();
-    std::vector<const char *> keywords{"connect_timeout", "application_name", "client_encoding", "dbname"};
-    std::vector<const char *> values{"10", "daz-uvezer", "UTF8", address.constData()};
-    if (!secret.isEmpty()) {
-        keywords.push_back("password");
-        values.push_back(secret.constData());
+    if (password.contains(QChar(0))) {
+        *error = nulRefusal(QStringLiteral("The registry password"));
+        return false;
     }
-    keywords.push_back(nullptr);
-    values.push_back(nullptr);
-    m_conn = PQconnectdbParams(keywords.data(), values.data(), 1);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString detail = m_conn ? oneLine(PQerrorMessage(m_conn)) : QStringLiteral("out of memory");
+    const RegistryLoginOptions options(uri, password, m_caFile, m_session.timeLimit());
+    const PgSession::Login login = m_session.connect(options.keywords(), options.values());
+    if (!login.ok) {
         // Some values are checked only when used: "port" that is not a number, say.
-        const bool badAddress = detail.contains(QLatin1String("for connection option"));
-        *error = badAddress ? QStringLiteral("The registry address is not a PostgreSQL connection URI (%1)").arg(detail)
-                 : m_conn && loginRefused(m_conn, detail)
-                         ? QStringLiteral("The registry server refused the login: %1").arg(detail)
-                         : QStringLiteral("The registry server cannot be reached: %1").arg(detail);
+        if (login.late)
+            *error = login.detail;
+        else if (login.detail.contains(QLatin1String("for connection option")) || login.detail.startsWith(QLatin1String("invalid ")))
+            *error = registryAddressRefusal(login.detail);
+        else if (loginRefused(login))
+            *error = QStringLiteral("The registry server refused the login: %1").arg(login.detail);
+        else if (tlsRefused(login.detail))
+            *error = QStringLiteral("The registry server offers no TLS connection with a certificate this station "
+                                    "trusts, and the password never travels in the clear (a private certificate "
+                                    "authority goes in settings/caFile): %1")
+                             .arg(login.detail);
+        else
+            *error = registryUnreachableText(login.detail);
+        return false;
+    }
+    if (!limitStatements(error) || !ensureSchema(error)) {
         close();
         return false;
     }
-    PQsetNoticeProcessor(m_conn, [](void *, const char *) {}, nullptr);
-    if (!ensureSchema(error)) {
-        close();
+    return true;
+}
+
+bool PostgresRegistry::limitStatements(QString *error)
+{
+    // The server ends a statement a little before the program would stop waiting for it,
+    // and one that waits for a lock sooner still, so that the reason is the server's own.
+    const int limit = m_session.timeLimit();
+    Params params;
+    params << QString::number(limit * 9 / 10) << QString::number(limit / 2);
+    const Result result = m_session.exec(
+            "SELECT set_config('statement_timeout', $1, false), set_config('lock_timeout', $2, false)", params);
+    if (!ok(result)) {
+        *error = failure(result);
         return false;
     }
     return true;
@@ -167,109 +177,180 @@ bool PostgresRegistry::open(const QString &uri, const QString &password, QString
 
 bool PostgresRegistry::ensureSchema(QString *error)
 {
-    if (!ok(run(m_conn, "BEGIN")) || !ok(run(m_conn, schemaLock))
-        || !ok(run(m_conn, "CREATE TABLE IF NOT EXISTS registry_schema (version integer NOT NULL)"))) {
-        *error = lastError();
+    // Most opens find the tables made: a look needs only the right to read them.
+    const Result look = m_session.exec("SELECT max(version) FROM registry_schema");
+    if (ok(look)) {
+        const int version = QByteArray(PQgetvalue(look.get(), 0, 0)).toInt();
+        if (version == schemaVersion)
+            return true;
+        if (version > schemaVersion) {
+            *error = newerTables(version);
+            return false;
+        }
+    } else if (sqlState(look) != "42P01") { // anything but a table that is not there
+        *error = failure(look);
         return false;
     }
-    const Result versions = run(m_conn, "SELECT max(version) FROM registry_schema");
-    if (!ok(versions)) {
-        *error = lastError();
+    return makeOrChangeTables(error);
+}
+
+bool PostgresRegistry::makeOrChangeTables(QString *error)
+{
+    if (!runBoth("BEGIN", schemaLock, error))
+        return false;
+    // Another station may have made or changed them while this one waited for the lock.
+    Result found = m_session.exec("SELECT to_regclass('registry_schema') IS NOT NULL");
+    int version = 0;
+    if (ok(found) && *PQgetvalue(found.get(), 0, 0) == 't')
+        found = m_session.exec("SELECT coalesce(max(version), 0) FROM registry_schema");
+    if (!ok(found)) {
+        *error = failure(found);
         return false;
     }
-    const bool fresh = PQgetisnull(versions.get(), 0, 0);
-    const int version = fresh ? 0 : QByteArray(PQgetvalue(versions.get(), 0, 0)).toInt();
+    version = QByteArray(PQgetvalue(found.get(), 0, 0)).toInt();
     if (version > schemaVersion) {
-        run(m_conn, "ROLLBACK");
-        *error = QStringLiteral("The registry's tables are of version %1, newer than this program knows (%2): "
-                                "update the program")
-                         .arg(version)
-                         .arg(schemaVersion);
+        m_session.exec("ROLLBACK");
+        *error = newerTables(version);
         return false;
     }
-    if (fresh) {
-        // `uploaded` is the registry's fixed-width UTC text: compared byte by byte ("C") it
-        // sorts by time. Texts, not JSON, so the bytes and the hash stay checkable.
-        const char *const statements[] = {
-                "CREATE TABLE IF NOT EXISTS devices (id text COLLATE \"C\" PRIMARY KEY, mac text NOT NULL, "
-                "hash text NOT NULL, uploaded text COLLATE \"C\" NOT NULL, station text NOT NULL, "
-                "config text NOT NULL, widget text NOT NULL)",
-                "CREATE INDEX IF NOT EXISTS devices_newest ON devices (uploaded DESC, id DESC)",
-                "INSERT INTO registry_schema (version) VALUES (1)",
-        };
-        for (const char *statement : statements)
-            if (!ok(run(m_conn, statement))) {
-                *error = lastError();
-                return false;
-            }
+    const char *const *steps = version == 0 ? makeTables : version == 1 ? version1To2 : nullptr;
+    for (; steps && *steps; ++steps) {
+        const Result done = m_session.exec(*steps, Params(), m_session.timeLimit() * slowStatementFactor);
+        if (ok(done))
+            continue;
+        const bool notAllowed = sqlState(done) == "42501";
+        *error = failure(done);
+        if (notAllowed && version == 0)
+            *error = QStringLiteral("The registry's tables are missing, and this login may not make them: open the "
+                                    "registry once as the role that is to own them (%1)")
+                             .arg(*error);
+        else if (notAllowed)
+            *error = QStringLiteral("The registry's tables are of version %1 and this program needs version %2: open "
+                                    "the registry once as the tables' owner, who may change them (%3)")
+                             .arg(version)
+                             .arg(schemaVersion)
+                             .arg(*error);
+        return false;
+    }
+    if (version == 0) {
         // Searching a million rows for a part of an id needs trigrams; a server without the
         // extension (or a role not allowed to add it) still works, only slower.
-        run(m_conn, "SAVEPOINT search");
-        if (ok(run(m_conn, "CREATE EXTENSION IF NOT EXISTS pg_trgm"))
-            && ok(run(m_conn, "CREATE INDEX IF NOT EXISTS devices_search ON devices USING gin "
-                              "(id gin_trgm_ops, mac gin_trgm_ops, hash gin_trgm_ops)")))
-            run(m_conn, "RELEASE SAVEPOINT search");
+        m_session.exec("SAVEPOINT search");
+        if (ok(m_session.exec("CREATE EXTENSION IF NOT EXISTS pg_trgm"))
+            && ok(m_session.exec("CREATE INDEX IF NOT EXISTS devices_search ON devices USING gin "
+                                 "(id gin_trgm_ops, mac gin_trgm_ops, hash gin_trgm_ops)")))
+            m_session.exec("RELEASE SAVEPOINT search");
         else
-            run(m_conn, "ROLLBACK TO SAVEPOINT search");
+            m_session.exec("ROLLBACK TO SAVEPOINT search");
     }
-    if (!ok(run(m_conn, "COMMIT"))) {
-        *error = lastError();
+    const Result committed = m_session.exec("COMMIT");
+    if (!ok(committed)) {
+        *error = failure(committed);
         return false;
     }
     return true;
 }
 
-QString PostgresRegistry::lastError()
+bool PostgresRegistry::runBoth(const char *first, const char *second, QString *error)
 {
-    if (!m_conn)
-        return QStringLiteral("not connected to the registry server");
-    const QString detail = oneLine(PQerrorMessage(m_conn));
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        close();
-        return QStringLiteral("The registry server cannot be reached: %1").arg(detail);
-    }
-    // A failed statement inside a transaction leaves it aborted; nothing here spans two.
-    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
-        PQclear(PQexec(m_conn, "ROLLBACK"));
+    Result result = m_session.exec(first);
+    if (ok(result))
+        result = m_session.exec(second);
+    if (!ok(result))
+        *error = failure(result);
+    return ok(result);
+}
+
+QString PostgresRegistry::failure(const Result &result)
+{
+    if (!m_session.isOpen())
+        return m_session.lostReason().isEmpty() ? QStringLiteral("not connected to the registry server")
+                                                : m_session.lostReason();
+    const QByteArray state = sqlState(result);
+    const QString detail = libpqText(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(m_session.connection()));
+    // A failed statement inside a transaction leaves it aborted.
+    if (PQtransactionStatus(m_session.connection()) != PQTRANS_IDLE)
+        m_session.exec("ROLLBACK");
+    if (state == "55P03")
+        return QStringLiteral("The registry server is busy: another session holds a lock on its devices and did not "
+                              "let go within %1 (%2)")
+                .arg(secondsText(m_session.timeLimit() / 2), detail);
+    if (state == "57014")
+        return QStringLiteral("The registry server did not finish within %1 (%2)")
+                .arg(secondsText(m_session.timeLimit()), detail);
     return QStringLiteral("The registry server refused: %1").arg(detail);
 }
 
-bool PostgresRegistry::upsert(const Row &row, QString *error)
+SharedRegistry::UpsertResult PostgresRegistry::upsert(const Row &row, QString *error)
 {
-    if (!m_conn) {
-        *error = lastError();
-        return false;
+    if (const QString refusal = rowNulRefusal(row); !refusal.isEmpty()) {
+        *error = refusal;
+        return {UpsertOutcome::refused};
     }
+    if (!isOpen()) {
+        *error = failure({});
+        return {UpsertOutcome::unreachable};
+    }
+    // How long the record waited on the station, by the station's own clock: the server's
+    // clock less this is when it was uploaded, whatever the station's clock says. In whole
+    // seconds, as `uploaded` is: two records of one second are a tie, which the later sent wins.
+    const QDateTime stamped = QDateTime::fromString(row.uploaded, Qt::ISODate);
+    const qint64 waited =
+            stamped.isValid() ? std::max<qint64>(0, QDateTime::currentSecsSinceEpoch() - stamped.toSecsSinceEpoch()) : 0;
     Params params;
-    params << row.id << row.mac << row.hash << row.uploaded << row.station << row.config << row.widget;
-    // The newest upload wins, whichever station sends its record first.
-    const Result result = run(m_conn,
-                              "INSERT INTO devices (id, mac, hash, uploaded, station, config, widget) "
-                              "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (id) DO UPDATE SET "
-                              "mac = excluded.mac, hash = excluded.hash, uploaded = excluded.uploaded, "
-                              "station = excluded.station, config = excluded.config, widget = excluded.widget "
-                              "WHERE excluded.uploaded >= devices.uploaded",
-                              params);
+    params << row.id << row.mac << row.hash << row.uploaded << row.station << row.config << row.widget
+           << QString::number(waited);
+    // The latest upload wins, whichever station sends its record first.
+    const Result result = m_session.exec(
+            "INSERT INTO devices (id, mac, hash, uploaded, station, config, widget, recorded) "
+            "VALUES ($1, $2, $3, $4, $5, $6, $7, date_trunc('second', now()) - $8::bigint * interval '1 second') "
+            "ON CONFLICT (id) DO UPDATE SET mac = excluded.mac, hash = excluded.hash, uploaded = excluded.uploaded, "
+            "station = excluded.station, config = excluded.config, widget = excluded.widget, "
+            "recorded = excluded.recorded WHERE excluded.recorded >= devices.recorded RETURNING 1",
+            params);
     if (!ok(result)) {
-        *error = lastError();
-        return false;
+        const bool refused = isOpen() && refusesTheRecord(sqlState(result));
+        *error = failure(result);
+        if (!refused)
+            close();
+        return {refused ? UpsertOutcome::refused : UpsertOutcome::unreachable};
     }
-    return true;
+    error->clear();
+    if (PQntuples(result.get()) > 0)
+        return {UpsertOutcome::stored};
+    *error = newerRecordHeld(row.id);
+    return {UpsertOutcome::unchanged};
+}
+
+QString PostgresRegistry::newerRecordHeld(const QString &id)
+{
+    // Asked only in this rare case, so recording stays one statement.
+    Params params;
+    params << id;
+    const Result holder = m_session.exec("SELECT station, uploaded FROM devices WHERE id = $1", params);
+    if (!ok(holder) || PQntuples(holder.get()) == 0)
+        return QStringLiteral("The registry holds a newer record of device \"%1\": this one changed nothing").arg(id);
+    return QStringLiteral("The registry holds a newer record of device \"%1\", from station \"%2\" (uploaded %3): "
+                          "this one changed nothing")
+            .arg(id, text(holder.get(), 0, 0), text(holder.get(), 0, 1));
 }
 
 std::optional<SharedRegistry::Row> PostgresRegistry::find(const QString &id, QString *error)
 {
-    if (!m_conn) {
-        *error = lastError();
+    if (id.contains(QChar(0))) {
+        *error = nulRefusal(QStringLiteral("The device id"));
+        return std::nullopt;
+    }
+    if (!isOpen()) {
+        *error = failure({});
         return std::nullopt;
     }
     Params params;
     params << id;
-    const Result result = run(m_conn,
-                              "SELECT id, mac, hash, uploaded, station, config, widget FROM devices WHERE id = $1",
-                              params);
+    const Result result = m_session.exec(
+            "SELECT id, mac, hash, uploaded, station, config, widget FROM devices WHERE id = $1", params);
     if (!ok(result)) {
-        *error = lastError();
+        *error = failure(result);
         return std::nullopt;
     }
     error->clear();
@@ -283,8 +364,12 @@ std::optional<SharedRegistry::Row> PostgresRegistry::find(const QString &id, QSt
 std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search, qint64 offset, int limit,
                                                            bool withTotal, QString *error)
 {
-    if (!m_conn) {
-        *error = lastError();
+    if (search.contains(QChar(0))) {
+        *error = nulRefusal(QStringLiteral("The search"));
+        return std::nullopt;
+    }
+    if (!isOpen()) {
+        *error = failure({});
         return std::nullopt;
     }
     const QString where = search.isEmpty()
@@ -297,15 +382,15 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
     Params pageParams = params;
     pageParams << QString::number(limit) << QString::number(offset);
     const int n = params.count();
-    const QByteArray statement = QStringLiteral("SELECT %1 FROM devices%2 ORDER BY uploaded DESC, id DESC "
+    const QByteArray statement = QStringLiteral("SELECT %1 FROM devices%2 ORDER BY recorded DESC, id DESC "
                                                 "LIMIT $%3 OFFSET $%4")
                                          .arg(QLatin1String(columnsOfHistory), where)
                                          .arg(n + 1)
                                          .arg(n + 2)
                                          .toUtf8();
-    const Result rows = run(m_conn, statement.constData(), pageParams);
+    const Result rows = m_session.exec(statement.constData(), pageParams);
     if (!ok(rows)) {
-        *error = lastError();
+        *error = failure(rows);
         return std::nullopt;
     }
     Page page;
@@ -314,9 +399,9 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
         page.rows.push_back({text(r, i, 0), text(r, i, 1), text(r, i, 2), text(r, i, 3), text(r, i, 4), {}, {}});
     if (withTotal) {
         const QByteArray count = (QStringLiteral("SELECT count(*) FROM devices") + where).toUtf8();
-        const Result total = run(m_conn, count.constData(), params);
+        const Result total = m_session.exec(count.constData(), params);
         if (!ok(total)) {
-            *error = lastError();
+            *error = failure(total);
             return std::nullopt;
         }
         page.total = QByteArray(PQgetvalue(total.get(), 0, 0)).toLongLong();
@@ -326,42 +411,49 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
 
 bool PostgresRegistry::forEachRow(const std::function<bool(const Row &row)> &each, QString *error)
 {
-    if (!m_conn) {
-        *error = lastError();
+    if (!isOpen()) {
+        *error = failure({});
         return false;
     }
+    // A million rows take longer than one statement may: the bound is on each wait for the
+    // next row instead, in a transaction of the export's own.
+    if (!runBoth("BEGIN", "SET LOCAL statement_timeout = 0", error))
+        return false;
     // One row at a time as the server sends it: an export of a million rows never holds them all.
-    const QByteArray statement =
-            QStringLiteral("SELECT %1 FROM devices ORDER BY uploaded DESC, id DESC").arg(QLatin1String(columnsOfHistory)).toUtf8();
-    if (!PQsendQueryParams(m_conn, statement.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-        || !PQsetSingleRowMode(m_conn)) {
-        *error = lastError();
+    const QByteArray statement = QStringLiteral("SELECT %1 FROM devices ORDER BY recorded DESC, id DESC")
+                                         .arg(QLatin1String(columnsOfHistory))
+                                         .toUtf8();
+    if (!m_session.sendSingleRows(statement.constData())) {
+        *error = failure({});
         return false;
     }
     bool stopped = false;
-    QString failure;
-    while (PGresult *raw = PQgetResult(m_conn)) {
-        const Result result(raw);
+    Result failed;
+    while (Result result = m_session.next()) {
+        const PGresult *raw = result.get();
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_SINGLE_TUPLE && !stopped) {
             if (!each({text(raw, 0, 0), text(raw, 0, 1), text(raw, 0, 2), text(raw, 0, 3), text(raw, 0, 4), {}, {}})) {
                 stopped = true;
                 // The rest is not wanted: the server stops sending it.
-                if (PGcancel *cancel = PQgetCancel(m_conn)) {
-                    char buffer[256];
-                    PQcancel(cancel, buffer, sizeof buffer);
-                    PQfreeCancel(cancel);
-                }
+                m_session.cancel();
             }
-        } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && !stopped && failure.isEmpty()) {
-            failure = oneLine(PQresultErrorMessage(raw));
+        } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && !stopped && !failed) {
+            failed = std::move(result);
         }
     }
-    if (stopped)
-        return false;
-    if (!failure.isEmpty()) {
-        *error = PQstatus(m_conn) != CONNECTION_OK ? lastError() : QStringLiteral("The registry server refused: %1").arg(failure);
+    if (!isOpen()) {
+        *error = failure({});
         return false;
     }
-    return true;
+    if (failed) {
+        *error = failure(failed);
+        return false;
+    }
+    m_session.exec("ROLLBACK");
+    if (!isOpen()) {
+        *error = failure({});
+        return false;
+    }
+    return !stopped;
 }

@@ -1,37 +1,52 @@
 #pragma once
+#include "pgsession.h"
 #include "sharedregistry.h"
 
-struct pg_conn;
-
 // The shared registry on a PostgreSQL server, through libpq. Every value from outside (ids,
-// MACs, searches, texts) travels as a statement parameter, never inside the statement.
+// MACs, searches, texts) travels as a statement parameter, never inside the statement; every
+// wait on the server has a bound (setTimeLimit), on the server's side too.
 class PostgresRegistry : public SharedRegistry
 {
 public:
     PostgresRegistry() = default;
-    ~PostgresRegistry() override;
     PostgresRegistry(const PostgresRegistry &) = delete;
     PostgresRegistry &operator=(const PostgresRegistry &) = delete;
 
     bool open(const QString &uri, const QString &password, QString *error) override;
-    bool isOpen() const override { return m_conn != nullptr; }
-    void close() override;
-    bool upsert(const Row &row, QString *error) override;
+    bool isOpen() const override { return m_session.isOpen(); }
+    void close() override { m_session.close(); }
+    UpsertResult upsert(const Row &row, QString *error) override;
     std::optional<Row> find(const QString &id, QString *error) override;
     std::optional<Page> page(const QString &search, qint64 offset, int limit, bool withTotal, QString *error) override;
     bool forEachRow(const std::function<bool(const Row &row)> &each, QString *error) override;
+    void setTimeLimit(int milliseconds) override { m_session.setTimeLimit(std::max(1, milliseconds)); }
+    // An interrupt while no call is under way ends the next one.
+    void interrupt() override { m_session.interrupt(); }
+
+    // The certificate authorities a TLS server's certificate is checked against, instead of
+    // the system's (or ~/.postgresql/root.crt); the address's own "sslrootcert" goes first.
+    void setCaFile(const QString &path) { m_caFile = path; }
 
     // Why `uri` cannot be used, without connecting: not a connection URI, or one that holds a
     // password; "" when it can.
     static QString addressProblem(const QString &uri);
 
     // The version of the tables this program writes and reads.
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
 private:
+    using Result = PgSession::Result;
+    bool limitStatements(QString *error);
+    // Runs two statements, the second only after the first went well.
+    bool runBoth(const char *first, const char *second, QString *error);
     bool ensureSchema(QString *error);
-    // The server's words for the last failure, and the connection closed when it is gone.
-    QString lastError();
+    bool makeOrChangeTables(QString *error);
+    // Who holds the newer record of `id`, in words.
+    QString newerRecordHeld(const QString &id);
+    // The words for a statement that failed (`result` none when the connection was given
+    // up); an aborted transaction is rolled back.
+    QString failure(const Result &result);
 
-    pg_conn *m_conn = nullptr;
+    PgSession m_session;
+    QString m_caFile;
 };

@@ -65,7 +65,8 @@ public:
     // not on USB (or its ids are not known).
     virtual QHash<QString, UsbId> portUsbIds() const { return {}; }
     // True when another program has the port open now, as far as the system lets us see;
-    // false when it cannot be told.
+    // false when it cannot be told. The look may take seconds: it is made off the window's
+    // thread (PortHolderScan), so it must be safe to call from any thread.
     virtual bool heldByAnotherProgram(const QString &name) const
     {
         Q_UNUSED(name);

@@ -25,6 +25,23 @@ public:
         qint64 total = -1;
     };
 
+    // What became of one record sent to the server.
+    enum class UpsertOutcome {
+        stored,      // the device's row now holds this record
+        unchanged,   // the server holds a newer record of this device: this one changed nothing
+        refused,     // the server refused this record itself (a constraint, a text it cannot
+                     // take): sending it again cannot help; the connection stays usable
+        unreachable, // not sent, or not answered in time: the connection is closed; try later
+    };
+    struct UpsertResult {
+        UpsertOutcome outcome = UpsertOutcome::unreachable;
+        // The server has this record or a newer one of the device.
+        explicit operator bool() const
+        {
+            return outcome == UpsertOutcome::stored || outcome == UpsertOutcome::unchanged;
+        }
+    };
+
     virtual ~SharedRegistry() = default;
 
     // Opens the connection (closing one that is open) and makes sure the tables exist in the
@@ -36,9 +53,11 @@ public:
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
 
-    // Records the device; a row of the same id changes only when this one is as new or newer.
-    // False (with `error`) when the server did not take it; then the connection is closed.
-    virtual bool upsert(const Row &row, QString *error) = 0;
+    // Records the device; a row of the same id changes only when this one is as new or newer
+    // by the server's clock. `error` says why when the server does not have it (refused or
+    // unreachable), and who holds the newer record when this one changed nothing. A text
+    // holding U+0000 is refused without being sent.
+    virtual UpsertResult upsert(const Row &row, QString *error) = 0;
     // The row of `id` with its texts; none when there is no such device or on an error
     // (then `error` is set).
     virtual std::optional<Row> find(const QString &id, QString *error) = 0;
@@ -49,6 +68,12 @@ public:
     // Hands every row (without config and widget), newest first, to `each` one at a time as
     // the server sends it; `each` returns false to stop. False on an error or when stopped.
     virtual bool forEachRow(const std::function<bool(const Row &row)> &each, QString *error) = 0;
+
+    // Bounds every statement, the login included: one not answered within `milliseconds`
+    // ends as unreachable and the connection is closed.
+    virtual void setTimeLimit(int milliseconds) = 0;
+    // Ends a statement under way on another thread as soon as it can (safe from any thread).
+    virtual void interrupt() = 0;
 };
 
 // The text of a connection URI that the program refuses, with where the password goes instead.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Texts from outside on the terminal: a refused keys file never shows its token or password,
-# and device ids and MACs holding terminal controls are printed with the controls escaped.
+# and device ids and MACs holding terminal controls are printed with the controls escaped, as
+# text and as JSON.
 source "$(dirname "$0")/lib.sh"
 items="${DAZ_TEST_DATA:?}/upload/items.json"
 private_home
@@ -42,5 +43,22 @@ grep -Fq '\x1b]0;owned\x07' "$work/line.out" && grep -Fq 'fake\x0aline' "$work/l
     || fail "line: the title device's row is not escaped: '$out'"
 # The table keeps one line per device: the header, two rows, and the two result lines.
 [ "$(grep -c . "$work/line.out")" = 5 ] || fail "line: printed '$out'"
+
+# The same in JSON: a C1 control and direction overrides come out as JSON escapes, and the
+# line still reads back as the device's own texts.
+rlo="$(printf '\342\200\256')" nel="$(printf '\302\205')" lri="$(printf '\342\201\246')"
+start_device rlo --id "abc${rlo}fdp.exe" --mac "AA${nel}BB${lri}"
+mkdir -p "$work/json"
+set +e
+(cd "$work/json" && "$cli" upload --port "$work/rlo.tty" "$items" --offline --json > "$work/json.out" 2> "$work/json.err")
+code=$?
+set -e
+out="$(cat "$work/json.out")"
+[ "$code" = 0 ] || fail "json: exited $code: $(cat "$work/json.err")"
+grep -Fq -e "$rlo" -e "$nel" -e "$lri" "$work/json.out" && fail "json: a raw control was printed: '$out'"
+grep -Fq '"deviceid":"abc\u202efdp.exe"' "$work/json.out" && grep -Fq '"macaddress":"AA\u0085BB\u2066"' "$work/json.out" \
+    || fail "json: the device's texts are not escaped: '$out'"
+tail -n 1 "$work/json.out" | python3 -c 'import json,sys; line=json.loads(sys.stdin.read()); assert line["deviceid"] == "abc\u202efdp.exe", line' \
+    || fail "json: does not read back as the device's id: '$out'"
 
 finish "all outside text checks passed"

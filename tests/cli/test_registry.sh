@@ -63,6 +63,17 @@ run odd registry show "$odd" --registry "$uri"
 [ "$code" = 0 ] && [[ "$out" == *'"id": "9'"'"'\";DROP TABLE devices;'"'"'"'* ]] || fail "odd id: show $code '$out' '$err'"
 [ "$(sql "$uri" "SELECT count(*) FROM devices")" = 2 ] || fail "odd id: the table holds $(sql "$uri" "SELECT count(*) FROM devices") rows"
 
+# An id holding a C1 control and a direction override, in a database of its own: show prints
+# them as JSON escapes, never raw.
+rlo="$(printf '\342\200\256')" csi="$(printf '\302\233')"
+bidi_uri="$(bash "$cluster" createdb "$shared_state" cli_registry_bidi)"
+wired_device bidi --id "r${rlo}${csi}x"
+run bidi upload --port "$work/bidi.tty" "$items" --offline --registry "$bidi_uri"
+[ "$code" = 0 ] || fail "bidi id: $code '$err'"
+run bidi registry show "r${rlo}${csi}x" --registry "$bidi_uri"
+[ "$code" = 0 ] && [[ "$out" == *'"id": "r\u202e\u009bx"'* ]] || fail "bidi id: show $code '$out' '$err'"
+[[ "$out" != *"$rlo"* && "$out" != *"$csi"* ]] || fail "bidi id: a raw control was printed: '$out'"
+
 # Two stations at once: one device of each, and one device both configure.
 for n in 1 2; do
     mkdir -p "$work/station$n/.config/DAZ"
@@ -148,5 +159,64 @@ bash "$cluster" resume "$work/own.state"
 run batch registry sync --registry "$own"
 [ "$code" = 0 ] && [ "$out" = "sent 1, nothing waits" ] || fail "sync: $code '$out' '$err'"
 [ "$(sql "$own" "SELECT count(*) || '/' || count(DISTINCT id) FROM devices")" = "5/5" ] || fail "outage: not each device once"
+
+# outbox FILE ID...: an outbox of those devices, as the program writes one.
+outbox() {
+    local file="$1" sep='' id
+    shift
+    {
+        printf '['
+        for id in "$@"; do
+            printf '%s{"id":"%s","mac":"6d3f","hash":"h%s","uploaded":"2026-03-01T14:05:09Z","station":"bench 1","config":"[]","widget":"{}"}' \
+                "$sep" "$id" "$id"
+            sep=','
+        done
+        printf ']'
+    } > "$file"
+}
+
+# An outbox that cannot be read is moved aside, and sync fails naming it for as long as it is
+# there (its devices are not sent); one that can is sent as before.
+mkdir -p "$work/unreadable"
+printf '[{"id":' > "$work/unreadable/registry-outbox.json"
+run unreadable registry sync --registry "$uri"
+moved="$(ls "$work/unreadable" | grep '^registry-outbox\.json\.unreadable-' || true)"
+[ "$code" = 1 ] && [ -n "$moved" ] && [[ "$err" == *"$moved"* ]] && [ -z "$out" ] || fail "unreadable outbox: $code '$out' '$err'"
+run unreadable registry sync --registry "$uri"
+[ "$code" = 1 ] && [[ "$err" == *"$moved"* ]] || fail "unreadable outbox, again: $code '$out' '$err'"
+
+# A device the server refuses (a constraint its administrator added) is set aside with the
+# server's reason; the devices behind it go; sync and upload fail.
+refusing="$(bash "$cluster" createdb "$shared_state" cli_refusing)"
+mkdir -p "$work/refusing"
+outbox "$work/refusing/registry-outbox.json" 801 802 803
+run refusing registry sync --registry "$refusing"
+[ "$code" = 0 ] && [ "$out" = "sent 3, nothing waits" ] || fail "refusing: the first sync $code '$out' '$err'"
+sql "$refusing" "ALTER TABLE devices ADD CONSTRAINT no_line_b CHECK (id NOT IN ('812', '820'))" >/dev/null
+outbox "$work/refusing/registry-outbox.json" 811 812 813
+run refusing registry sync --registry "$refusing"
+[ "$code" = 1 ] && [[ "$err" == *"The shared registry refused 1 device, set aside in registry-outbox.refused.json: "*"no_line_b"* ]] \
+    && [[ "$err" == *"sent 2"* ]] || fail "refused record: $code '$out' '$err'"
+[ "$(sql "$refusing" "SELECT string_agg(id, ',' ORDER BY id) FROM devices")" = "801,802,803,811,813" ] \
+    || fail "refused record: rows $(sql "$refusing" "SELECT string_agg(id, ',' ORDER BY id) FROM devices")"
+[ ! -e "$work/refusing/registry-outbox.json" ] && grep -q '^\[{"id":"812",' "$work/refusing/registry-outbox.refused.json" \
+    || fail "refused record: not set aside: $(ls "$work/refusing")"
+wired_device refused --id 820
+run refusing upload --port "$work/refused.tty" "$items" --offline --registry "$refusing"
+[ "$code" = 3 ] && [[ "$err" == *"refused 1 device"*"no_line_b"* ]] && [[ "$err" != *"wait in"* ]] \
+    || fail "upload of a refused device: $code '$out' '$err'"
+grep -q '"id":"820"' "$work/refusing/registry-outbox.refused.json" || fail "upload of a refused device: not set aside"
+
+# Two syncs at once: one sends, the other waits for it; each says what it sent itself.
+mkdir -p "$work/twice"
+outbox "$work/twice/registry-outbox.json" $(seq 900 939)
+pids=()
+for n in 1 2; do
+    (cd "$work/twice" && "$cli" registry sync --registry "$uri" >"$work/twice$n.out" 2>"$work/twice$n.err") &
+    pids+=($!)
+done
+wait "${pids[0]}" && wait "${pids[1]}" || fail "two syncs: $(cat "$work"/twice*.err)"
+sent=$(( $(sed -n 's/^sent \([0-9]*\), nothing waits$/\1/p' "$work/twice1.out") + $(sed -n 's/^sent \([0-9]*\), nothing waits$/\1/p' "$work/twice2.out") ))
+[ "$sent" = 40 ] || fail "two syncs sent $sent in all: $(cat "$work"/twice*.out)"
 
 finish "registry: all passed"

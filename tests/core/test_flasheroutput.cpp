@@ -53,6 +53,37 @@ TEST(FlasherLines, KeepsThePartialLineUntilItEnds)
     EXPECT_EQ(feedAll({"Hard resetting", " via RTS pin...\n"}, false), Lines{"Hard resetting via RTS pin..."});
 }
 
+// A line that never ends costs no more than its kept start: fed megabytes of it, the
+// splitter hands over the line's first maxLineBytes (cut after a whole character) once it
+// ends, and the lines after it are whole.
+TEST(FlasherLines, AnOverLongLineKeepsItsStartOnly)
+{
+    constexpr std::size_t max = FlasherLineSplitter::maxLineBytes;
+    const std::string megabyte(1 << 20, 'x');
+    FlasherLineSplitter splitter;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(splitter.feed(i == 0 ? "Writing " + megabyte : megabyte), Lines{});
+    EXPECT_EQ(splitter.feed("tail\nnext line\n"), (Lines{"Writing " + std::string(max - 8, 'x'), "next line"}));
+
+    struct Case {
+        std::string line;
+        std::string kept;
+    };
+    const std::string e = "\xc3\xa9";           // two bytes
+    const std::string euro = "\xe2\x82\xac";   // three bytes
+    const Case cases[] = {
+        {std::string(max, 'a'), std::string(max, 'a')},                             // exactly the limit
+        {std::string(max - 1, 'a') + e + "b", std::string(max - 1, 'a')},            // cut inside é
+        {std::string(max - 2, 'a') + e + "b", std::string(max - 2, 'a') + e},        // é just fits
+        {std::string(max - 2, 'a') + euro + "b", std::string(max - 2, 'a')},         // cut inside €
+        {std::string(max - 1, 'a') + euro, std::string(max - 1, 'a')},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(feedAll({c.line + "\n"}), Lines{c.kept}) << c.line.size();
+        EXPECT_EQ(feedAll({c.line}), Lines{c.kept}) << "at the end of the output, " << c.line.size();
+    }
+}
+
 TEST(FlasherProgress, ReadsBothForms)
 {
     struct Case {

@@ -81,6 +81,8 @@ TEST(KeysFile, RefusalNeverQuotesTheFile)
          "its \"token\" holds a line break or another control character (U+0007)"},
         {R"({"token":"t","password":"SECRET-PASS\u007f","server":""})",
          "its \"password\" holds a line break or another control character (U+007F)"},
+        {R"({"password":"SECRET-PASS\u0007","server":""})", // no token: the password is checked all the same
+         "its \"password\" holds a line break or another control character (U+0007)"},
         {R"({"token":"t","password":"p","server":"SECRET@evil.example"})", "its \"server\" is not a host name"},
         {R"({"token":"t","password":"p","server":"SECRET"})", nullptr}, // a plain host: taken
     };

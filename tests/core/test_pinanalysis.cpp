@@ -116,6 +116,11 @@ TEST(PinAnalysis, EachRuleWithACleanListBeside)
         {"  fault: RX and TX crossed over", "ESP8266", {{"1501150d010300", "Inv"}},
          {{1, {1}, "GPIO 1 (serial console TX on the ESP8266): RX of item 1 (Inv)..."},
           {3, {1}, "GPIO 3 (serial console RX on the ESP8266): TX of item 1 (Inv)..."}}},
+        {"  clean: the inverter's RX and TX on the ESP32C3's console", "ESP32C3",
+         {{"1501150d141500", "Inv"}}, {}},
+        {"  fault: crossed over there", "ESP32C3", {{"1501150d151400", "Inv"}},
+         {{20, {1}, "GPIO 20 (serial console RX on the ESP32C3): TX of item 1 (Inv)..."},
+          {21, {1}, "GPIO 21 (serial console TX on the ESP32C3): RX of item 1 (Inv)..."}}},
         {"input pulled up on GPIO 15", "ESP8266", {{"01010f0d001100", "Door"}},
          {{15, {1}, "GPIO 15 (boot pin on the ESP8266): held high at start-up by input of item 1 (Door), "
                     "so the board does not boot"}}},

@@ -168,6 +168,7 @@ TEST(PinEditor, ChoicesWriteTheirPositions)
         {"1101040d001100", "Count:", "8", "1108040d001100", "8"},
         {"14001b0d001100", "GPRS:", "active", "14011b0d001100", "active"},
         {"14031b0d001100", "GPRS:", "Disactive", "14001b0d001100", "Disactive"},
+        {"14001b0d001100", "GPRS:", "on", "14011b0d001100", "active"}, // any text but "Disactive"
         {"070102c8001100", "Receiver Pin", "none", "070102c8001100", "none"},
         // Older records: five values are read with two zeros added; a six-value record gets
         // its byte 6 when a row writes it.

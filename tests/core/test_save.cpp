@@ -193,6 +193,8 @@ TEST(DeviceRegistry, IndentedRegistryGivesTheCompactText)
          R"([{"id":"7","hash":"h2","mac":"m 1"}])", false},
         {"spaces inside texts and escapes kept", "[ {\"id\":\"1\",\"n\":\" a \\\" \\\\\" } ]",
          R"([{"id":"1","n":" a \" \\"},{"id":"7","hash":"h2","mac":"m2"}])", false},
+        {"spaces after an escaped quote are the text's", "[ {\"id\":\"1\",\"n\":\"a\\\"  b\\\"  c\"} ]",
+         R"([{"id":"1","n":"a\"  b\"  c"},{"id":"7","hash":"h2","mac":"m2"}])", false},
         {"spaced and another form: the full parse", "[ {\"id\":\"7\",\"n\": 1 } ]",
          R"([{"id":"7","n":1,"hash":"h2"}])", false},
         {"spaced numbers are not joined", "[ {\"id\":\"7\",\"n\": 1 2 } ]", R"([{"id":"7","hash":"h2","mac":"m2"}])",
@@ -225,9 +227,13 @@ TEST(DeviceRegistry, ReadsEntriesForTheHistory)
 TEST(DeviceRegistry, HistoryReadsMembersAsTheTreeHasThem)
 {
     const auto entries = readDeviceRegistry(
-            R"([{"id":"1","id":"2","hash":{"id":"x"},"mac":"m"},[{"id":"9"}],{"x":[1,{"a":"b"}],"uploaded":"T","mac":["m"]}])");
+            R"([{"id":"1","id":"2","hash":{"id":"x"},"mac":"m"},[{"id":"9"}],{"x":[1,{"a":"b"}],"uploaded":"T","mac":["m"]},)"
+            R"({"id":"3","mac":"m","mac":{"a":"b"},"hash":"h","hash":["h"]}])");
     ASSERT_TRUE(entries);
-    ASSERT_EQ(entries->size(), 2u);
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_EQ((*entries)[2].id, "3");
+    EXPECT_EQ((*entries)[2].mac, ""); // an object after the text: the object counts
+    EXPECT_EQ((*entries)[2].hash, "");
     EXPECT_EQ((*entries)[0].id, "2");
     EXPECT_EQ((*entries)[0].hash, "");
     EXPECT_EQ((*entries)[0].mac, "m");

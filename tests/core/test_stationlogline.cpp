@@ -6,7 +6,7 @@ namespace {
 
 StationLogEntry entry(std::string deviceid, std::string reason)
 {
-    return {"2026-03-01T14:05:09Z", "/dev/ttyUSB0", std::move(deviceid), "AA:BB:CC:00:00:01", "done", "done",
+    return {"2026-03-01T14:05:09Z", "/dev/ttyUSB0", std::move(deviceid), "AA:BB:CC:00:00:01", "flashing", "failed",
             std::move(reason)};
 }
 
@@ -24,11 +24,11 @@ TEST(StationLogLine, DeviceTextsStayInTheirField)
         std::string reason;
         std::string fields; // deviceid to reason
     } cases[] = {
-        {"4711", "", "4711,AA:BB:CC:00:00:01,done,done,"},
-        {"47,11", "a \"quoted\" word", "\"47,11\",AA:BB:CC:00:00:01,done,done,\"a \"\"quoted\"\" word\""},
-        {"=HYPERLINK(\"x\")", "line\r\nbreak", "\"'=HYPERLINK(\"\"x\"\")\",AA:BB:CC:00:00:01,done,done,\"line\r\nbreak\""},
-        {"+1", "@SUM(A1)", "'+1,AA:BB:CC:00:00:01,done,done,'@SUM(A1)"},
-        {"-2", "\tx", "'-2,AA:BB:CC:00:00:01,done,done,'\tx"},
+        {"4711", "", "4711,AA:BB:CC:00:00:01,flashing,failed,"},
+        {"47,11", "a \"quoted\" word", "\"47,11\",AA:BB:CC:00:00:01,flashing,failed,\"a \"\"quoted\"\" word\""},
+        {"=HYPERLINK(\"x\")", "line\r\nbreak", "\"'=HYPERLINK(\"\"x\"\")\",AA:BB:CC:00:00:01,flashing,failed,\"line\r\nbreak\""},
+        {"+1", "@SUM(A1)", "'+1,AA:BB:CC:00:00:01,flashing,failed,'@SUM(A1)"},
+        {"-2", "\tx", "'-2,AA:BB:CC:00:00:01,flashing,failed,'\tx"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(stationLogLine(entry(c.deviceid, c.reason)),

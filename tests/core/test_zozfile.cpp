@@ -140,6 +140,7 @@ TEST(FileNames, ProposedNamesAndUnsafeParts)
     // A chip type comes from the device: it must not steer a file out of its folder.
     EXPECT_EQ(zozFileName("../../x"), "device_.._.._x.zoz");
     EXPECT_EQ(safeFileNamePart(".."), "__");
+    EXPECT_EQ(safeFileNamePart("."), "_");
     EXPECT_EQ(safeFileNamePart("a\\b\nc"), "a_b_c");
     EXPECT_EQ(safeFileNamePart("غرفة 1"), "غرفة 1");
 }

@@ -361,6 +361,9 @@ private slots:
                               "New device on " + m_second->portPath() + ": connecting"}));
         QVERIFY(m_first->receivedBytes().isEmpty());
         QVERIFY(askedForKeyOnly(*m_second));
+        // The look through the other processes ran, and never on the window's thread.
+        QVERIFY(m_ports.holderLooks > 0);
+        QCOMPARE(m_ports.holderLooksOnMainThread, 0);
     }
 
     // The port the user has open keeps the link: the new port is named and the user's device

@@ -1,10 +1,15 @@
-// Backup export and import: the saved work as a file, and a bad file never replacing it.
+// Backup export and import: the saved work as a file, and a bad file never replacing it; a
+// board that answered keeps its identity through an import.
 #include "addpin.h"
 #include "bytelayout.h"
 #include "configstate.h"
+#include "devicesimulator.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
+#include "itemsjson.h"
 #include "preferencekeys.h"
+#include "qtserialport.h"
+#include "registrytext.h"
 #include "saveddata.h"
 #include "testfiles.h"
 
@@ -22,7 +27,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A record as another computer saved it.
-QByteArray otherComputersWork()
+SavedWork otherComputersRecord()
 {
     SavedWork work;
     work.data = {createItem(kind::dht, "ESP32"), createItem(kind::relay, "ESP32")};
@@ -36,7 +41,12 @@ QByteArray otherComputersWork()
     work.onlinemode = false;
     work.selectedBaudRate = "460800";
     work.hash = "0f0f";
-    return QByteArray::fromStdString(savedDataJson(work));
+    return work;
+}
+
+QByteArray otherComputersWork()
+{
+    return QByteArray::fromStdString(savedDataJson(otherComputersRecord()));
 }
 
 } // namespace
@@ -48,6 +58,8 @@ class TestBackup : public QObject
     QTemporaryDir m_dir;
     FakePreferenceStore m_prefs;
     FakeFileDialogs m_dialogs;
+    QtSerialPortProvider m_ports;
+    std::unique_ptr<DeviceSimulator> m_board;
     std::unique_ptr<ConfigState> m_state;
     std::unique_ptr<QSignalSpy> m_notices;
 
@@ -62,6 +74,7 @@ private slots:
         PlatformServices services;
         services.preferences = &m_prefs;
         services.fileDialogs = &m_dialogs;
+        services.serial = &m_ports;
         m_state = std::make_unique<ConfigState>(services);
         m_notices = std::make_unique<QSignalSpy>(m_state.get(), &ConfigState::notice);
     }
@@ -69,6 +82,7 @@ private slots:
     {
         m_notices.reset();
         m_state.reset();
+        m_board.reset();
     }
 
     void exportWithNothingSavedWritesNoFile()
@@ -209,6 +223,74 @@ private slots:
         state()._exportCache();
         QCOMPARE(m_notices->size(), 1);
         QVERIFY(lastNotice().startsWith("Cannot write x.json: "));
+    }
+
+    // A backup of another board imported while a board is connected: the list, names and
+    // settings come back, the chip, id, MAC and key on screen stay the connected board's (the
+    // notice says so), Undo brings back exactly the state before, and the next upload records
+    // the connected board under its own id.
+    void importWithABoardConnectedKeepsItsIdentity()
+    {
+        SimulatedDevice esp8266;
+        esp8266.chip = QStringLiteral("ESP8266");
+        m_board = std::make_unique<DeviceSimulator>(esp8266);
+        QVERIFY(m_board->start());
+        const SimulatedDevice &board = m_board->device();
+        state().choosePort(m_board->portPath());
+        state().connectPort();
+        QTRY_VERIFY_WITH_TIMEOUT(state().deviceConnected(), 20000);
+        QCOMPARE(state().deviceid(), board.id);
+        state().setNameText("Desk");
+        state().saveincahe(); // the work as saved before the import
+        const QString devicekey = state().devicekey();
+        const QString storedBefore = m_prefs.values.value(preferencekeys::dataseved);
+        const auto shown = [this] {
+            return QStringList{state().name(), state().companyname(), state().icon(), state().ctype(),
+                               state().macaddress(), state().deviceid(), state().devicekey(),
+                               state().selectedBaudRate(), state().hash(), state().onlinemode() ? "online" : "offline",
+                               QString::fromStdString(compactJson(itemsToJson(state().data())))};
+        };
+        const QStringList before = shown();
+
+        // One item: the upload refuses two on one pin.
+        SavedWork otherBoard = otherComputersRecord();
+        otherBoard.data.resize(1);
+        const QByteArray backup = QByteArray::fromStdString(savedDataJson(otherBoard));
+        const QString path = m_dir.filePath("other-board.json");
+        writeFile(path, backup);
+        m_dialogs.answers << path;
+        state()._importCache();
+        QCOMPARE(lastNotice(), QString("Cache imported successfully; the connected board keeps its own chip type, "
+                                       "device id, MAC address and key"));
+        QCOMPARE(state().data().size(), std::size_t(1));
+        QCOMPARE(state().name(), QString("Lab"));
+        QCOMPARE(state().companyname(), QString("ACME"));
+        QCOMPARE(state().selectedBaudRate(), QString("460800"));
+        QVERIFY(!state().onlinemode());
+        QCOMPARE(state().ctype(), board.chip);
+        QCOMPARE(state().deviceid(), board.id);
+        QCOMPARE(state().macaddress(), board.mac);
+        QCOMPARE(state().devicekey(), devicekey);
+        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved).toUtf8(), backup);
+
+        state().undo();
+        QCOMPARE(shown(), before);
+        QCOMPARE(m_prefs.values.value(preferencekeys::dataseved), storedBefore);
+
+        m_dialogs.answers << path;
+        state()._importCache();
+        const QString folder = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_dir.path()));
+        QSignalSpy completions(&state(), &ConfigState::completionDialog);
+        QSignalSpy errors(&state(), &ConfigState::errorDialog);
+        state().upload();
+        QTRY_COMPARE_WITH_TIMEOUT(completions.size() + errors.size(), 1, 20000);
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).value(0).toString()));
+        const QByteArray recorded = readAll(m_dir.filePath("data.json"));
+        QDir::setCurrent(folder);
+        QCOMPARE(withoutUploadTimes(recorded),
+                 QStringLiteral(R"([{"id":"%1","hash":"%2","mac":"%3"}])").arg(board.id, state().hash(), devicekey));
+        state().closePort();
     }
 };
 

@@ -1,8 +1,11 @@
 #include "appsettings.h"
 #include "boardpass.h"
+#include "childprocesses.h"
 #include "commands.h"
 #include "devicesimulator.h"
 #include "fakepreferencestore.h"
+#include "filesizelimit.h"
+#include "flasheroutput.h"
 #include "itemsjson.h"
 #include "qtprocesslauncher.h"
 #include "stationbatch.h"
@@ -10,6 +13,7 @@
 #include "testserialports.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -161,6 +165,85 @@ private slots:
         QCOMPARE(station.batch->failedCount(), 1);
     }
 
+    // A flasher that hangs, silent or printing one line that never ends, is ended after the
+    // silence bound (short here) with whatever it started, and its pass fails saying why;
+    // the endless line is kept to its start.
+    void aHungFlasherIsEnded_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("lastLineStart");
+        QTest::addColumn<int>("lastLineLength");
+        const QByteArray start = "#!/bin/sh\n"
+                                 "echo $$ > flasher.pid\n"
+                                 "sleep 600 & echo $! > child.pid\n"
+                                 "echo 'esptool.py v4.5 (stand-in)'\n";
+        QTest::newRow("silent") << start + "wait\n" << "esptool.py v4.5 (stand-in)" << 26;
+        QTest::newRow("endless line")
+            << start + "while :; do printf 'Writing at 0x00010000 %01000d' 0; sleep 0.01; done\n"
+            << "Writing at 0x00010000 0000" << int(FlasherLineSplitter::maxLineBytes);
+    }
+    void aHungFlasherIsEnded()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, lastLineStart);
+        QFETCH(int, lastLineLength);
+        Station station;
+        station.preferences.values.insert(settingskeys::flasherSilenceSeconds, "1");
+        QVERIFY(station.flasher(script));
+        BoardPass *pass = station.board("501");
+        QVERIFY(pass);
+        station.batch->setWork(station.work(true));
+        QString lastLine;
+        connect(pass, &BoardPass::flasherLine, this, [&](const QString &line) { lastLine = line; });
+        QSignalSpy finished(pass, &BoardPass::finished);
+        QVERIFY(station.batch->startOne(pass->port()));
+        QTRY_VERIFY(childprocesses::idIn(station.dir.filePath("child.pid")) > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(pass->stage(), BoardPass::Stage::failed);
+        QCOMPARE(pass->failedStage(), BoardPass::Stage::flashing);
+        QVERIFY2(pass->result().startsWith("The firmware flasher wrote nothing for 1 s and was ended"),
+                 qPrintable(pass->result()));
+        QVERIFY2(lastLine.startsWith(lastLineStart), qPrintable(lastLine.left(80)));
+        QCOMPARE(lastLine.size(), lastLineLength);
+        // The flasher had ended when its pass did; what it started goes with it.
+        QVERIFY(!childprocesses::runs(childprocesses::idIn(station.dir.filePath("flasher.pid"))));
+        QTRY_VERIFY(!childprocesses::runs(childprocesses::idIn(station.dir.filePath("child.pid"))));
+        QVERIFY(station.devices.front()->received().isEmpty());
+    }
+
+    // A board pulled out after it took its configuration and before it confirmed fails its
+    // pass as soon as its port goes, not at the upload's time-out.
+    void aBoardUnpluggedMidUploadFailsAtOnce()
+    {
+        Station station;
+        BoardPass *pass = station.board("601");
+        QVERIFY(pass);
+        StationWork work = station.work(false);
+        work.items = sampleItems();
+        work.timeoutSeconds = 60;
+        station.batch->setWork(work);
+        std::unique_ptr<DeviceSimulator> &board = station.devices.back();
+        connect(board.get(), &DeviceSimulator::messageReceived, this, [&](const QByteArray &message) {
+            if (!message.startsWith(R"({"type":"debug")"))
+                return;
+            board->device().silent = true;
+            // Pulled once its own signal has returned.
+            QTimer::singleShot(0, this, [&board] { board.reset(); });
+        });
+        QSignalSpy finished(pass, &BoardPass::finished);
+        QElapsedTimer clock;
+        QVERIFY(station.batch->startOne(pass->port()));
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!board, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 5000);
+        QVERIFY(clock.elapsed() < work.timeoutSeconds * 1000);
+        QCOMPARE(pass->stage(), BoardPass::Stage::failed);
+        QCOMPARE(pass->failedStage(), BoardPass::Stage::uploading);
+        QVERIFY2(pass->result().startsWith("the board's port went away ("), qPrintable(pass->result()));
+        QVERIFY(!pass->timedOut());
+        QCOMPARE(station.batch->failedCount(), 1);
+    }
+
     // The same id on two ports is flagged; a board done and put back on its port too; a board
     // that failed and is tried again is not.
     void duplicateIds()
@@ -207,6 +290,47 @@ private slots:
         const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 6);
         QCOMPARE(lines.filter("device id met before in this batch").size(), 2);
+    }
+
+    // The disk fills up while a pass's line is written: the cut line is taken back, the disk's
+    // own reason is told, and the next line starts on a line of its own.
+    void aFullDiskLeavesWholeLogLines()
+    {
+        Station station;
+        BoardPass *pass = station.board("401");
+        QVERIFY(pass);
+        StationWork work = station.work(false);
+        work.items = sampleItems();
+        station.batch->setWork(work);
+        QSignalSpy allDone(station.batch.get(), &StationBatch::allFinished);
+        QSignalSpy logFailed(station.batch.get(), &StationBatch::logFailed);
+        QFile log(station.dir.filePath("station-log.csv"));
+        station.batch->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 1, 30000);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray before = log.readAll();
+        log.close();
+
+        {
+            FileSizeLimit full(static_cast<rlim_t>(before.size() + 10));
+            QVERIFY(station.batch->startOne(pass->port()));
+            QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 2, 30000);
+        }
+        QCOMPARE(logFailed.size(), 1);
+        QCOMPARE(logFailed.first().first().toString(), QString("File too large"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), before);
+        log.close();
+
+        QVERIFY(station.batch->startOne(pass->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 3, 30000);
+        QCOMPARE(logFailed.size(), 1);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray after = log.readAll();
+        QVERIFY(after.startsWith(before));
+        const QList<QByteArray> added = after.mid(before.size()).split('\n');
+        QCOMPARE(added.size(), 2); // one line, and "" after its CR LF
+        QVERIFY2(added.first().startsWith("20") && added.first().contains(",401,"), added.first().constData());
     }
 };
 

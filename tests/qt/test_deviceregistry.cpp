@@ -130,6 +130,34 @@ private slots:
                  kind == "link to a pipe" ? 2 : 1);
     }
 
+    // A text cut at a NUL ("7\0x" sent as "7") would name another board in the shared
+    // registry: such a device is not recorded, and data.json stays as it was.
+    void textWithNulIsNotRecorded_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("uploaded");
+        QTest::addColumn<QString>("why");
+        const QString nul = QStringLiteral("7") + QChar(0) + QStringLiteral("x");
+        QTest::newRow("id") << nul << "6b" << uploadTime << "the device's id holds a NUL character (U+0000): not recorded";
+        QTest::newRow("key") << "8" << nul << uploadTime << "the device's key holds a NUL character (U+0000): not recorded";
+        QTest::newRow("upload time") << "8" << "6b" << nul
+                                     << "the device's upload time holds a NUL character (U+0000): not recorded";
+    }
+    void textWithNulIsNotRecorded()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, key);
+        QFETCH(QString, uploaded);
+        QFETCH(QString, why);
+        const QString registry = path("data.json");
+        QVERIFY(writeAll(registry, registryOf(8)));
+        const RegistryRecord record = tryRecordDevice(registry, id, hash, key, uploaded);
+        QCOMPARE(record.outcome, RegistryRecord::Failed);
+        QCOMPARE(record.error, why);
+        QCOMPARE(readAll(registry), registryOf(8));
+    }
+
     // Another program cuts the file and rewrites it in place, two bytes changed, while it is
     // recorded into: never a crash, and every recording is refused for the moment or leaves
     // a new data.json that is a registry holding the device.

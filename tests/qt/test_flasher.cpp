@@ -1,8 +1,10 @@
 #include "appsettings.h"
+#include "childprocesses.h"
 #include "commands.h"
 #include "configstate.h"
 #include "devicesimulator.h"
 #include "fakepreferencestore.h"
+#include "portholders.h"
 #include "qtprocesslauncher.h"
 #include "testserialports.h"
 
@@ -60,7 +62,8 @@ struct Bench {
     }
     ~Bench()
     {
-        state->dispose();
+        if (state)
+            state->dispose();
         QDir::setCurrent(previousDir);
     }
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -357,6 +360,33 @@ private slots:
         // Not executable: not a flasher.
         QFile::setPermissions(inWork, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(flasher::findExecutable(work.path(), QString()), QString());
+    }
+
+    // When the window closes the state goes, and a flasher still running goes with it, with
+    // what it started: nothing is left holding the port.
+    void aRunningFlasherGoesWithTheState()
+    {
+        DeviceSimulator device;
+        QVERIFY(device.start());
+        Bench bench;
+        QVERIFY(writeScript(bench.path("ved.oza"), "#!/bin/sh\n"
+                                                   "exec 3<>\"$2\"\n" // -port PORT
+                                                   "echo $$ > flasher.pid\n"
+                                                   "sleep 600 & echo $! > child.pid\n"
+                                                   "echo 'Connecting....'\n"
+                                                   "wait\n"));
+        bench.state->choosePort(device.portPath());
+        bench.state->uploadFirmware();
+        QTRY_VERIFY(childprocesses::idIn(bench.path("child.pid")) > 0);
+        const qint64 flasherId = childprocesses::idIn(bench.path("flasher.pid"));
+        const qint64 childId = childprocesses::idIn(bench.path("child.pid"));
+        QVERIFY(childprocesses::runs(flasherId) && childprocesses::runs(childId));
+        QVERIFY(portholders::heldByAnotherProcess(device.portPath()));
+        bench.state->dispose();
+        bench.state.reset();
+        QVERIFY(!childprocesses::runs(flasherId));
+        QTRY_VERIFY(!childprocesses::runs(childId));
+        QVERIFY(!portholders::heldByAnotherProcess(device.portPath()));
     }
 
     void messagesNotifyOnlyOnChange()

@@ -15,6 +15,7 @@
 #include "testpaths.h"
 #include "testserialports.h"
 
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -34,9 +35,14 @@ namespace {
 constexpr int plugInTimeoutMs = 7000;
 // A pass without flashing: three key requests at most, then the upload.
 constexpr int passTimeoutMs = 15000;
+// A look through the other processes' descriptors (seconds on a busy machine).
+constexpr int holderLookTimeoutMs = 10000;
 
-// The adapter on most ESP32 boards.
+// The adapter on most ESP32 boards, and a GPS receiver's, which no board carries.
 constexpr UsbId cp2102{0x10c4, 0xea60};
+constexpr UsbId gpsReceiver{0x1546, 0x01a8};
+
+const QString heldText = QStringLiteral("In use by another program");
 
 SimulatedDevice board(const QString &id, const QString &mac)
 {
@@ -101,11 +107,26 @@ class TestProductionLine : public QObject
         return m_boards.back().get();
     }
 
-    void plugIn(const DeviceSimulator &device)
+    void plugIn(const DeviceSimulator &device, UsbId adapter = cp2102,
+                const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
     {
-        m_ports.usbIds.insert(device.portPath(), cp2102);
-        m_ports.descriptions.insert(device.portPath(), QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"));
+        m_ports.usbIds.insert(device.portPath(), adapter);
+        m_ports.descriptions.insert(device.portPath(), description);
         *m_ports.names << device.portPath();
+    }
+
+    // Another program that opens the terminal and keeps it open until it is ended; false if
+    // it did not get that far.
+    static bool holdElsewhere(QProcess &program, const QString &port)
+    {
+        program.start("/bin/sh", {"-c", "exec 3<>\"$0\" && echo held && exec sleep 60", port});
+        return program.waitForReadyRead(5000) && program.readAll() == "held\n";
+    }
+
+    // The flasher stand-in was run on the port.
+    static bool flashed(const DeviceSimulator &device)
+    {
+        return QFile::exists(QDir::current().filePath("args/" + QFileInfo(device.portPath()).fileName()));
     }
 
     void unplug(const DeviceSimulator &device) { m_ports.names->removeAll(device.portPath()); }
@@ -433,6 +454,106 @@ private slots:
         state().closePort();
         QTRY_VERIFY(tile(line, own->portPath(), "startable").toBool());
         QCOMPARE(tile(line, own->portPath(), "stageText").toString(), "Ready");
+    }
+
+    // A port another program has open is never opened by the line: not by Start all, not
+    // when it is plugged in while boards start by themselves. Its tile says why, and starts
+    // once the other program has let it go. The look runs off the window's thread.
+    void portsHeldByAnotherProgramAreLeftAlone()
+    {
+        DeviceSimulator *held = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *free = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        DeviceSimulator *heldLater = addBoard("1937842", "24:0A:C4:1D:7E:52");
+        QVERIFY(held && free && heldLater);
+        QProcess other;
+        QProcess otherLater;
+        const auto endOthers = qScopeGuard([&] {
+            for (QProcess *program : {&other, &otherLater}) {
+                program->kill();
+                program->waitForFinished();
+            }
+        });
+        QVERIFY(holdElsewhere(other, held->portPath()));
+        QVERIFY(holdElsewhere(otherLater, heldLater->portPath()));
+        m_ports.opened = 0;
+        plugIn(*held);
+        plugIn(*free);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QTRY_COMPARE_WITH_TIMEOUT(tile(line, held->portPath(), "stageText").toString(), heldText, holderLookTimeoutMs);
+        QCOMPARE(MainScene::itemIn(tileItem(held->portPath()), "tileStage")->property("text").toString(), heldText);
+
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        QCOMPARE(tile(line, free->portPath(), "result").toString(), "done");
+        QCOMPARE(tile(line, held->portPath(), "stageText").toString(), heldText);
+        QCOMPARE(tile(line, held->portPath(), "hasRun").toBool(), false);
+
+        line->setStartAsPluggedIn(true);
+        plugIn(*heldLater);
+        QTRY_VERIFY_WITH_TIMEOUT(line->rowOf(heldLater->portPath()) >= 0, plugInTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(tile(line, heldLater->portPath(), "stageText").toString(), heldText,
+                                  holderLookTimeoutMs);
+        QCOMPARE(tile(line, heldLater->portPath(), "hasRun").toBool(), false);
+        QCOMPARE(line->done() + line->failed(), 1);
+        QVERIFY(held->receivedBytes().isEmpty());
+        QVERIFY(heldLater->receivedBytes().isEmpty());
+        QCOMPARE(m_ports.opened, 1);
+
+        // Let go, the port starts on its tile's button.
+        other.kill();
+        QVERIFY(other.waitForFinished());
+        line->start(line->rowOf(held->portPath()));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, passTimeoutMs);
+        QCOMPARE(tile(line, held->portPath(), "result").toString(), "done");
+        QVERIFY(m_ports.holderLooks > 0);
+        QCOMPARE(m_ports.holderLooksOnMainThread, 0);
+    }
+
+    // Start all flashes the boards at once, and a port on another adapter (a GPS receiver)
+    // only when the operator says so in the question that names it.
+    void otherAdaptersWaitForTheOperator()
+    {
+        QVERIFY(placeFlasher());
+        DeviceSimulator *boardOne = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *gps = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(boardOne && gps);
+        plugIn(*boardOne);
+        plugIn(*gps, gpsReceiver, QStringLiteral("u-blox GNSS receiver (1546:01a8)"));
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        line->setFlash(true);
+        QCOMPARE(line->startable(), 2);
+        QObject *prompt = scene().object("lineOthersPrompt");
+        QVERIFY(prompt);
+
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->property("opened").toBool(), holderLookTimeoutMs);
+        QCOMPARE(line->othersAwaiting(), QStringList{gps->portPath()});
+        QCOMPARE(scene().shown("lineOthersQuestion")->property("text").toString(),
+                 "Not on a USB serial adapter that boards use: " + gps->portPath()
+                     + " (u-blox GNSS receiver (1546:01a8)). Start them too? The line would flash them as it does boards.");
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        QVERIFY(flashed(*boardOne));
+        QVERIFY(!flashed(*gps));
+        scene().click(scene().shown("lineLeaveOthersButton"));
+        QTRY_VERIFY(!prompt->property("visible").toBool());
+        QVERIFY(line->othersAwaiting().isEmpty());
+        QTRY_VERIFY(!line->running());
+        QVERIFY(!flashed(*gps));
+        QCOMPARE(tile(line, gps->portPath(), "hasRun").toBool(), false);
+        QVERIFY(gps->receivedBytes().isEmpty());
+
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(prompt->property("opened").toBool(), holderLookTimeoutMs);
+        scene().click(scene().shown("lineStartOthersButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(tile(line, gps->portPath(), "result").toString(), "done", passTimeoutMs);
+        QVERIFY(flashed(*gps));
     }
 
     // The same device id twice in one batch (a board put back on the hub) is flagged.

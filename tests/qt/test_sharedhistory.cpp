@@ -4,15 +4,18 @@
 // is scrolled; a server that is not there, a password in the address, and the password taken
 // from the credential store.
 #include "appsettings.h"
+#include "atomicfile.h"
 #include "credentialstore.h"
 #include "devicehistorymodel.h"
 #include "fakecredentialstore.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
+#include "filesizelimit.h"
 #include "historyview.h"
 #include "mainscene.h"
 #include "postgresregistry.h"
 #include "qtserialport.h"
+#include "sharedregistrylink.h"
 #include "sharedrows.h"
 #include "testfiles.h"
 #include "testpaths.h"
@@ -203,6 +206,36 @@ private slots:
         QVERIFY2(lines.at(1).endsWith(",bench-1\r"), lines.at(1).constData());
     }
 
+    // A disk that fills up during the export: the notice gives the disk's reason, the file
+    // that was there stays as it was and no cut-off copy is left beside it. The limit stops
+    // the last bytes only, the ones that leave the writer's buffer when the file is finished.
+    void exportOnAFullDiskIsSaid()
+    {
+        m_prefs.values.insert(settingskeys::registryUrl, m_lineUri);
+        startScene();
+        QVERIFY(openHistory());
+        QSignalSpy notices(&scene().state(), &ConfigState::notice);
+        const QString whole = m_work->filePath("whole.csv");
+        m_dialogs.answers << whole;
+        scene().click(scene().shown("historyExportButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 20000);
+        const qint64 size = QFileInfo(whole).size();
+        QVERIFY(size > 0);
+
+        const QString path = m_work->filePath("line.csv");
+        QVERIFY(writeAll(path, "the export of yesterday\r\n"));
+        const QStringList before = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
+        {
+            FileSizeLimit full(static_cast<rlim_t>(size - 1));
+            m_dialogs.answers << path;
+            scene().click(scene().shown("historyExportButton"));
+            QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 20000);
+        }
+        QCOMPARE(notices.last().first().toString(), QString("Cannot write line.csv: File too large"));
+        QCOMPARE(readAll(path), QByteArray("the export of yesterday\r\n"));
+        QCOMPARE(QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
     // The view says why it has no rows and stays usable: the search takes keys, Close closes.
     void aServerThatIsNotThereIsSaid_data()
     {
@@ -266,14 +299,21 @@ private slots:
         QSignalSpy notices(&scene().state(), &ConfigState::notice);
         QSignalSpy deliveries(&scene().state(), &ConfigState::sharedRegistryWaiting);
         std::vector<SharedRecord> waiting;
-        // Puts `count` devices in the outbox and has them delivered (in vain).
+        SharedRegistryLink *link = scene().state().sharedRegistry();
+        // Puts `count` devices in the outbox and has them delivered (in vain). Each step
+        // begins once every delivery asked for before it has ended (the window's own one at
+        // start included) and writes the outbox whole, as the program does: a delivery never
+        // reads a half-written file, and the last number given is this step's.
         const auto deliver = [&](int count) {
+            QTRY_VERIFY_WITH_TIMEOUT(!link->delivering(), 20000);
             waiting.resize(static_cast<std::size_t>(count), SharedRecord{"", "", "", "", "bench-1", "{}", "{}"});
             for (int n = 0; n < count; ++n)
                 waiting[static_cast<std::size_t>(n)].id = std::to_string(n + 7);
-            QVERIFY(writeAll(m_work->filePath("registry-outbox.json"), QByteArray::fromStdString(outboxText(waiting))));
+            QVERIFY(writeFileAtomically(m_work->filePath("registry-outbox.json"), QByteArray::fromStdString(outboxText(waiting))));
             scene().state().syncSharedRegistry();
-            QTRY_VERIFY_WITH_TIMEOUT(!deliveries.isEmpty() && deliveries.last().first().toInt() == count, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!link->delivering(), 20000);
+            QVERIFY(!deliveries.isEmpty());
+            QCOMPARE(deliveries.last().first().toInt(), count);
         };
         deliver(2);
         QCOMPARE(notices.size(), 1);

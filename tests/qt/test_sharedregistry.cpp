@@ -30,17 +30,7 @@ QString timeText(int second)
     return QStringLiteral("2026-03-01T14:%1:%2Z").arg(second / 60, 2, 10, QLatin1Char('0')).arg(second % 60, 2, 10, QLatin1Char('0'));
 }
 
-// One statement of the test itself on the database, for what the client does not offer.
-QString scalar(const QString &uri, const char *statement)
-{
-    PGconn *conn = PQconnectdb(uri.toUtf8().constData());
-    PGresult *result = PQexec(conn, statement);
-    const QString value = PQresultStatus(result) == PGRES_TUPLES_OK ? QString::fromUtf8(PQgetvalue(result, 0, 0))
-                                                                    : QStringLiteral("error: ") + PQerrorMessage(conn);
-    PQclear(result);
-    PQfinish(conn);
-    return value;
-}
+using testregistry::scalar;
 
 } // namespace
 
@@ -105,7 +95,8 @@ private slots:
         }
         const QString owner = uri.section(QLatin1Char('?'), 0, 0) + QStringLiteral("?host=") + testregistry::clusterFolder()
                               + QStringLiteral("&user=postgres");
-        QCOMPARE(scalar(owner, "SELECT string_agg(version::text, ',') FROM registry_schema"), QStringLiteral("1"));
+        QCOMPARE(scalar(owner, "SELECT string_agg(version::text, ',') FROM registry_schema"),
+                 QString::number(PostgresRegistry::schemaVersion));
         QCOMPARE(scalar(owner, "SELECT count(*) FROM devices"), QStringLiteral("2"));
     }
 
@@ -119,7 +110,7 @@ private slots:
         QCOMPARE(scalar(uri, "WITH s AS (UPDATE registry_schema SET version = 9 RETURNING 1) SELECT count(*) FROM s"),
                  QStringLiteral("1"));
         QVERIFY(!registry.open(uri, QString(), &error));
-        QVERIFY2(error.contains(QStringLiteral("version 9, newer than this program knows (1)")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("version 9, newer than this program knows (%1)").arg(PostgresRegistry::schemaVersion)), qPrintable(error));
     }
 
     // Ids, MACs and texts come from devices and users: they travel as parameters, whatever
@@ -323,22 +314,29 @@ private slots:
             SharedRegistryLink away(QStringLiteral("postgresql:///link?host=/nonexistent-socket-folder"), outbox);
             QSignalSpy waiting(&away, &SharedRegistryLink::waitingChanged);
             QSignalSpy settled(&away, &SharedRegistryLink::settled);
+            QSignalSpy idle(&away, &SharedRegistryLink::idle);
             away.record({"a", "m", "h", "t1", "s", "[]", "{}"});
             QVERIFY(away.busy());
-            QTest::qWait(50);
-            QCOMPARE(settled.count(), 0); // nothing goes before the password is known
-            away.start(QString());
+            // Kept in the outbox before the password is known; nothing goes before it is.
             QVERIFY(settled.wait(20000));
+            QVERIFY(!away.busy());
+            QCOMPARE(sharedOutboxCount(outbox), 1);
+            QTest::qWait(50);
+            QCOMPARE(idle.count(), 0);
+            QCOMPARE(waiting.count(), 0);
+            QVERIFY(away.delivering());
+            away.start(QString());
+            QVERIFY(idle.wait(20000));
             QCOMPARE(waiting.count(), 1);
             QCOMPARE(waiting.first().first().toInt(), 1);
-            QVERIFY(!away.busy());
+            QVERIFY(!away.delivering());
         }
         SharedRegistryLink link(uri, outbox);
         QSignalSpy waiting(&link, &SharedRegistryLink::waitingChanged);
-        QSignalSpy settled(&link, &SharedRegistryLink::settled);
+        QSignalSpy idle(&link, &SharedRegistryLink::idle);
         link.start(QString());
         link.record({"b", "m", "h", "t2", "s", "[]", "{}"});
-        QVERIFY(settled.wait(20000));
+        QVERIFY(idle.wait(20000));
         QCOMPARE(waiting.count(), 1);
         QCOMPARE(waiting.first().first().toInt(), 0);
         QCOMPARE(scalar(uri, "SELECT string_agg(id, ',' ORDER BY id) FROM devices"), QStringLiteral("a,b"));

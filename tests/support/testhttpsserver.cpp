@@ -46,7 +46,7 @@ std::optional<TestCertificates> TestCertificates::generate(const QString &dir)
     QFile ext(dir + "/server.ext");
     if (!ext.open(QIODevice::WriteOnly))
         return std::nullopt;
-    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
+    ext.write("subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:registry.test\n"
               "basicConstraints=CA:FALSE\n"
               "extendedKeyUsage=serverAuth\n");
     ext.close();

@@ -11,7 +11,8 @@
 #include <optional>
 
 // Certificates made for one test run with the openssl program: a certificate authority,
-// a server certificate it signed for 127.0.0.1 and localhost, and a self-signed server
+// a server certificate it signed for 127.0.0.1, localhost and registry.test (a name that is
+// not this computer's, for the registry's server), and a self-signed server
 // certificate nobody trusts.
 struct TestCertificates {
     QString dir;

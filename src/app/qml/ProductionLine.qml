@@ -96,9 +96,10 @@ Dialog {
 
             Button {
                 objectName: "lineStartAllButton"
-                text: "Start all"
+                // The look for ports other programs hold runs first (it takes a moment).
+                text: line.checkingPorts ? "Checking ports…" : "Start all"
                 highlighted: true
-                enabled: line.startable > 0 && !line.stopping
+                enabled: line.startable > 0 && !line.stopping && !line.checkingPorts
                 onClicked: line.startAll()
             }
             Button {
@@ -186,6 +187,54 @@ Dialog {
                     height: tiles.cellHeight - 8
                     onStartRequested: row => line.start(row)
                 }
+            }
+        }
+    }
+
+    // Start all starts the boards at once; a port on any other adapter (a modem, a GPS
+    // receiver) only when the operator says so here.
+    Dialog {
+        id: othersPrompt
+        objectName: "lineOthersPrompt"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 460
+        modal: true
+        closePolicy: Popup.CloseOnEscape
+        title: "Ports not on a board adapter"
+
+        PlainLabel {
+            objectName: "lineOthersQuestion"
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: line.othersQuestion
+        }
+
+        footer: DialogButtonBox {
+            Button {
+                objectName: "lineStartOthersButton"
+                Accessible.name: text
+                text: "Start them too"
+                flat: true
+                onClicked: line.startOthers()
+            }
+            Button {
+                objectName: "lineLeaveOthersButton"
+                Accessible.name: text
+                text: "Leave them out"
+                flat: true
+                onClicked: line.leaveOthersOut()
+            }
+        }
+        // Escape leaves them out.
+        onClosed: line.leaveOthersOut()
+        Connections {
+            target: line
+            function onOthersAwaitingChanged() {
+                if (line.othersAwaiting.length > 0)
+                    othersPrompt.open()
+                else
+                    othersPrompt.close()
             }
         }
     }

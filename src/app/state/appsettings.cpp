@@ -4,6 +4,8 @@
 
 #include <QSysInfo>
 
+#include <algorithm>
+
 namespace {
 
 // Built-in key and IV of configuration files; a setting may replace them.
@@ -32,6 +34,8 @@ QByteArray hexBytes(const PreferenceStore *store, const QString &key, const QByt
     return bytes.size() == fallback.size() ? bytes : fallback;
 }
 
+constexpr int maxFlasherSilenceSeconds = 24 * 60 * 60;
+
 } // namespace
 
 AppSettings AppSettings::load(const PreferenceStore *store)
@@ -45,7 +49,14 @@ AppSettings AppSettings::load(const PreferenceStore *store)
     s.requestTimeoutSeconds = positiveNumber(store, settingskeys::requestTimeoutSeconds, s.requestTimeoutSeconds);
     s.flasherPath = storedText(store, settingskeys::flasherPath, QString());
     s.flasherResetWaitMs = positiveNumber(store, settingskeys::flasherResetWaitMs, s.flasherResetWaitMs);
+    // No bound at all would let a hung flasher keep its port for ever; a day is the most.
+    if (const int silence = positiveNumber(store, settingskeys::flasherSilenceSeconds, 0); silence > 0)
+        s.flasherSilenceSeconds = std::min(silence, maxFlasherSilenceSeconds);
     s.registryUrl = storedText(store, settingskeys::registryUrl, QString()).trimmed();
+    // No wait is unbounded: 0 is no setting.
+    s.registryTimeoutSeconds = positiveNumber(store, settingskeys::registryTimeoutSeconds, s.registryTimeoutSeconds);
+    if (s.registryTimeoutSeconds == 0)
+        s.registryTimeoutSeconds = AppSettings().registryTimeoutSeconds;
     s.stationName = storedText(store, settingskeys::stationName, QSysInfo::machineHostName());
     return s;
 }

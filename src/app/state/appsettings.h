@@ -16,7 +16,8 @@ struct AppSettings {
     // reading only.
     QByteArray zozKey;
     QByteArray zozIv;
-    // An extra certificate-authority file to trust for a private registration server.
+    // An extra certificate-authority file to trust for a private registration server; for the
+    // shared registry's server it takes the place of the system's authorities.
     QString caFile;
     // Time-out of the registration request, in seconds.
     int requestTimeoutSeconds = 30;
@@ -24,9 +25,14 @@ struct AppSettings {
     QString flasherPath;
     // Wait between the flasher's reset line and the reconnect, in milliseconds.
     int flasherResetWaitMs = 4000;
+    // A flasher that writes no line for this long is taken as hung and ended, in seconds.
+    // Erasing a large flash says nothing for up to a minute.
+    int flasherSilenceSeconds = 120;
     // The line's shared registry: a PostgreSQL connection URI without a password; "" keeps
     // the devices in data.json alone.
     QString registryUrl;
+    // The longest wait for the shared registry's server: the login, and each statement.
+    int registryTimeoutSeconds = 30;
     // The name this station gives its records in the shared registry; default the host name.
     QString stationName;
 
@@ -42,6 +48,8 @@ inline const QString caFile = QStringLiteral("settings/caFile");
 inline const QString requestTimeoutSeconds = QStringLiteral("settings/requestTimeoutSeconds");
 inline const QString flasherPath = QStringLiteral("settings/flasherPath");
 inline const QString flasherResetWaitMs = QStringLiteral("settings/flasherResetWaitMs");
+inline const QString flasherSilenceSeconds = QStringLiteral("settings/flasherSilenceSeconds");
 inline const QString registryUrl = QStringLiteral("settings/registryUrl");
+inline const QString registryTimeoutSeconds = QStringLiteral("settings/registryTimeoutSeconds");
 inline const QString stationName = QStringLiteral("settings/stationName");
 }

@@ -1,14 +1,17 @@
 #include "commands.h"
 
+#include "appsettings.h"
 #include "flasheroutput.h"
-#include "processlauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 Q_LOGGING_CATEGORY(lcFlasher, "daz.flasher", QtWarningMsg)  // off unless asked for
@@ -52,47 +55,85 @@ QString findExecutable(const QString &workingDirectory, const QString &settingPa
     return {};
 }
 
-void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
-                const QString &settingPath, QObject *context, LineHandler line, std::function<void(RunEnd)> finished)
+ProcessLauncher::Ender runCommand(ProcessLauncher *launcher, const QStringList &arguments,
+                                  const QString &workingDirectory, const AppSettings &settings, QObject *context,
+                                  LineHandler line, std::function<void(RunEnd)> finished)
 {
-    const QString program = findExecutable(workingDirectory, settingPath);
+    const QString program = findExecutable(workingDirectory, settings.flasherPath);
     if (!launcher || program.isEmpty()) {
         qCInfo(lcFlasher) << "no" << executableName << "found";
         if (finished)
             finished(RunEnd::notFound);
-        return;
+        return {};
     }
     qCInfo(lcFlasher) << "starting" << program;
-    auto splitter = std::make_shared<FlasherLineSplitter>();
-    const auto show = [line](const std::vector<std::string> &lines) {
+    // What the run's handlers share: the output's lines, the silence watch, and how the
+    // program was ended when it was.
+    struct Run {
+        FlasherLineSplitter splitter;
+        ProcessLauncher::Ender end;
+        std::optional<RunEnd> endedFor;
+        QTimer silence;
+    };
+    auto run = std::make_shared<Run>();
+    run->silence.setSingleShot(true);
+    run->silence.setInterval(std::chrono::seconds(settings.flasherSilenceSeconds));
+    QObject::connect(&run->silence, &QTimer::timeout, context, [weak = std::weak_ptr<Run>(run)] {
+        const auto silent = weak.lock();
+        if (!silent || silent->endedFor)
+            return;
+        qCInfo(lcFlasher) << "flasher silent: ending it";
+        silent->endedFor = RunEnd::silent;
+        if (silent->end)
+            silent->end();
+    });
+    const auto show = [line, weak = std::weak_ptr<Run>(run)](const std::vector<std::string> &lines) {
+        if (const auto heard = weak.lock(); heard && !lines.empty() && !heard->endedFor)
+            heard->silence.start();
         for (const std::string &text : lines)
             if (line)
                 line(QString::fromStdString(text));
     };
-    launcher->start(
+    run->end = launcher->start(
         program, arguments, workingDirectory, context,
-        [splitter, show](const QByteArray &chunk) { show(splitter->feed(std::string_view(chunk.constData(), chunk.size()))); },
-        [splitter, show, finished](bool started, bool succeeded) {
-            show(splitter->finish());
+        [run, show](const QByteArray &chunk) { show(run->splitter.feed(std::string_view(chunk.constData(), chunk.size()))); },
+        [run, show, finished](bool started, bool succeeded) {
+            run->silence.stop();
+            show(run->splitter.finish());
+            const RunEnd end = !started ? RunEnd::notStarted
+                               : run->endedFor ? *run->endedFor
+                               : succeeded    ? RunEnd::done
+                                              : RunEnd::failed;
             qCInfo(lcFlasher) << (!started ? "flasher could not start" : succeeded ? "flasher ended" : "flasher failed");
+            // The handlers hold the run; it goes with them.
+            run->end = {};
             if (finished)
-                finished(!started ? RunEnd::notStarted : succeeded ? RunEnd::done : RunEnd::failed);
+                finished(end);
         });
+    run->silence.start();
+    return [weak = std::weak_ptr<Run>(run)] {
+        const auto stopped = weak.lock();
+        if (!stopped || stopped->endedFor || !stopped->end)
+            return;
+        stopped->endedFor = RunEnd::stopped;
+        stopped->end();
+    };
 }
 
-void runCommand(ProcessLauncher *launcher, const QStringList &arguments, const QString &workingDirectory,
-                const QString &settingPath, QObject *context, std::function<void(RunEnd)> finished)
+ProcessLauncher::Ender runCommand(ProcessLauncher *launcher, const QStringList &arguments,
+                                  const QString &workingDirectory, const AppSettings &settings, QObject *context,
+                                  std::function<void(RunEnd)> finished)
 {
-    runCommand(launcher, arguments, workingDirectory, settingPath, context,
-               [](const QString &line) { Messages::instance().setText(line); }, std::move(finished));
+    return runCommand(launcher, arguments, workingDirectory, settings, context,
+                      [](const QString &line) { Messages::instance().setText(line); }, std::move(finished));
 }
 
-QString endMessage(RunEnd end, const QString &workingDirectory)
+QString endMessage(RunEnd end, const QString &workingDirectory, const AppSettings &settings)
 {
-    return endMessage(end, workingDirectory, Messages::instance().text());
+    return endMessage(end, workingDirectory, settings, Messages::instance().text());
 }
 
-QString endMessage(RunEnd end, const QString &workingDirectory, const QString &lastLine)
+QString endMessage(RunEnd end, const QString &workingDirectory, const AppSettings &settings, const QString &lastLine)
 {
     switch (end) {
     case RunEnd::notFound:
@@ -107,6 +148,13 @@ QString endMessage(RunEnd end, const QString &workingDirectory, const QString &l
         return QStringLiteral("The firmware flasher ended with an error: %1. Check the cable and the port, then "
                               "try again; hold the board's BOOT button if it does not answer.")
             .arg(lastLine.isEmpty() ? QStringLiteral("no output") : lastLine);
+    case RunEnd::silent:
+        return QStringLiteral("The firmware flasher wrote nothing for %1 s and was ended (settings/flasherSilenceSeconds). "
+                              "Check the cable and the port, then try again; hold the board's BOOT button if it does "
+                              "not answer.")
+            .arg(settings.flasherSilenceSeconds);
+    case RunEnd::stopped:
+        return stoppedMessage;
     case RunEnd::done:
         break;
     }

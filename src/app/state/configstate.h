@@ -25,6 +25,7 @@
 #include <vector>
 
 struct SavedValues;
+class PortHolderScan;
 class QQmlEngine;
 class QJSEngine;
 class QTimer;
@@ -105,9 +106,11 @@ public:
     ItemListModel *itemModel() const { return m_itemModel; }
     bool configDone() const { return m_configDone; }
     bool serverRegistered() const { return m_serverRegistered; }
-    // A completed device waits for the registry (another program holds it), or for the
-    // shared registry's delivery under way.
+    // A completed device waits for the registry (another program holds it), or for its
+    // shared registry record to be kept in the outbox (never for the server).
     bool recordingPending() const;
+    // The shared registry's link still keeps or sends records (sharedRegistryIdle() once not).
+    bool sharedRegistryDelivering() const;
     // The line's shared registry (settings/registryUrl); null when none is set. Made on the
     // first use; its signals tell of records waiting in the outbox.
     SharedRegistryLink *sharedRegistry();
@@ -195,6 +198,9 @@ public:
     // flasher, or with one that cannot start, the link stays as it was.
     Q_INVOKABLE void uploadFirmware();
     void command(const QString &port, bool erase, const QString &baudRate);
+    // Ends every running flasher of this state now (the program is being interrupted);
+    // flasherFinished follows once each has ended.
+    void endFlashers();
     // Observer of the flasher text: after the reset line, waits and reconnects.
     void newdata();
     QString flasherText() const;
@@ -203,6 +209,9 @@ public:
     bool flasherHasPort() const;
     // A key reply was taken (after the fields were set).
     Q_SIGNAL void keyReplyTaken();
+    // The open port went away by itself (cable pulled, adapter removed): the system's reason.
+    // Told before anything else the loss brings.
+    Q_SIGNAL void linkClosed(const QString &reason);
     // A flasher run ended; `started` is false when there was none to run.
     Q_SIGNAL void flasherFinished(bool started);
     // (end serial)
@@ -327,6 +336,10 @@ signals:
     void sharedRegistryWaiting(int waiting);
     // A record could not reach the shared registry (it waits in the outbox): why.
     void sharedRegistryUnreachable(const QString &error);
+    // The shared registry refused records, set aside beside the outbox: the notice says so.
+    void sharedRegistryRefused(const QString &notice);
+    // Every delivery to the shared registry asked for has finished.
+    void sharedRegistryIdle();
     // Removes the topmost dialog or overlay (the loading overlay closes this way).
     void closeTopmostDialog();
     // Follows the notice of a destructive action: that notice offers "Undo" for `undoId`.
@@ -387,12 +400,18 @@ private:
     // Selects and connects the first of the ports that appeared on a board's adapter and no
     // other program holds, unless a run or the user's open port has the link.
     void connectNewPort(const QStringList &appeared);
+    // The same once it is known which of them another program holds (`held`).
+    void connectFirstNewPort(const QStringList &appeared, const QStringList &held);
+    // A run or the user's open port has the link: each new port is named in a notice (true).
+    bool leaveNewPortsAlone(const QStringList &appeared);
     // What the link is busy with ("" = nothing): an upload waiting for its answers, a
     // flasher run up to its reconnect, or the port the user has open.
     QString linkBusyWith() const;
     // Why a port that appeared is not connected on its own ("" = it may be): its adapter is
-    // no board's, or another program has it open.
-    QString newPortRefusal(const QString &port) const;
+    // no board's, or another program has it open (it is among `held`).
+    QString newPortRefusal(const QString &port, const QStringList &held) const;
+    // Looks for other programs holding new ports, off the window's thread; made when needed.
+    PortHolderScan *m_holderScan = nullptr;
     // The port names of the last readable listing; a port not among them is new.
     QStringList m_knownPorts;
     bool m_portsListed = false;
@@ -416,6 +435,8 @@ private:
     int m_flasherRuns = 0;
     // The port of the latest flasher run.
     QString m_flasherPort;
+    // What ends each flasher run still going.
+    std::vector<ProcessLauncher::Ender> m_flasherEnders;
     void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
     // The flasher and the link: the flasher needs the port to itself.
     // "ved.oza" is there to be started.

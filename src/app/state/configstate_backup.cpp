@@ -16,6 +16,8 @@ namespace {
 const QString nothingToExportNotice = QStringLiteral("No cached data to export");
 const QString exportedNotice = QStringLiteral("Cache exported successfully");
 const QString importedNotice = QStringLiteral("Cache imported successfully");
+const QString importedKeepingBoardNotice =
+        QStringLiteral("Cache imported successfully; the connected board keeps its own chip type, device id, MAC address and key");
 const QString invalidBackupNotice = QStringLiteral("Invalid backup file: ");
 const QString backupSuffix = QStringLiteral("_backup.json");
 const QString unnamedBackup = QStringLiteral("backup");
@@ -86,12 +88,16 @@ void ConfigState::importBackupFile(const QString &path)
             field = QString::fromStdString(*value);
     };
     restoreWork(v);
-    // A backup also brings back the device it was made with.
-    restoreText(v.ctype, m_ctype);
+    // A backup also brings back the device it was made with, unless a board answered on the
+    // open link: the screen shows that board, and an upload records it under its own identity.
+    const bool boardKept = m_deviceConnected && linkOpen() && !m_deviceid.isEmpty();
+    if (!boardKept) {
+        restoreText(v.ctype, m_ctype);
+        restoreText(v.macaddress, m_macaddress);
+        restoreText(v.deviceid, m_deviceid);
+        restoreText(v.devicekey, m_devicekey);
+    }
     refreshPinWarnings();
-    restoreText(v.macaddress, m_macaddress);
-    restoreText(v.deviceid, m_deviceid);
-    restoreText(v.devicekey, m_devicekey);
     if (v.onlinemode)
         m_onlinemode = *v.onlinemode;
     restoreText(v.selectedBaudRate, m_selectedBaudRate);
@@ -101,5 +107,5 @@ void ConfigState::importBackupFile(const QString &path)
     m_companyEditor = m_companyname;
     emit editorsChanged();
     emit changed();
-    offerUndo(std::move(before), importedNotice);
+    offerUndo(std::move(before), boardKept ? importedKeepingBoardNotice : importedNotice);
 }

@@ -108,20 +108,33 @@ void ConfigState::command(const QString &port, bool erase, const QString &baudRa
     m_flasherPort = port;
     emit changed();
     const QString workingDirectory = QDir::currentPath();
-    flasher::runCommand(m_services.processes, arguments, workingDirectory, m_settings.flasherPath, this,
-                        [this, workingDirectory](flasher::RunEnd end) { flasherEnded(end, workingDirectory); });
+    ProcessLauncher::Ender end =
+        flasher::runCommand(m_services.processes, arguments, workingDirectory, m_settings, this,
+                            [this, workingDirectory](flasher::RunEnd end) { flasherEnded(end, workingDirectory); });
+    if (end && m_flasherRuns > 0)
+        m_flasherEnders.push_back(std::move(end));
+}
+
+void ConfigState::endFlashers()
+{
+    // Each ender does nothing once its flasher has ended.
+    const std::vector<ProcessLauncher::Ender> enders = m_flasherEnders;
+    for (const ProcessLauncher::Ender &end : enders)
+        end();
 }
 
 void ConfigState::flasherEnded(flasher::RunEnd end, const QString &workingDirectory)
 {
     m_flasherRuns = std::max(0, m_flasherRuns - 1);
     // The bar goes with the run; a reset line that started the reconnect stays in charge.
-    if (m_flasherRuns == 0)
+    if (m_flasherRuns == 0) {
         setFlasherProgress(-1);
+        m_flasherEnders.clear();
+    }
     const bool ran = end != flasher::RunEnd::notFound && end != flasher::RunEnd::notStarted;
     if (!ran)
         takeBackPortFromFlasher();
-    const QString message = flasher::endMessage(end, workingDirectory);
+    const QString message = flasher::endMessage(end, workingDirectory, m_settings);
     if (!message.isEmpty())
         emit errorDialog(message);
     emit changed();

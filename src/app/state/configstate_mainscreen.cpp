@@ -1,8 +1,8 @@
 // What the main screen itself asks of the state beyond the operations of the other areas.
 #include "configstate.h"
 
-#include "boardadapters.h"
 #include "linetexts.h"
+#include "portholderscan.h"
 #include "porttexts.h"
 #include "preferencekeys.h"
 #include "preferencestore.h"
@@ -64,33 +64,56 @@ QString ConfigState::linkBusyWith() const
     return {};
 }
 
-QString ConfigState::newPortRefusal(const QString &port) const
+QString ConfigState::newPortRefusal(const QString &port, const QStringList &held) const
 {
-    const auto usbId = m_portUsbIds.constFind(port);
-    if (usbId == m_portUsbIds.constEnd() || !isBoardAdapter(*usbId))
+    if (!portOnBoardAdapter(port))
         return porttext::newDeviceNotABoard(port);
     // Opening it would raise its lines, change its speed and take its pending input from
     // under the other program.
-    if (m_services.serial->heldByAnotherProgram(port))
+    if (held.contains(port))
         return porttext::newDeviceInUse(port);
     return {};
 }
 
+bool ConfigState::leaveNewPortsAlone(const QStringList &appeared)
+{
+    const QString busyWith = linkBusyWith();
+    if (busyWith.isEmpty())
+        return false;
+    for (const QString &port : appeared)
+        emit notice(porttext::newDeviceLeftAlone(port, busyWith));
+    return true;
+}
+
 // One link at a time: the first new port that may be connected takes it, the same way the
-// user's Connect does.
+// user's Connect does. Who holds the ports on a board's adapter is looked up on a thread
+// (seconds on a busy machine); the choice is made once the answer is back.
 void ConfigState::connectNewPort(const QStringList &appeared)
 {
     // The production line starts its own passes on them.
-    if (appeared.isEmpty() || m_newPortsTakenElsewhere)
+    if (appeared.isEmpty() || m_newPortsTakenElsewhere || leaveNewPortsAlone(appeared))
         return;
-    if (const QString busyWith = linkBusyWith(); !busyWith.isEmpty()) {
-        for (const QString &port : appeared)
-            emit notice(porttext::newDeviceLeftAlone(port, busyWith));
-        return;
-    }
+    QStringList boards;
+    for (const QString &port : appeared)
+        if (portOnBoardAdapter(port))
+            boards << port;
+    if (boards.isEmpty())
+        return connectFirstNewPort(appeared, {});
+    if (!m_holderScan)
+        m_holderScan = new PortHolderScan(m_services.serial, this);
+    m_holderScan->look(boards, [this, appeared](const QStringList &held) {
+        // The link may have been taken, or the line may have taken over, while it looked.
+        if (m_newPortsTakenElsewhere || leaveNewPortsAlone(appeared))
+            return;
+        connectFirstNewPort(appeared, held);
+    });
+}
+
+void ConfigState::connectFirstNewPort(const QStringList &appeared, const QStringList &held)
+{
     QString chosen;
     for (const QString &port : appeared) {
-        if (const QString refusal = newPortRefusal(port); !refusal.isEmpty()) {
+        if (const QString refusal = newPortRefusal(port, held); !refusal.isEmpty()) {
             qCInfo(lcPortWatch) << "new port" << port << "left alone";
             emit notice(refusal);
         } else if (chosen.isEmpty()) {

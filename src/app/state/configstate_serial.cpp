@@ -190,6 +190,7 @@ void ConfigState::linkLost(const QString &reason)
 {
     qCInfo(lcSerial) << "port closed:" << reason;
     dropLink();
+    emit linkClosed(reason);
     m_portOpen = false;
     emit notice(deviceDisconnected);
     if (m_loadingShown) {

@@ -11,9 +11,11 @@
 #include "itemsjson.h"
 #include "keysfile.h"
 #include "pinanalysis.h"
+#include "postgresregistry.h"
 #include "porttexts.h"
 #include "registrationrequest.h"
 #include "registryrecorder.h"
+#include "sharedregistryclient.h"
 #include "sharedregistrylink.h"
 #include "save.h"
 #include "uploadtexts.h"
@@ -268,7 +270,8 @@ SharedRegistryLink *ConfigState::sharedRegistry()
 {
     if (m_sharedRegistry || m_settings.registryUrl.isEmpty())
         return m_sharedRegistry;
-    m_sharedRegistry = new SharedRegistryLink(m_settings.registryUrl, sharedOutboxPath(), this);
+    m_sharedRegistry = new SharedRegistryLink(m_settings.registryUrl, sharedOutboxPath(), this,
+                                              [settings = m_settings] { return makeSharedRegistryClient(settings); });
     connect(m_sharedRegistry, &SharedRegistryLink::waitingChanged, this, &ConfigState::sharedRegistryWaiting);
     connect(m_sharedRegistry, &SharedRegistryLink::unreachable, this, [this](const QString &error) {
         qWarning("shared registry: %s", qPrintable(error));
@@ -276,6 +279,14 @@ SharedRegistryLink *ConfigState::sharedRegistry()
     });
     connect(m_sharedRegistry, &SharedRegistryLink::movedAside, this,
             [this](const QString &path) { emit notice(registryMovedAsideNotice(path)); });
+    connect(m_sharedRegistry, &SharedRegistryLink::refused, this, [this](const QString &text) {
+        qWarning("shared registry: %s", qPrintable(text));
+        emit notice(text);
+        emit sharedRegistryRefused(text);
+    });
+    connect(m_sharedRegistry, &SharedRegistryLink::unchanged, this, &ConfigState::notice);
+    connect(m_sharedRegistry, &SharedRegistryLink::idle, this, &ConfigState::sharedRegistryIdle);
+    // Settled once the record is kept in the outbox: a pass never waits on the server.
     connect(m_sharedRegistry, &SharedRegistryLink::settled, this, [this] {
         if (!recordingPending())
             emit recordingSettled();
@@ -324,4 +335,9 @@ RegistryRecorder *ConfigState::registryRecorder()
 bool ConfigState::recordingPending() const
 {
     return (m_registryRecorder && m_registryRecorder->pending()) || (m_sharedRegistry && m_sharedRegistry->busy());
+}
+
+bool ConfigState::sharedRegistryDelivering() const
+{
+    return m_sharedRegistry && m_sharedRegistry->delivering();
 }

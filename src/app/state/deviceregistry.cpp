@@ -70,6 +70,16 @@ QString registryMovedAsideNotice(const QString &movedAside)
 RegistryRecord tryRecordDevice(const QString &path, const QString &id, const QString &hash, const QString &key,
                                const QString &uploaded)
 {
+    // A text cut at a NUL on its way to the shared registry would name another board: such a
+    // device is recorded nowhere, and the user is told why.
+    const std::pair<const char *, const QString *> texts[] = {
+            {"id", &id}, {"hash", &hash}, {"key", &key}, {"upload time", &uploaded}};
+    for (const auto &[name, text] : texts)
+        if (text->contains(QChar(0)))
+            return outcome(RegistryRecord::Failed,
+                           QStringLiteral("the device's %1 holds a NUL character (U+0000): not recorded")
+                                   .arg(QLatin1String(name)));
+
     // Two stations whose data.json links to one shared file must meet at one lock: the lock
     // goes beside the file that is written.
     const QString target = linkTargetPath(path);

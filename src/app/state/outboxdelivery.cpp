@@ -1,13 +1,15 @@
 #include "outboxdelivery.h"
 
-#include "atomicfile.h"
+#include "filelock.h"
+#include "outboxfile.h"
 #include "sharedregistry.h"
-#include "smallfile.h"
 
-#include <QDateTime>
 #include <QDir>
-#include <QFile>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -17,30 +19,126 @@ SharedRegistry::Row rowOf(const SharedRecord &r)
     return {q(r.id), q(r.mac), q(r.hash), q(r.uploaded), q(r.station), q(r.config), q(r.widget)};
 }
 
-// The outbox's records; an unreadable outbox is moved aside (never overwritten) and counts as
-// empty.
-std::vector<SharedRecord> readRecords(const QString &path, OutboxDelivery &delivery)
+// Takes `done`, records sent in the outbox's order, out of `records` in one pass. One that
+// another program took out meanwhile stops the taking there: the rest are sent again later.
+void takeOut(std::vector<SharedRecord> &records, const std::vector<SharedRecord> &done)
 {
-    if (!QFile::exists(path))
-        return {};
-    QString error;
-    const auto bytes = readSmallFile(path, &error);
-    if (bytes)
-        if (auto records = readOutbox(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))))
-            return std::move(*records);
-    const QString aside = path + QStringLiteral(".unreadable-")
-                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    if (QFile::rename(path, aside))
-        delivery.movedAside = aside;
-    return {};
+    std::size_t next = 0;
+    std::vector<SharedRecord> left;
+    left.reserve(records.size());
+    for (SharedRecord &record : records) {
+        if (next < done.size() && record == done[next])
+            ++next;
+        else
+            left.push_back(std::move(record));
+    }
+    records = std::move(left);
 }
 
-bool writeRecords(const QString &path, const std::vector<SharedRecord> &records, QString *error)
+// How long records are sent before the outbox is rewritten without them: a program ended
+// meanwhile sends them again (the server takes a record twice), and a large outbox is not
+// rewritten for every record (timed from the end of the last rewrite, however long it took).
+constexpr qint64 msPerRewrite = 1000;
+
+class Sender
 {
-    if (records.empty())
-        return !QFile::exists(path) || QFile::remove(path);
-    return writeFileAtomically(path, QByteArray::fromStdString(outboxText(records)), error);
-}
+public:
+    Sender(SharedRegistry &registry, const QString &outboxPath, const OutboxBounds &bounds, OutboxDelivery &delivery)
+        : m_registry(registry), m_box(outboxPath, bounds.lockWaitMs), m_stop(bounds.stop), m_delivery(delivery)
+    {
+    }
+
+    // Sends until the outbox is empty or a record cannot reach the server. `sending` is
+    // released while the outbox's lock is held and the outbox found empty, so that a
+    // record kept afterwards finds it free and is sent by its own program.
+    void run(FileLock &sending)
+    {
+        // A first look without the lock (the outbox is only ever replaced whole): records
+        // kept meanwhile, and an outbox that cannot be read, are met under the lock later.
+        std::optional<std::vector<SharedRecord>> waiting = OutboxFile::peek(m_box.path()).value_or(std::vector<SharedRecord>());
+        while (waiting)
+            waiting = send(*waiting, sending);
+    }
+
+private:
+    // Sends `records`; what waits after them, or none once a record could not reach the
+    // server, the outbox could not be read or rewritten, or nothing is left.
+    std::optional<std::vector<SharedRecord>> send(const std::vector<SharedRecord> &records, FileLock &sending)
+    {
+        std::vector<SharedRecord> done, refused;
+        QElapsedTimer sinceRewrite;
+        sinceRewrite.start();
+        for (const SharedRecord &record : records) {
+            QString why;
+            const auto result = m_stop && m_stop->load() ? SharedRegistry::UpsertResult{}
+                                                         : m_registry.upsert(rowOf(record), &why);
+            if (result.outcome == SharedRegistry::UpsertOutcome::unreachable) {
+                m_delivery.error = why.isEmpty() ? QStringLiteral("the delivery was stopped") : why;
+                settle(done, refused, nullptr);
+                return std::nullopt;
+            }
+            if (result.outcome == SharedRegistry::UpsertOutcome::refused) {
+                refused.push_back(record);
+                m_delivery.refusal = why;
+            } else {
+                done.push_back(record);
+                if (result.outcome == SharedRegistry::UpsertOutcome::unchanged)
+                    m_delivery.unchanged << why;
+            }
+            if (sinceRewrite.elapsed() >= msPerRewrite) {
+                if (!settle(done, refused, nullptr))
+                    return std::nullopt;
+                sinceRewrite.restart();
+            }
+        }
+        auto left = settle(done, refused, &sending);
+        return left && !left->empty() ? left : std::nullopt;
+    }
+
+    // Under the outbox's lock: takes what the server has out of the outbox and sets the
+    // refused records aside; what is left. With `sending`, releases it when nothing is.
+    std::optional<std::vector<SharedRecord>> settle(std::vector<SharedRecord> &done, std::vector<SharedRecord> &refused,
+                                                    FileLock *sending)
+    {
+        if (!sending && done.empty() && refused.empty())
+            return std::vector<SharedRecord>();
+        if (!m_box.lock(&m_delivery.error))
+            return std::nullopt;
+        auto waiting = m_box.read();
+        bool written = false;
+        if (waiting) {
+            takeOut(*waiting, done);
+            takeOut(*waiting, refused);
+            // Set aside first: a program ended in between keeps a refused record twice, never none.
+            written = (done.empty() && refused.empty())
+                      || (m_box.setAside(refused, &m_delivery.error) && m_box.write(*waiting, &m_delivery.error));
+            if (written && sending && waiting->empty())
+                sending->unlock();
+        } else {
+            m_delivery.error = QStringLiteral("%1 can be neither read nor moved aside").arg(QFileInfo(m_box.path()).fileName());
+        }
+        m_box.unlock();
+        noteMovedAside();
+        if (!written)
+            return std::nullopt;
+        m_delivery.sent += static_cast<int>(done.size());
+        m_delivery.refused += static_cast<int>(refused.size());
+        done.clear();
+        refused.clear();
+        return waiting;
+    }
+
+    void noteMovedAside()
+    {
+        if (!m_box.movedAside().isEmpty())
+            m_delivery.movedAside = m_box.movedAside();
+    }
+
+    SharedRegistry &m_registry;
+    OutboxFile m_box;
+    const std::atomic_bool *m_stop;
+    OutboxDelivery &m_delivery;
+};
 
 } // namespace
 
@@ -49,15 +147,52 @@ QString sharedOutboxPath()
     return QDir::current().filePath(QString::fromUtf8(outboxFileName.data(), static_cast<qsizetype>(outboxFileName.size())));
 }
 
+bool keepInSharedOutbox(const QString &outboxPath, const SharedRecord &record, QString *error, QString *movedAside,
+                        int lockWaitMs)
+{
+    OutboxFile box(outboxPath, lockWaitMs);
+    const bool kept = box.keep(record, error);
+    if (movedAside)
+        *movedAside = box.movedAside();
+    return kept;
+}
+
+OutboxDelivery deliverToSharedRegistry(SharedRegistry &registry, const QString &uri, const QString &password,
+                                       const QString &outboxPath, const SharedRecord &record, const OutboxBounds &bounds)
+{
+    QString keepError, movedAside;
+    const bool kept = keepInSharedOutbox(outboxPath, record, &keepError, &movedAside, bounds.lockWaitMs);
+    OutboxDelivery delivery = sendSharedOutbox(registry, uri, password, outboxPath, bounds);
+    if (delivery.movedAside.isEmpty())
+        delivery.movedAside = movedAside;
+    if (!kept)
+        delivery.error = keepError;
+    return delivery;
+}
+
+OutboxDelivery sendSharedOutbox(SharedRegistry &registry, const QString &uri, const QString &password,
+                                const QString &outboxPath, const OutboxBounds &bounds)
+{
+    OutboxDelivery delivery;
+    // No address: only kept for later (an empty one would be libpq's default server).
+    if (registry.isOpen() || (!uri.isEmpty() && registry.open(uri, password, &delivery.error))) {
+        FileLock sending(outboxPath + QStringLiteral(".sending.lock"));
+        if (sending.tryLock(bounds.sendWaitMs)) {
+            Sender(registry, outboxPath, bounds, delivery).run(sending);
+        } else if (bounds.sendWaitMs == 0) {
+            delivery.waiting = -1;
+            return delivery;
+        } else {
+            delivery.error = QStringLiteral("another program is sending the records of %1").arg(QFileInfo(outboxPath).fileName());
+        }
+    }
+    delivery.waiting = sharedOutboxCount(outboxPath);
+    return delivery;
+}
+
 int sharedOutboxCount(const QString &outboxPath)
 {
-    if (!QFile::exists(outboxPath))
-        return 0;
-    const auto bytes = readSmallFile(outboxPath, nullptr);
-    if (!bytes)
-        return 0;
-    const auto records = readOutbox(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
-    return records ? static_cast<int>(records->size()) : 0;
+    return OutboxFile::count(outboxPath);
 }
 
 QString sharedOutboxWaitingNotice(int waiting)
@@ -66,44 +201,9 @@ QString sharedOutboxWaitingNotice(int waiting)
                         : QStringLiteral("%1 devices wait in registry-outbox.json for the shared registry").arg(waiting);
 }
 
-OutboxDelivery deliverToSharedRegistry(SharedRegistry &registry, const QString &uri, const QString &password,
-                                       const QString &outboxPath, const std::optional<SharedRecord> &record)
+QString sharedOutboxRefusedNotice(int refused, const QString &refusedPath, const QString &reason)
 {
-    OutboxDelivery delivery;
-    // No address: only kept for later (an empty one would be libpq's default server).
-    bool reached = registry.isOpen() || (!uri.isEmpty() && registry.open(uri, password, &delivery.error));
-    // The usual case, nothing waiting: the record goes straight to the server, no lock taken.
-    if (reached && record && !QFile::exists(outboxPath)) {
-        if (registry.upsert(rowOf(*record), &delivery.error))
-            return delivery;
-        reached = false;
-    } else if (!reached && !record) {
-        delivery.waiting = sharedOutboxCount(outboxPath);
-        return delivery;
-    }
-
-    QLockFile lock(outboxPath + QStringLiteral(".lock"));
-    if (!lock.tryLock(30000)) {
-        delivery.error = QStringLiteral("registry-outbox.json is locked by another program");
-        delivery.waiting = sharedOutboxCount(outboxPath) + (record ? 1 : 0);
-        return delivery;
-    }
-    std::vector<SharedRecord> waiting = readRecords(outboxPath, delivery);
-    const std::size_t before = waiting.size();
-    if (record)
-        waiting.push_back(*record);
-    std::size_t sent = 0;
-    if (reached) {
-        while (sent < waiting.size() && registry.upsert(rowOf(waiting[sent]), &delivery.error))
-            ++sent;
-    }
-    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(sent));
-    QString writeError;
-    if ((sent > 0 || waiting.size() != before) && !writeRecords(outboxPath, waiting, &writeError)) {
-        // Nothing that was not sent may be lost: the old outbox stays, the new record is lost
-        // only to the shared registry (data.json holds it).
-        delivery.error = writeFailedNotice(outboxPath, writeError);
-    }
-    delivery.waiting = static_cast<int>(waiting.size());
-    return delivery;
+    return QStringLiteral("The shared registry refused %1, set aside in %2: %3")
+            .arg(refused == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(refused),
+                 QFileInfo(refusedPath).fileName(), reason);
 }

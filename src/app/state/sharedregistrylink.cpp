@@ -1,102 +1,200 @@
 #include "sharedregistrylink.h"
 
-#include "outboxdelivery.h"
+#include "outboxfile.h"
 #include "postgresregistry.h"
 
-#include <QPointer>
-#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// What the link shares with its two threads; it outlives the link when a thread does not
+// end within the bound (a client that does not answer its interruption).
+struct SharedRegistryLink::Shared {
+    QString uri, outboxPath;
+    RegistryFactory makeRegistry;
+    int lockWaitMs = 0;
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable ended;
+    std::deque<SharedRecord> toKeep;
+    // Deliveries asked for (a kept record asks for one); the sender covers them all at once.
+    qint64 asked = 0;
+    bool started = false;
+    bool stopping = false;
+    std::atomic_bool stop = false;
+    int running = 2;
+    QString password;
+    // The link, to report to; null once it is gone.
+    SharedRegistryLink *link = nullptr;
+    // The sender's client while it has one, to interrupt.
+    SharedRegistry *registry = nullptr;
+
+    // Runs `report` on the link's thread, when the link is still there.
+    template<typename Report>
+    void post(Report report)
+    {
+        if (link)
+            QMetaObject::invokeMethod(link, [l = link, report] { report(*l); }, Qt::QueuedConnection);
+    }
+    void end()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        --running;
+        ended.notify_all();
+    }
+};
 
 SharedRegistryLink::SharedRegistryLink(const QString &uri, const QString &outboxPath, QObject *parent,
-                                       RegistryFactory makeRegistry)
-    : QObject(parent), m_uri(uri), m_outboxPath(outboxPath), m_makeRegistry(std::move(makeRegistry))
+                                       RegistryFactory makeRegistry, int lockWaitMs)
+    : QObject(parent), m_outboxPath(outboxPath), m_shared(std::make_shared<Shared>())
 {
-    if (!m_makeRegistry)
-        m_makeRegistry = [] { return std::make_unique<PostgresRegistry>(); };
-    m_thread = QThread::create([this] { work(); });
-    m_thread->setObjectName(QStringLiteral("shared registry"));
-    m_thread->start();
+    m_shared->uri = uri;
+    m_shared->outboxPath = outboxPath;
+    m_shared->makeRegistry = makeRegistry ? std::move(makeRegistry) : [] { return std::make_unique<PostgresRegistry>(); };
+    m_shared->lockWaitMs = lockWaitMs;
+    m_shared->link = this;
+    std::thread([shared = m_shared] { keepRecords(shared); }).detach();
+    std::thread([shared = m_shared] { sendRecords(shared); }).detach();
 }
 
 SharedRegistryLink::~SharedRegistryLink()
 {
-    std::deque<std::optional<SharedRecord>> left;
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_stopping = true;
-        left.swap(m_jobs);
-    }
-    m_wake.notify_all();
-    m_thread->wait();
-    delete m_thread;
-    // Never tried: kept for the next connection, without one now.
-    for (const auto &job : left)
-        if (job)
-            deliverToSharedRegistry(*m_makeRegistry(), QString(), QString(), m_outboxPath, job);
+    std::unique_lock<std::mutex> lock(m_shared->mutex);
+    m_shared->stopping = true;
+    m_shared->stop = true;
+    m_shared->link = nullptr;
+    if (m_shared->registry)
+        m_shared->registry->interrupt();
+    m_shared->wake.notify_all();
+    // A thread still running past the bound ends on its own with the shared part it holds.
+    m_shared->ended.wait_for(lock, std::chrono::milliseconds(closeWaitMs), [this] { return m_shared->running == 0; });
 }
 
 void SharedRegistryLink::start(const QString &password)
 {
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_password = password;
-        m_started = true;
+        std::lock_guard<std::mutex> guard(m_shared->mutex);
+        m_shared->password = password;
+        m_shared->started = true;
     }
-    m_wake.notify_all();
+    m_shared->wake.notify_all();
 }
 
 void SharedRegistryLink::record(const SharedRecord &record)
 {
-    post(record);
+    ++m_unkept;
+    {
+        std::lock_guard<std::mutex> guard(m_shared->mutex);
+        m_shared->toKeep.push_back(record);
+    }
+    m_shared->wake.notify_all();
 }
 
 void SharedRegistryLink::sync()
 {
-    post(std::nullopt);
-}
-
-void SharedRegistryLink::post(std::optional<SharedRecord> record)
-{
-    ++m_unfinished;
+    ++m_asked;
     {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        m_jobs.push_back(std::move(record));
+        std::lock_guard<std::mutex> guard(m_shared->mutex);
+        ++m_shared->asked;
     }
-    m_wake.notify_all();
+    m_shared->wake.notify_all();
 }
 
-void SharedRegistryLink::work()
+// Every record handed over is kept, also while the link closes.
+void SharedRegistryLink::keepRecords(const std::shared_ptr<Shared> &shared)
 {
-    const std::unique_ptr<SharedRegistry> registry = m_makeRegistry();
     for (;;) {
-        std::optional<SharedRecord> job;
+        SharedRecord record;
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->stopping || !shared->toKeep.empty(); });
+            if (shared->toKeep.empty())
+                break;
+            record = std::move(shared->toKeep.front());
+            shared->toKeep.pop_front();
+        }
+        // Kept beside the outbox rather than waiting past the bound of closing the link.
+        const int lockWaitMs = std::min(shared->lockWaitMs, closeWaitMs / 4);
+        QString error, movedAside;
+        const bool kept = keepInSharedOutbox(shared->outboxPath, record, &error, &movedAside, lockWaitMs);
+        {
+            std::lock_guard<std::mutex> guard(shared->mutex);
+            if (kept)
+                ++shared->asked;
+            shared->post([error, movedAside](SharedRegistryLink &link) { link.kept(error, movedAside); });
+        }
+        shared->wake.notify_all();
+    }
+    shared->end();
+}
+
+void SharedRegistryLink::sendRecords(const std::shared_ptr<Shared> &shared)
+{
+    std::unique_ptr<SharedRegistry> registry = shared->makeRegistry();
+    {
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        shared->registry = registry.get();
+    }
+    qint64 covered = 0;
+    for (;;) {
         QString password;
         {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || (m_started && !m_jobs.empty()); });
-            if (m_stopping)
-                return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            password = m_password;
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->stopping || (shared->started && shared->asked > covered); });
+            if (shared->stopping)
+                break;
+            covered = shared->asked;
+            password = shared->password;
         }
-        const OutboxDelivery result = deliverToSharedRegistry(*registry, m_uri, password, m_outboxPath, job);
-        QMetaObject::invokeMethod(
-                this, [this, result] { delivered(result.waiting, result.error, result.movedAside); },
-                Qt::QueuedConnection);
+        const OutboxDelivery result =
+                sendSharedOutbox(*registry, shared->uri, password, shared->outboxPath,
+                                 {shared->lockWaitMs, 0, &shared->stop});
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        shared->post([result, covered](SharedRegistryLink &link) { link.delivered(result, covered); });
     }
+    {
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        shared->registry = nullptr;
+    }
+    registry.reset();
+    shared->end();
 }
 
-void SharedRegistryLink::delivered(int waiting, const QString &error, const QString &aside)
+void SharedRegistryLink::kept(const QString &error, const QString &aside)
 {
-    --m_unfinished;
+    --m_unkept;
     if (!aside.isEmpty())
         emit movedAside(aside);
-    if (!error.isEmpty())
+    if (error.isEmpty())
+        ++m_asked;
+    else
         emit unreachable(error);
-    if (waiting != m_waiting) {
-        m_waiting = waiting;
-        emit waitingChanged(waiting);
-    }
-    if (m_unfinished == 0)
+    if (m_unkept == 0)
         emit settled();
+    if (!delivering())
+        emit idle();
+}
+
+void SharedRegistryLink::delivered(const OutboxDelivery &result, qint64 covered)
+{
+    m_finished = covered;
+    if (!result.movedAside.isEmpty())
+        emit movedAside(result.movedAside);
+    for (const QString &text : result.unchanged)
+        emit unchanged(text);
+    if (result.refused > 0)
+        emit refused(sharedOutboxRefusedNotice(result.refused, OutboxFile::refusedPath(m_outboxPath), result.refusal));
+    if (!result.error.isEmpty())
+        emit unreachable(result.error);
+    if (result.waiting >= 0 && result.waiting != m_waiting) {
+        m_waiting = result.waiting;
+        emit waitingChanged(result.waiting);
+    }
+    if (!delivering())
+        emit idle();
 }

@@ -18,6 +18,13 @@ namespace {
 constexpr int keyAnswerWaitMs = 3500;
 const QString stoppedText = QStringLiteral("stopped");
 const QString noRestartText = QStringLiteral("the flasher ended without restarting the device");
+
+// The board's port went away under the pass (cable pulled, adapter removed): `reason` is the
+// system's.
+QString portGoneText(const QString &reason)
+{
+    return QStringLiteral("the board's port went away (%1); check the cable and plug the board in again").arg(reason);
+}
 } // namespace
 
 BoardPass::BoardPass(const QString &port, PlatformServices services, QObject *parent)
@@ -133,6 +140,15 @@ void BoardPass::stop()
         fail(stoppedText);
 }
 
+void BoardPass::interrupt()
+{
+    if (!running() || m_now.ended)
+        return;
+    stop();
+    if (m_now.flasherRunning && m_endFlasher)
+        m_endFlasher();
+}
+
 void BoardPass::setStage(Stage stage)
 {
     if (stage == m_stage)
@@ -148,9 +164,9 @@ void BoardPass::runFlasher()
     setStage(Stage::flashing);
     m_now.flasherRunning = true;
     const int run = m_run;
-    flasher::runCommand(
+    m_endFlasher = flasher::runCommand(
         m_services.processes, flasher::commandArguments(m_port, m_work.erase, m_work.baudRate), QDir::currentPath(),
-        m_state->settings().flasherPath, this,
+        m_state->settings(), this,
         [this, run](const QString &line) {
             if (run == m_run)
                 flasherLineTaken(line);
@@ -193,12 +209,16 @@ void BoardPass::flasherEnded(int endValue)
 {
     const auto end = static_cast<flasher::RunEnd>(endValue);
     m_now.flasherRunning = false;
+    m_endFlasher = {};
     if (m_now.ended)
         return;
-    if (m_now.stopAsked)
-        return fail(stoppedText);
+    if (m_now.stopAsked) {
+        const bool cutOff = end == flasher::RunEnd::stopped && !m_now.resetSeen;
+        return fail(cutOff ? stoppedText + QStringLiteral(": ") + flasher::stoppedMessage : stoppedText);
+    }
     if (end == flasher::RunEnd::notFound || end == flasher::RunEnd::notStarted || !m_now.resetSeen) {
-        const QString message = flasher::endMessage(end, QDir::currentPath(), m_now.lastFlasherLine);
+        const QString message =
+            flasher::endMessage(end, QDir::currentPath(), m_state->settings(), m_now.lastFlasherLine);
         return fail(message.isEmpty() ? noRestartText : message);
     }
     afterRestart();
@@ -226,6 +246,11 @@ void BoardPass::identify()
         return fail(state.portStatus());
     }
     const int run = m_run;
+    // A board pulled before it confirmed fails its pass now, not at the time-out.
+    connect(&state, &ConfigState::linkClosed, this, [this, run](const QString &reason) {
+        if (run == m_run && !m_now.ended && !m_state->configDone())
+            fail(portGoneText(reason));
+    });
     connect(&state, &ConfigState::keyReplyTaken, this, [this, run] {
         if (run != m_run)
             return;
@@ -257,7 +282,7 @@ void BoardPass::beginUpload()
     // After a refusal or failed registration the device's own answer is still awaited, so
     // that it is recorded in data.json as the program records it.
     connect(&state, &ConfigState::errorDialog, this, [this, run](const QString &text) {
-        if (run != m_run)
+        if (run != m_run || m_now.ended)
             return;
         m_now.errorText = text;
         // Once the configuration went out, an error is the server's.
@@ -280,6 +305,8 @@ void BoardPass::beginUpload()
             emit notice(text);
     });
     connect(&state, &ConfigState::sharedRegistryUnreachable, this, &BoardPass::sharedRegistryUnreachable);
+    connect(&state, &ConfigState::sharedRegistryRefused, this, &BoardPass::sharedRegistryRefused);
+    connect(&state, &ConfigState::sharedRegistryIdle, this, &BoardPass::sharedRegistryIdle);
     connect(&state, &ConfigState::deviceRecorded, this, [this, run] {
         if (run == m_run)
             m_now.recorded = true;
@@ -328,6 +355,13 @@ void BoardPass::finish(bool completed, const QString &result)
     });
 }
 
+bool BoardPass::sharedRegistryDelivering() const
+{
+    return m_state && m_state->sharedRegistryDelivering();
+}
+
+// Waits for data.json and for the shared registry's record to be kept in the outbox, never
+// for the server: the record goes on its way while the next pass runs.
 void BoardPass::settle()
 {
     if (m_state->recordingPending()) {

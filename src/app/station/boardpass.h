@@ -1,5 +1,6 @@
 #pragma once
 #include "platformservices.h"
+#include "processlauncher.h"
 #include "serialport.h"
 #include "stationwork.h"
 
@@ -48,6 +49,9 @@ public:
     // Ends the pass as failed. A flasher that is writing the board is never killed: the
     // pass ends once it has ended.
     void stop();
+    // Ends the pass as failed now, and a running flasher with it (the program is being
+    // interrupted); the pass ends once the flasher has.
+    void interrupt();
 
     QString port() const { return m_port; }
     Stage stage() const { return m_stage; }
@@ -73,6 +77,9 @@ public:
     bool recorded() const { return m_now.recorded; }
     // Why data.json does not hold the device, when a recording failed and none landed.
     std::optional<QString> notRecorded() const;
+    // The device's record is still on its way to the shared registry (it is in the outbox
+    // from before the pass ended).
+    bool sharedRegistryDelivering() const;
     // Why the port could not be opened, when the pass failed at that.
     PortOpenError openError() const { return m_now.openError; }
     // The same device id was met before in this batch, on the port `duplicateOf`.
@@ -93,6 +100,10 @@ signals:
     void notice(const QString &text);
     // The shared registry could not be reached; the device waits in the outbox.
     void sharedRegistryUnreachable(const QString &error);
+    // The shared registry refused the device's record, set aside beside the outbox.
+    void sharedRegistryRefused(const QString &notice);
+    // The device's record went to the shared registry or waits in the outbox.
+    void sharedRegistryIdle();
     // Every line the flasher writes.
     void flasherLine(const QString &line);
     // The device answered with its key (once per pass; deviceid and the rest are set).
@@ -140,5 +151,6 @@ private:
         bool ended = false;       // the result is fixed
     };
     RunState m_now;
+    ProcessLauncher::Ender m_endFlasher;  // while the flasher runs
     int m_run = 0;                // each start's number: late events of an earlier run are dropped
 };

@@ -88,6 +88,12 @@ void StationBatch::stop()
         pass->stop();
 }
 
+void StationBatch::interrupt()
+{
+    for (BoardPass *pass : m_passes)
+        pass->interrupt();
+}
+
 void StationBatch::resetCounters()
 {
     m_done = 0;

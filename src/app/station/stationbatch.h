@@ -51,6 +51,8 @@ public:
     Q_INVOKABLE bool startOne(const QString &port);
     // Stops every running pass (a running flasher is waited for).
     Q_INVOKABLE void stop();
+    // Stops every running pass and ends their flashers (the program is being interrupted).
+    void interrupt();
     // A new batch: counters, rate and the ids met start again.
     Q_INVOKABLE void resetCounters();
 

@@ -9,6 +9,7 @@
 #include "postgresregistry.h"
 #include "save.h"
 #include "serverhistorysource.h"
+#include "sharedregistryclient.h"
 #include "stablefile.h"
 
 #include <QCoreApplication>
@@ -284,14 +285,15 @@ void DeviceHistoryModel::exportCsv()
 void DeviceHistoryModel::chooseSource()
 {
     ConfigState *state = ConfigState::instance();
-    const QString address = state ? AppSettings::load(state->services().preferences).registryUrl : QString();
+    const AppSettings settings = state ? AppSettings::load(state->services().preferences) : AppSettings();
+    const QString address = settings.registryUrl;
     if (address == m_sourceAddress && (m_source != nullptr) == !address.isEmpty())
         return;
     m_sourceAddress = address;
     m_source.reset();
     if (!address.isEmpty())
         m_source = std::make_unique<ServerHistorySource>(address, state->services().credentials,
-                                                         std::make_unique<PostgresRegistry>());
+                                                         makeSharedRegistryClient(settings));
     // The rows of the other source are not shown for a moment under this one's status.
     m_read = false;
     beginResetModel();

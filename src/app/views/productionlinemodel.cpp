@@ -2,6 +2,8 @@
 
 #include "configstate.h"
 #include "linetexts.h"
+#include "portholderscan.h"
+#include "porttexts.h"
 #include "stationbatch.h"
 
 #include <QTimer>
@@ -28,6 +30,9 @@ QString stageWords(BoardPass::Stage stage)
 }
 
 const QString heldByMainScreen = QStringLiteral("In use by the main screen");
+// As the main screen says it of a port that appeared.
+const QString heldByAnotherProgram = porttext::inUseByAnotherProgram.left(1).toUpper()
+                                     + porttext::inUseByAnotherProgram.mid(1);
 const QString resultDone = QStringLiteral("done");
 const QString resultFailed = QStringLiteral("failed");
 const QString noRate = QStringLiteral("\u2014");
@@ -61,6 +66,7 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
     : QAbstractListModel(parent),
       m_state(state),
       m_batch(std::make_unique<StationBatch>(state ? state->services() : PlatformServices{})),
+      m_holderScan(new PortHolderScan(state ? state->services().serial : nullptr, this)),
       m_rateClock(new QTimer(this))
 {
     if (m_state) {
@@ -140,6 +146,8 @@ QString ProductionLineModel::stageText(const Tile &tile) const
     const Stage stage = pass ? pass->stage() : Stage::idle;
     if (stage == Stage::idle && mainScreenHas(tile.port))
         return heldByMainScreen;
+    if (!(pass && pass->running()) && heldElsewhere(tile.port))
+        return heldByAnotherProgram;
     if (stage == Stage::flashing && pass->progress() >= 0)
         return QStringLiteral("%1 %2 %").arg(stageWords(stage)).arg(pass->progress());
     if (stage == Stage::failed)
@@ -177,9 +185,15 @@ void ProductionLineModel::followPorts()
             removeTile(row);
         }
     }
+    QStringList fresh;
     for (const QString &port : ports)
-        if (rowOf(port) < 0)
+        if (rowOf(port) < 0) {
             addTile(port);
+            fresh << port;
+        }
+    // A board plugged in while the view is open; a port the main screen took is its own.
+    if (m_active && !fresh.isEmpty())
+        startAfterLook(fresh, m_startAsPluggedIn && !m_stopping ? StartBy::pluggedIn : StartBy::nobody);
 }
 
 void ProductionLineModel::addTile(const QString &port)
@@ -197,9 +211,6 @@ void ProductionLineModel::addTile(const QString &port)
         connect(pass, &BoardPass::duplicateChanged, this, redraw);
     }
     emit tilesChanged();
-    // A board plugged in while the view is open; a port the main screen took is its own.
-    if (m_active && m_startAsPluggedIn && !m_stopping && m_state && m_state->portOnBoardAdapter(port))
-        startTile(m_tiles.back());
 }
 
 void ProductionLineModel::removeTile(int row)
@@ -210,6 +221,7 @@ void ProductionLineModel::removeTile(int row)
     beginRemoveRows({}, row, row);
     m_tiles.erase(m_tiles.begin() + row);
     endRemoveRows();
+    m_heldElsewhere.removeAll(port);
     m_batch->removePort(port);
     emit tilesChanged();
 }
@@ -276,6 +288,18 @@ void ProductionLineModel::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
+    if (m_active) {
+        // Who holds the ports may have changed while the view was closed; the ports that
+        // come now are looked at as they come.
+        QStringList known;
+        for (const Tile &tile : m_tiles)
+            known << tile.port;
+        if (!known.isEmpty())
+            startAfterLook(known, StartBy::nobody);
+    } else {
+        ++m_viewRound;
+        setOthersAwaiting({});
+    }
     if (m_state) {
         m_state->setNewPortsTakenElsewhere(m_active && m_startAsPluggedIn);
         if (m_active)
@@ -383,16 +407,98 @@ bool ProductionLineModel::startTile(const Tile &tile)
 
 void ProductionLineModel::startAll()
 {
-    // Copied first: a pass that fails at once may end its tile on the spot.
-    const std::vector<Tile> tiles = m_tiles;
-    for (const Tile &tile : tiles)
-        startTile(tile);
+    QStringList ports;
+    for (const Tile &tile : m_tiles)
+        if (mayStart(tile))
+            ports << tile.port;
+    if (!ports.isEmpty())
+        startAfterLook(ports, StartBy::startAll);
+}
+
+void ProductionLineModel::startOthers()
+{
+    const QStringList ports = m_othersAwaiting;
+    setOthersAwaiting({});
+    if (!ports.isEmpty())
+        startAfterLook(ports, StartBy::operatorOk);
+}
+
+void ProductionLineModel::leaveOthersOut()
+{
+    setOthersAwaiting({});
 }
 
 void ProductionLineModel::start(int row)
 {
     if (row >= 0 && row < count())
-        startTile(m_tiles[static_cast<std::size_t>(row)]);
+        startAfterLook({m_tiles[static_cast<std::size_t>(row)].port}, StartBy::operatorOk);
+}
+
+void ProductionLineModel::startAfterLook(const QStringList &ports, StartBy by)
+{
+    const bool operatorWaits = by == StartBy::startAll || by == StartBy::operatorOk;
+    if (operatorWaits && m_checking++ == 0)
+        emit checkingPortsChanged();
+    m_holderScan->look(ports, [this, ports, by, operatorWaits, round = m_viewRound](const QStringList &held) {
+        if (operatorWaits && --m_checking == 0)
+            emit checkingPortsChanged();
+        // A start asked for before the view closed is not made behind it.
+        looked(ports, held, round == m_viewRound ? by : StartBy::nobody);
+    });
+}
+
+// The look took its time: each port is taken as it is now (still listed, not started
+// meanwhile, not the main screen's, not stopping).
+void ProductionLineModel::looked(const QStringList &ports, const QStringList &held, StartBy by)
+{
+    for (const QString &port : ports) {
+        const int row = rowOf(port);
+        const bool isHeld = row >= 0 && held.contains(port);  // a tile gone meanwhile is forgotten
+        if (isHeld == heldElsewhere(port))
+            continue;
+        if (isHeld)
+            m_heldElsewhere << port;
+        else
+            m_heldElsewhere.removeAll(port);
+        if (row >= 0)
+            emit dataChanged(index(row), index(row));
+    }
+    if (by == StartBy::nobody || (by == StartBy::pluggedIn && !(m_active && m_startAsPluggedIn)))
+        return;
+    QStringList others;
+    for (const QString &port : ports) {
+        const int row = rowOf(port);
+        if (row < 0 || held.contains(port))
+            continue;
+        // Copied: a pass that fails at once may end its tile on the spot.
+        const Tile tile = m_tiles[static_cast<std::size_t>(row)];
+        const bool boardAdapter = m_state && m_state->portOnBoardAdapter(port);
+        if (boardAdapter || by == StartBy::operatorOk)
+            startTile(tile);
+        else if (by == StartBy::startAll && mayStart(tile))
+            others << port;
+    }
+    if (!others.isEmpty())
+        setOthersAwaiting(others);
+    emit tilesChanged();
+}
+
+void ProductionLineModel::setOthersAwaiting(const QStringList &ports)
+{
+    if (ports == m_othersAwaiting)
+        return;
+    m_othersAwaiting = ports;
+    emit othersAwaitingChanged();
+}
+
+QString ProductionLineModel::othersQuestion() const
+{
+    QStringList named;
+    for (const QString &port : m_othersAwaiting) {
+        const QString adapter = m_state ? m_state->portDescription(port) : QString();
+        named << (adapter.isEmpty() ? port : QStringLiteral("%1 (%2)").arg(port, adapter));
+    }
+    return linetext::notOnBoardAdapters(named, m_work.flash);
 }
 
 void ProductionLineModel::stop()
@@ -402,6 +508,7 @@ void ProductionLineModel::stop()
     m_stopping = true;
     // Boards plugged in now would start new passes of the batch being stopped.
     setStartAsPluggedIn(false);
+    setOthersAwaiting({});
     emit runningChanged();
     emit tilesChanged();
     m_batch->stop();

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ConfigState;
+class PortHolderScan;
 class StationBatch;
 class QTimer;
 
@@ -19,7 +20,9 @@ class QTimer;
 // list, each with its board's pass of the batch, and the work the batch gets, picked once.
 // The passes are the batch's; this model only lays them out, starts them and follows them.
 // While a batch runs the main screen's item list is locked, and a port the main screen holds
-// is neither started nor taken.
+// is neither started nor taken. Nor is a port another program holds: each start looks first
+// (on a thread, see PortHolderScan). Start all asks before it starts a port that is not on
+// a board's adapter.
 class ProductionLineModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -42,6 +45,12 @@ class ProductionLineModel : public QAbstractListModel
     Q_PROPERTY(QString boardsPerHour READ boardsPerHour NOTIFY countersChanged)
     // Tiles a start would start now.
     Q_PROPERTY(int startable READ startable NOTIFY tilesChanged)
+    // Start all looks which ports other programs hold before it starts any.
+    Q_PROPERTY(bool checkingPorts READ checkingPorts NOTIFY checkingPortsChanged)
+    // The ports Start all left for the operator's answer: not on a board's adapter.
+    Q_PROPERTY(QStringList othersAwaiting READ othersAwaiting NOTIFY othersAwaitingChanged)
+    // The question about them, naming each with its adapter.
+    Q_PROPERTY(QString othersQuestion READ othersQuestion NOTIFY othersAwaitingChanged)
     Q_PROPERTY(int count READ count NOTIFY tilesChanged)
 
 public:
@@ -89,10 +98,17 @@ public:
     QString boardsPerHour() const;
     int startable() const;
     int count() const { return static_cast<int>(m_tiles.size()); }
+    bool checkingPorts() const { return m_checking > 0; }
+    QStringList othersAwaiting() const { return m_othersAwaiting; }
+    QString othersQuestion() const;
 
-    // "Start all": every tile that may start; the batch takes the main screen's list now.
+    // "Start all": every tile that may start and no other program holds; the batch takes the
+    // main screen's list now. A port not on a board's adapter waits for startOthers().
     Q_INVOKABLE void startAll();
-    // Starts or retries the tile at `row`.
+    // The operator's answer about othersAwaiting: start them too, or leave them out.
+    Q_INVOKABLE void startOthers();
+    Q_INVOKABLE void leaveOthersOut();
+    // Starts or retries the tile at `row`, unless another program holds its port.
     Q_INVOKABLE void start(int row);
     // Ends every running pass; one whose flasher writes the board ends once it has ended.
     Q_INVOKABLE void stop();
@@ -110,6 +126,8 @@ signals:
     void runningChanged();
     void countersChanged();
     void tilesChanged();
+    void checkingPortsChanged();
+    void othersAwaitingChanged();
 
 private:
     struct Tile {
@@ -119,6 +137,18 @@ private:
         bool gone = false;
     };
 
+    // Who asked for a start, which decides what a port must be to start.
+    enum class StartBy {
+        nobody,      // only the marks of the ports other programs hold are renewed
+        startAll,    // a port not on a board's adapter is put to the operator
+        operatorOk,  // the operator named the ports: any adapter
+        pluggedIn,   // boards on a board's adapter, while boards start as they are plugged in
+    };
+    // Looks which of `ports` other programs hold, then starts the others as `by` allows.
+    void startAfterLook(const QStringList &ports, StartBy by);
+    void looked(const QStringList &ports, const QStringList &held, StartBy by);
+    void setOthersAwaiting(const QStringList &ports);
+    bool heldElsewhere(const QString &port) const { return m_heldElsewhere.contains(port); }
     // A setting of the work for the next start; it holds still while a batch runs.
     template <typename Value>
     void changeWork(Value StationWork::*setting, const Value &value);
@@ -145,6 +175,13 @@ private:
     bool m_wasRunning = false;
     // The ports the main screen held at the last look, to redraw the tiles they change.
     QStringList m_mainScreenPorts;
+    // The ports another program held at the last look at them.
+    QStringList m_heldElsewhere;
+    PortHolderScan *m_holderScan = nullptr;
+    int m_checking = 0;
+    // Counts the times the view was closed: starts asked for before are dropped.
+    int m_viewRound = 0;
+    QStringList m_othersAwaiting;
     // The rate moves with the clock while a batch runs.
     QTimer *m_rateClock = nullptr;
 };

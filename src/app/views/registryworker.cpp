@@ -43,6 +43,8 @@ RegistryWorker::~RegistryWorker()
         m_shared->jobs.clear();
     }
     m_shared->wake.notify_one();
+    // A job still waiting on the server ends now rather than at its time limit.
+    m_shared->registry->interrupt();
 }
 
 void RegistryWorker::post(Job job)

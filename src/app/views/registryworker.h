@@ -7,7 +7,7 @@ class SharedRegistry;
 // One thread that talks to the shared registry, so the window's thread never waits on the
 // network: jobs run there one after the other with the one connection. Going away never
 // waits either: the jobs not begun are dropped, and one still running (a server that does
-// not answer) ends on its own thread, which then frees the connection.
+// not answer) is interrupted and ends on its own thread, which then frees the connection.
 class RegistryWorker
 {
 public:

@@ -1,5 +1,6 @@
 #include "serverhistorysource.h"
 
+#include "atomicfile.h"
 #include "credentialstore.h"
 #include "registryworker.h"
 #include "save.h"
@@ -7,7 +8,6 @@
 #include "sharedrows.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 namespace {
 
@@ -37,29 +37,33 @@ HistoryRow historyRow(const SharedRegistry::Row &row)
     return {row.id, row.mac, row.hash, row.uploaded, row.station};
 }
 
+// Replaces the file only when every row is in it and on the disk; a full disk is said.
 QString writeCsv(SharedRegistry &registry, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const std::string header = sharedCsvHeader();
-    file.write(header.data(), static_cast<qint64>(header.size()));
+    bool readingFailed = false;
     QString error;
-    const bool read = registry.forEachRow(
-            [&](const SharedRegistry::Row &row) {
-                const RegistryEntry entry{row.id.toStdString(), row.hash.toStdString(), row.mac.toStdString(),
-                                          row.uploaded.toStdString()};
-                const std::string line = sharedCsvLine(entry, row.station.toStdString());
-                // QSaveFile buffers; a full disk shows as an error here and ends the reading.
-                return file.write(line.data(), static_cast<qint64>(line.size())) == static_cast<qint64>(line.size());
+    const bool written = writeFileAtomicallyStreamed(
+            path,
+            [&](const PieceWriter &write, QString *reason) {
+                const std::string header = sharedCsvHeader();
+                bool ok = write(QByteArrayView(header.data(), static_cast<qsizetype>(header.size())));
+                const bool read = ok && registry.forEachRow(
+                        [&](const SharedRegistry::Row &row) {
+                            const RegistryEntry entry{row.id.toStdString(), row.hash.toStdString(),
+                                                      row.mac.toStdString(), row.uploaded.toStdString()};
+                            const std::string line = sharedCsvLine(entry, row.station.toStdString());
+                            // A write that failed ends the reading.
+                            ok = write(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+                            return ok;
+                        },
+                        reason);
+                readingFailed = ok && !read;
+                return ok && read;
             },
             &error);
-    if (!read) {
+    if (readingFailed)
         registry.close();
-        file.cancelWriting();
-        return error.isEmpty() ? file.errorString() : error;
-    }
-    return file.commit() ? QString() : file.errorString();
+    return written ? QString() : error;
 }
 
 } // namespace
