@@ -22,6 +22,13 @@ QString text(const PGresult *result, int row, int column)
     return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
 }
 
+// A row of the history's columns (columnsOfHistory), without its config and widget texts.
+SharedRegistry::Row historyRow(const PGresult *result, int row)
+{
+    return {text(result, row, 0), text(result, row, 1), text(result, row, 2), text(result, row, 3),
+            text(result, row, 4), {}, {}};
+}
+
 QByteArray sqlState(const PgSession::Result &result)
 {
     const char *state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
@@ -396,7 +403,7 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
     Page page;
     const PGresult *r = rows.get();
     for (int i = 0; i < PQntuples(r); ++i)
-        page.rows.push_back({text(r, i, 0), text(r, i, 1), text(r, i, 2), text(r, i, 3), text(r, i, 4), {}, {}});
+        page.rows.push_back(historyRow(r, i));
     if (withTotal) {
         const QByteArray count = (QStringLiteral("SELECT count(*) FROM devices") + where).toUtf8();
         const Result total = m_session.exec(count.constData(), params);
@@ -433,7 +440,7 @@ bool PostgresRegistry::forEachRow(const std::function<bool(const Row &row)> &eac
         const PGresult *raw = result.get();
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_SINGLE_TUPLE && !stopped) {
-            if (!each({text(raw, 0, 0), text(raw, 0, 1), text(raw, 0, 2), text(raw, 0, 3), text(raw, 0, 4), {}, {}})) {
+            if (!each(historyRow(raw, 0))) {
                 stopped = true;
                 // The rest is not wanted: the server stops sending it.
                 m_session.cancel();
