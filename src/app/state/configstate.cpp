@@ -5,8 +5,6 @@
 #include "preferencestore.h"
 
 #include <QPointer>
-#include <QQmlEngine>
-#include <QQuickWindow>
 #include <QTimer>
 
 namespace {
@@ -23,13 +21,6 @@ ConfigState::ConfigState(PlatformServices services, QObject *parent)
 }
 
 ConfigState::~ConfigState() = default;
-
-ConfigState *ConfigState::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(s_instance);
-    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
-    return s_instance;
-}
 
 void ConfigState::setInstance(ConfigState *state)
 {
@@ -61,7 +52,7 @@ void ConfigState::initWork()
 
 // Listing the ports and opening the credential store (which loads its library and reaches
 // the session bus) take longer than drawing the restored list.
-void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
+void ConfigState::initLinksAfterFirstFrame(QObject *window)
 {
     auto *once = new QObject(this);
     const auto start = [this, once] {
@@ -75,8 +66,14 @@ void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
         syncSharedRegistry();
         emit changed();
     };
-    if (window)
-        connect(window, &QQuickWindow::frameSwapped, once, start, Qt::QueuedConnection);
+    // The window's signal is connected by name, to a timer's start: the engine does not link
+    // the graphics stack the window belongs to. The frame may be swapped on a render thread.
+    if (window && window->metaObject()->indexOfSignal("frameSwapped()") >= 0) {
+        auto *afterFrame = new QTimer(once);
+        afterFrame->setSingleShot(true);
+        connect(afterFrame, &QTimer::timeout, once, start);
+        connect(window, SIGNAL(frameSwapped()), afterFrame, SLOT(start()), Qt::QueuedConnection);
+    }
     QTimer::singleShot(500, once, start);
 }
 

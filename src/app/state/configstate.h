@@ -14,8 +14,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
-#include <QtQml/qqml.h>
-#include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
 
@@ -26,12 +24,9 @@
 
 struct SavedValues;
 class PortHolderScan;
-class QQmlEngine;
-class QJSEngine;
 class QTimer;
 class RegistryRecorder;
 class SharedRegistryLink;
-class QQuickWindow;
 
 // The state of the main screen: every field of the work and every operation on it.
 // The view binds to its properties and calls its operations; `changed` is the redraw.
@@ -81,8 +76,8 @@ public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
     ~ConfigState() override;
 
-    // The QML singleton is the instance the program (or a test) created before loading QML.
-    static ConfigState *create(QQmlEngine *, QJSEngine *);
+    // The instance the program (or a test) created before loading the view, which the view's
+    // ConfigState singleton is.
     static void setInstance(ConfigState *state);
     static ConfigState *instance();
 
@@ -139,9 +134,10 @@ public:
     Q_INVOKABLE void dispose();
     // The same start-up in two steps, as the main screen runs it: the saved work at once,
     // since the first frame shows it; the port list and the credential store once `window`
-    // has drawn that frame (or after half a second at most), so neither delays it.
+    // has drawn that frame (or after half a second at most), so neither delays it. `window`
+    // is the view's window; its frameSwapped signal tells of the frame.
     Q_INVOKABLE void initWork();
-    Q_INVOKABLE void initLinksAfterFirstFrame(QQuickWindow *window);
+    Q_INVOKABLE void initLinksAfterFirstFrame(QObject *window);
     // The port list and the credential store have been started.
     bool linksStarted() const { return m_linksStarted; }
 
@@ -530,21 +526,4 @@ private:
     void endUndoUnlessSameDevice();
     std::optional<UndoPoint> m_undo;
     int m_undoId = 0;
-};
-
-// The view's ConfigState singleton: the instance the program or a test created and passed to
-// setInstance. The engine builds a default-constructible singleton type itself, so the type is
-// registered through this wrapper, whose create() the engine always uses.
-struct ConfigStateForeign
-{
-    Q_GADGET
-    QML_FOREIGN(ConfigState)
-    QML_NAMED_ELEMENT(ConfigState)
-    QML_SINGLETON
-
-public:
-    static ConfigState *create(QQmlEngine *engine, QJSEngine *js)
-    {
-        return ConfigState::create(engine, js);
-    }
 };

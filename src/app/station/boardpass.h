@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -21,8 +20,6 @@ class QTimer;
 class BoardPass : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("a pass belongs to its StationBatch")
     Q_PROPERTY(QString port READ port CONSTANT)
     Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
     Q_PROPERTY(QString stageName READ stageName NOTIFY stageChanged)

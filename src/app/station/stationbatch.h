@@ -8,7 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -18,8 +17,6 @@
 class StationBatch : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the program")
     Q_PROPERTY(int doneCount READ doneCount NOTIFY countersChanged)
     Q_PROPERTY(int failedCount READ failedCount NOTIFY countersChanged)
     Q_PROPERTY(double boardsPerHour READ boardsPerHour NOTIFY countersChanged)

@@ -1,0 +1,72 @@
+#pragma once
+#include "boardpass.h"
+#include "configstate.h"
+#include "itemlistmodel.h"
+#include "noticequeue.h"
+#include "stationbatch.h"
+#include "waitingrecordsnotice.h"
+
+#include <QQmlEngine>
+#include <QtQml/qqml.h>
+#include <QtQml/qqmlregistration.h>
+
+// The engine builds without Qt Qml, so a headless program does not need the graphics stack;
+// its types are made known to the view here.
+
+// The view's ConfigState singleton: the instance the program or a test created and passed to
+// setInstance. The engine builds a default-constructible singleton type itself, so the type is
+// registered through this wrapper, whose create() the engine always uses.
+struct ConfigStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ConfigState)
+    QML_NAMED_ELEMENT(ConfigState)
+    QML_SINGLETON
+
+public:
+    static ConfigState *create(QQmlEngine *, QJSEngine *)
+    {
+        ConfigState *state = ConfigState::instance();
+        Q_ASSERT(state);
+        QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
+        return state;
+    }
+};
+
+struct ItemListModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(ItemListModel)
+    QML_NAMED_ELEMENT(ItemListModel)
+    QML_UNCREATABLE("the item list belongs to ConfigState")
+};
+
+struct NoticeQueueForeign
+{
+    Q_GADGET
+    QML_FOREIGN(NoticeQueue)
+    QML_NAMED_ELEMENT(NoticeQueue)
+};
+
+struct WaitingRecordsNoticeForeign
+{
+    Q_GADGET
+    QML_FOREIGN(WaitingRecordsNotice)
+    QML_NAMED_ELEMENT(WaitingRecordsNotice)
+};
+
+struct BoardPassForeign
+{
+    Q_GADGET
+    QML_FOREIGN(BoardPass)
+    QML_NAMED_ELEMENT(BoardPass)
+    QML_UNCREATABLE("a pass belongs to its StationBatch")
+};
+
+struct StationBatchForeign
+{
+    Q_GADGET
+    QML_FOREIGN(StationBatch)
+    QML_NAMED_ELEMENT(StationBatch)
+    QML_UNCREATABLE("made by the program")
+};
