@@ -113,7 +113,7 @@ void ConfigState::saveincahe()
     PreferenceStore *prefs = m_services.preferences;
     if (!prefs)
         return;
-    SavedWork work;
+    SavedRecord work;
     work.data = m_data;
     work.name = m_name.toStdString();
     work.icon = m_icon.toStdString();
