@@ -17,6 +17,7 @@ ConfigState::ConfigState(PlatformServices services, QObject *parent)
     : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
       m_itemModel(new ItemListModel(this))
 {
+    makeParts();
     // The option alone; the ports are listed later (initSerial), which makes them known.
     if (services.preferences)
         m_autoConnect = services.preferences->value(preferencekeys::autoConnectNewDevices) == QStringLiteral("true");
@@ -70,7 +71,7 @@ void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
         m_linksStarted = true;
         once->deleteLater();
         initSerial();
-        restoreCredentials();
+        m_savedWork->restoreCredentials();
         // Records an earlier session could not send go now.
         syncSharedRegistry();
         emit changed();
@@ -82,7 +83,7 @@ void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
 
 void ConfigState::dispose()
 {
-    flushDetailsSave();
+    m_savedWork->flushSave();
     // A device that completed while another program held data.json is still recorded.
     if (m_registryRecorder)
         m_registryRecorder->finishBeforeClosing(5000);
