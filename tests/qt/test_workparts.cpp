@@ -122,7 +122,7 @@ private slots:
         record.data = {createItem(kind::relay, "ESP8266")};
         record.name = "Hall";
         record.icon = "9";
-        SavedWork saved({&prefs}, {[&record] { return record; }, {}});
+        SavedWork saved(PlatformServices{.preferences = &prefs}, {[&record] { return record; }, {}});
         QSignalSpy notices(&saved, &SavedWork::notice);
         QSignalSpy failing(&saved, &SavedWork::saveFailingChanged);
 
@@ -163,7 +163,7 @@ private slots:
         credentials.values.insert(credentialkeys::password, "P1");
 
         std::optional<SavedValues> restored;
-        SavedWork saved({nullptr, &prefs, &credentials}, {{}, [&](const SavedValues &v) { restored = v; }});
+        SavedWork saved(PlatformServices{.preferences = &prefs, .credentials = &credentials}, {{}, [&](const SavedValues &v) { restored = v; }});
         QSignalSpy loaded(&saved, &SavedWork::loaded);
         QSignalSpy credentialsChanged(&saved, &SavedWork::credentialsChanged);
         saved.load();
@@ -192,7 +192,7 @@ private slots:
         UndoHistory firstUndo(undoHooksFor(first, refused));
         UndoHistory secondUndo(undoHooksFor(second, refused));
         FakePreferenceStore prefs;
-        SavedWork saved({&prefs}, {});
+        SavedWork saved(PlatformServices{.preferences = &prefs}, {});
         FakeFileDialogs dialogs;
         PlatformServices services;
         services.fileDialogs = &dialogs;
@@ -204,7 +204,7 @@ private slots:
         const QString path = m_dir.filePath("hall.zoz");
         dialogs.answers << path;
         firstFiles.saveZozFile();
-        QCOMPARE(dialogs.asked, QStringList({"save:ESP32.zoz"}));
+        QCOMPARE(dialogs.asked, QStringList({"save:device_ESP32.zoz"}));
         QCOMPARE(written.count(), 1);
         QCOMPARE(written.at(0).at(0).toString(), QString("Saved hall.zoz"));
 
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(load.read.has_value(), !token.isEmpty());
         if (load.read)
             QCOMPARE(QString::fromStdString(load.read->token.value_or("")), token);
-        QVERIFY2(load.refusal.startsWith(refusal) && load.refusal.isEmpty() == refusal.isEmpty(), qPrintable(load.refusal));
+        QVERIFY2(refusal.isEmpty() ? load.refusal.isEmpty() : load.refusal.startsWith(refusal), qPrintable(load.refusal));
         // Never a piece of the file in the reason: the token is a secret.
         QVERIFY(!load.refusal.contains("T1"));
     }
