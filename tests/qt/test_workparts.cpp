@@ -62,6 +62,16 @@ WorkFilesHooks fileHooksFor(PlainWork &work, UndoHistory &undo)
     return hooks;
 }
 
+SavedRecord hallRecord()
+{
+    SavedRecord record;
+    record.data = {createItem(kind::relay, "ESP8266")};
+    record.name = "Hall";
+    record.companyname = "ACME";
+    record.icon = "9";
+    return record;
+}
+
 } // namespace
 
 class TestWorkParts : public QObject
@@ -118,10 +128,7 @@ private slots:
     void savedWorkStoresTheWorkItIsGiven()
     {
         FakePreferenceStore prefs;
-        SavedRecord record;
-        record.data = {createItem(kind::relay, "ESP8266")};
-        record.name = "Hall";
-        record.icon = "9";
+        SavedRecord record = hallRecord();
         SavedWork saved(PlatformServices{.preferences = &prefs}, {[&record] { return record; }, {}});
         QSignalSpy notices(&saved, &SavedWork::notice);
         QSignalSpy failing(&saved, &SavedWork::saveFailingChanged);
@@ -151,11 +158,7 @@ private slots:
     void savedWorkRestoresIntoTheWorkItIsGiven()
     {
         FakePreferenceStore prefs;
-        SavedRecord record;
-        record.data = {createItem(kind::relay, "ESP8266")};
-        record.name = "Hall";
-        record.companyname = "ACME";
-        record.icon = "9";
+        const SavedRecord record = hallRecord();
         prefs.values.insert(preferencekeys::dataseved, QString::fromStdString(savedDataJson(record)));
         prefs.values.insert(preferencekeys::server, "devices.example.test");
         FakeCredentialStore credentials;
