@@ -15,6 +15,7 @@ ConfigState::ConfigState(PlatformServices services, QObject *parent)
     : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
       m_itemModel(new ItemListModel(this))
 {
+    makeParts();
     // The option alone; the ports are listed later (initSerial), which makes them known.
     if (services.preferences)
         m_autoConnect = services.preferences->value(preferencekeys::autoConnectNewDevices) == QStringLiteral("true");
@@ -61,7 +62,7 @@ void ConfigState::initLinksAfterFirstFrame(QObject *window)
         m_linksStarted = true;
         once->deleteLater();
         initSerial();
-        restoreCredentials();
+        m_savedWork->restoreCredentials();
         // Records an earlier session could not send go now.
         syncSharedRegistry();
         emit changed();
@@ -79,7 +80,7 @@ void ConfigState::initLinksAfterFirstFrame(QObject *window)
 
 void ConfigState::dispose()
 {
-    flushDetailsSave();
+    m_savedWork->flushSave();
     // A device that completed while another program held data.json is still recorded.
     if (m_registryRecorder)
         m_registryRecorder->finishBeforeClosing(5000);

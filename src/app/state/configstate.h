@@ -5,8 +5,11 @@
 #include "itemlistmodel.h"
 #include "platformservices.h"
 #include "protocol.h"
+#include "savedwork.h"
 #include "serialport.h"
+#include "undohistory.h"
 #include "undopoint.h"
+#include "workfiles.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +25,6 @@
 #include <string>
 #include <vector>
 
-struct SavedValues;
 class PortHolderScan;
 class QTimer;
 class RegistryRecorder;
@@ -71,6 +73,10 @@ class ConfigState : public QObject
     // The last destructive action (Clean, a removal, a loaded file over a list, an imported
     // backup) that Undo can take back, 0 when there is none. Each action gets a new number.
     Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
+    // The parts that keep the work in files, between runs and for Undo; the work is this object's.
+    Q_PROPERTY(WorkFiles *files READ files CONSTANT)
+    Q_PROPERTY(SavedWork *savedWork READ savedWork CONSTANT)
+    Q_PROPERTY(UndoHistory *undoHistory READ undoHistory CONSTANT)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
@@ -123,10 +129,13 @@ public:
     bool eraseFlash() const { return m_eraseFlash; }
     QString selectedBaudRate() const { return m_selectedBaudRate; }
     bool kindPanelShown() const { return m_kindPanelShown; }
-    QString serverKey() const { return m_serverKey; }
-    QString serverKeyMasked() const { return QString(m_serverKey.size(), QChar(0x2022)); }
-    QString password() const { return m_password; }
-    QString server() const { return m_server; }
+    QString serverKey() const { return m_savedWork->serverKey(); }
+    QString serverKeyMasked() const { return m_savedWork->serverKeyMasked(); }
+    QString password() const { return m_savedWork->password(); }
+    QString server() const { return m_savedWork->server(); }
+    WorkFiles *files() const { return m_files; }
+    SavedWork *savedWork() const { return m_savedWork; }
+    UndoHistory *undoHistory() const { return m_undoHistory; }
     QString hash() const { return m_hash; }
 
     // --- screen state and saved data ----------------------------------------------------
@@ -212,7 +221,7 @@ public:
     Q_SIGNAL void flasherFinished(bool started);
     // (end serial)
 
-    // --- saved work and credentials (configstate_saved.cpp) ---------------------------
+    // --- saved work and credentials (the savedWork part; these forward to it) ---------
     // Restores the credentials and the saved work; run once by initState.
     void _loadPreferences();
     // The saved work alone (icon, names, item list).
@@ -220,10 +229,10 @@ public:
     // Writes the saved work under "dataseved"; a failed write leaves the previous record
     // and raises a notice.
     void saveincahe();
-    // Backup of the saved work (configstate_backup.cpp).
+    // Backup of the saved work (the files part).
     Q_INVOKABLE void _exportCache();
     Q_INVOKABLE void _importCache();
-    // Keys file with the server token, password and host (configstate_keys.cpp).
+    // Keys file with the server token, password and host (the files part).
     Q_INVOKABLE void _pickFilekeys();
     // The server token, password and host for this state's uploads, kept in memory only
     // (a station's passes take them from the one place they were loaded).
@@ -261,7 +270,7 @@ public:
     const nlohmann::ordered_json &fullwidget() const { return m_fullwidget; }
     // (end upload)
 
-    // --- files: configuration, widget, backup, keys (configstate_files.cpp) -----------
+    // --- files: configuration, widget, backup, keys (the files part; these forward to it)
     // The five file actions of the top bar; each opens its dialog and reports as notices.
     Q_INVOKABLE void saveZozFile();
     Q_INVOKABLE void _pickFile();
@@ -306,8 +315,8 @@ public:
     bool portOnBoardAdapter(const QString &port) const;
     // (end production line)
 
-    // --- undo (configstate_undo.cpp) ----------------------------------------------------
-    int undoId() const { return m_undo ? m_undoId : 0; }
+    // --- undo (the undoHistory part; these forward to it) --------------------------------
+    int undoId() const { return m_undoHistory->undoId(); }
     // Brings back the list, the device details and the saved record the last destructive
     // action replaced; nothing happens once a later change has ended its undo.
     Q_INVOKABLE void undo();
@@ -368,9 +377,6 @@ private:
     bool m_eraseFlash = false;
     QString m_selectedBaudRate = QStringLiteral("115200");
     bool m_kindPanelShown = false;
-    QString m_serverKey;
-    QString m_password;
-    QString m_server;
     QString m_hash;
 
     // --- private members by area; each area adds its own below its marker -------------
@@ -448,29 +454,15 @@ private:
     // The port as released: "" when the drawer's port was not open then.
     QString m_releasedPort;
     bool m_portReleased = false;
-    // saved:
-    // Stores the saved-work record; tells the user when the store cannot be written.
-    void storeSavedData(const QString &record);
-    // Puts a saved record's icon, names and item list (what a restart brings back) on screen.
+    // The parts, each given what it needs of the work (configstate_parts.cpp).
+    void makeParts();
+    // saved: the work as the record keeps it, and a restored record's icon, names and list.
+    SavedRecord savedRecord() const;
     void restoreWork(const SavedValues &values);
-    std::optional<QString> keepRecordAside(const QString &record);
-    void restoreCredentials();
-    void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
-    void storeCredentials();
-    void credentialStoreUnavailable();
-    void importBackupFile(const QString &path);
-    void loadKeysFile(const QString &path);
-    // The credentials in the fields came from a keys file: a late start-up read must not
-    // replace them.
-    bool m_credentialsFromKeysFile = false;
-    bool m_credentialNoticeShown = false;
-    // The last save of the work failed: the user has been told and is told again only
-    // after a save got through.
-    bool m_saveFailing = false;
-    // screen: device name, company and icon are saved a moment after their last change.
-    void saveDetailsSoon();
-    void flushDetailsSave();
-    QTimer *m_detailsSave = nullptr;
+    // A stored record was put on screen: the editors take its names when it was whole.
+    void savedWorkLoaded(bool whole);
+    SavedWork *m_savedWork = nullptr;
+    // screen:
     bool m_linksStarted = false;
     // items:
     ConfigItem *itemAt(int index);
@@ -508,22 +500,22 @@ private:
     // The second of the two answers came: shown, and the pair is cleared.
     void uploadCompleted(const QString &text);
     // files:
-    bool writeZozFile(const QString &path);
+    FileWork fileWork() const;
+    // The file variant of the description from the current items; it replaces fullwidget and
+    // hash (and writes "idc" into the items). False when the items cannot be described.
     bool makeFileWidget();
-    bool writeWidgetFile(const QString &path, const QString &name);
-    void loadZozFile(const QString &path);
-    void loadWidgetFile(const QString &path);
-    void saveBothInto(const QString &folder);
+    void takeWidget(const WidgetFile &file);
+    // An imported backup's work on screen; true when the connected board kept its own details.
+    bool takeBackup(const SavedValues &values);
+    WorkFiles *m_files = nullptr;
     // undo:
     // The state a destructive action is about to replace; a details save still waiting is
     // written first, so the record kept is the one that matches the screen.
     UndoPoint undoPoint();
-    // The action is done: Undo brings `point` back until the next change.
-    void offerUndo(UndoPoint point, const QString &text);
+    void restoreUndoPoint(UndoPoint point);
     // A change of the list or of the details ends the undo of the action before it.
     void endUndo();
     // A key reply that contradicts the device details Undo would bring back ends the undo.
     void endUndoUnlessSameDevice();
-    std::optional<UndoPoint> m_undo;
-    int m_undoId = 0;
+    UndoHistory *m_undoHistory = nullptr;
 };

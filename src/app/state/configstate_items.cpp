@@ -98,10 +98,10 @@ void ConfigState::removeItem(int index)
     if (!item)
         return;
     const QString removed = undotext::removed(QString::fromStdString(item->value(itemkey::name)), index + 1);
-    UndoPoint before = undoPoint();
+    UndoPoint before = m_undoHistory->point();
     changetimerremove(index);
     saveincahe();
-    offerUndo(std::move(before), removed);
+    m_undoHistory->offer(std::move(before), removed);
 }
 
 void ConfigState::setItemIcon(int index, const QString &icon)

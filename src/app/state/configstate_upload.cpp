@@ -115,7 +115,7 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
         emit errorDialog(uploadtext::deviceNotConnected);
         return;
     }
-    if (m_onlinemode && (m_serverKey.isEmpty() || m_password.isEmpty())) {
+    if (m_onlinemode && (serverKey().isEmpty() || password().isEmpty())) {
         closeLoadingOverlay();
         emit errorDialog(uploadtext::noServerCredentials);
         return;
@@ -141,15 +141,15 @@ void ConfigState::registerOnServer()
 {
     // Never the default host in place of the one the user chose: the token, password and
     // device key go only where the user sent them.
-    if (!isValidServerText(m_server.toStdString())) {
+    if (!isValidServerText(server().toStdString())) {
         emit notice(QStringLiteral("The server setting \"%1\" is not a host name or address: "
                                    "load a keys file with a usable \"server\"")
-                            .arg(m_server));
+                            .arg(server()));
         serverFailed();
         return;
     }
-    const auto url = registration::url(m_server, m_settings.registrationHost);
-    const auto headers = registration::headers(m_serverKey, m_password);
+    const auto url = registration::url(server(), m_settings.registrationHost);
+    const auto headers = registration::headers(serverKey(), password());
     if (!m_services.http || !url || !headers) {
         serverFailed();
         return;
