@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -25,7 +24,6 @@ struct SavedWorkHooks {
 class SavedWork : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
     Q_PROPERTY(QString server READ server NOTIFY credentialsChanged)
     Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY credentialsChanged)
     // The last save of the work failed (the user has been told once).

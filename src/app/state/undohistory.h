@@ -3,7 +3,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -24,7 +23,6 @@ struct UndoHooks {
 class UndoHistory : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
     // The action Undo would take back, 0 when there is none.
     Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
 

@@ -6,7 +6,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
 
@@ -59,7 +58,6 @@ KeysFileLoad loadKeysFile(const QString &path);
 class WorkFiles : public QObject
 {
     Q_OBJECT
-    QML_ANONYMOUS
 
 public:
     WorkFiles(PlatformServices services, AppSettings settings, WorkFilesHooks hooks, UndoHistory *undoHistory,

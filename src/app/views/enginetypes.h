@@ -3,8 +3,11 @@
 #include "configstate.h"
 #include "itemlistmodel.h"
 #include "noticequeue.h"
+#include "savedwork.h"
 #include "stationbatch.h"
+#include "undohistory.h"
 #include "waitingrecordsnotice.h"
+#include "workfiles.h"
 
 #include <QQmlEngine>
 #include <QtQml/qqml.h>
@@ -69,4 +72,26 @@ struct StationBatchForeign
     QML_FOREIGN(StationBatch)
     QML_NAMED_ELEMENT(StationBatch)
     QML_UNCREATABLE("made by the program")
+};
+
+// The state's parts: reached through ConfigState's properties, never made by the view.
+struct WorkFilesForeign
+{
+    Q_GADGET
+    QML_FOREIGN(WorkFiles)
+    QML_ANONYMOUS
+};
+
+struct SavedWorkForeign
+{
+    Q_GADGET
+    QML_FOREIGN(SavedWork)
+    QML_ANONYMOUS
+};
+
+struct UndoHistoryForeign
+{
+    Q_GADGET
+    QML_FOREIGN(UndoHistory)
+    QML_ANONYMOUS
 };
