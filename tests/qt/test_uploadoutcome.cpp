@@ -211,8 +211,9 @@ private slots:
         QVERIFY2(match.hasMatch(), qPrintable(bench->sent.first()));
         if (stage >= Stage::registering)
             QCOMPARE(outcome.hash, match.captured(1));
-        QTRY_COMPARE_WITH_TIMEOUT(recorded.size(), 1, 20000);
-        QVERIFY(readAll(bench->registry()).contains(match.captured(1).toUtf8()));
+        // Online with the device first, the server's answer records it once more: one entry.
+        QTRY_VERIFY_WITH_TIMEOUT(!recorded.isEmpty() && !bench->upload->recordingPending(), 20000);
+        QCOMPARE(readAll(bench->registry()).count(match.captured(1).toUtf8()), 1);
     }
 
     // A "configdone" before any upload went out answers nothing: no outcome, no record.
