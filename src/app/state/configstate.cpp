@@ -1,5 +1,4 @@
 #include "configstate.h"
-#include "registryrecorder.h"
 
 #include "preferencekeys.h"
 #include "preferencestore.h"
@@ -13,7 +12,7 @@ QPointer<ConfigState> s_instance;
 
 ConfigState::ConfigState(PlatformServices services, QObject *parent)
     : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
-      m_itemModel(new ItemListModel(this))
+      m_itemModel(new ItemListModel(this)), m_upload(makeUpload())
 {
     makeParts();
     // The option alone; the ports are listed later (initSerial), which makes them known.
@@ -82,7 +81,6 @@ void ConfigState::dispose()
 {
     m_savedWork->flushSave();
     // A device that completed while another program held data.json is still recorded.
-    if (m_registryRecorder)
-        m_registryRecorder->finishBeforeClosing(5000);
+    m_upload->finishRecordingBeforeClosing(5000);
     disposeSerial();
 }

@@ -9,6 +9,7 @@
 #include "serialport.h"
 #include "undohistory.h"
 #include "undopoint.h"
+#include "upload.h"
 #include "workfiles.h"
 
 #include <QObject>
@@ -27,7 +28,6 @@
 
 class PortHolderScan;
 class QTimer;
-class RegistryRecorder;
 class SharedRegistryLink;
 
 // The state of the main screen: every field of the work and every operation on it.
@@ -77,6 +77,8 @@ class ConfigState : public QObject
     Q_PROPERTY(WorkFiles *files READ files CONSTANT)
     Q_PROPERTY(SavedWork *savedWork READ savedWork CONSTANT)
     Q_PROPERTY(UndoHistory *undoHistory READ undoHistory CONSTANT)
+    // The upload with its answers and recording (the Upload button is upload()).
+    Q_PROPERTY(Upload *uploadRun READ uploadRun CONSTANT)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
@@ -92,7 +94,7 @@ public:
     const AppSettings &settings() const { return m_settings; }
 
     // --- fields -------------------------------------------------------------------------
-    bool loadingShown() const { return m_loadingShown; }
+    bool loadingShown() const { return m_upload->loadingShown(); }
     bool onlinemode() const { return m_onlinemode; }
     QString ctype() const { return m_ctype; }
     QString macaddress() const { return m_macaddress; }
@@ -105,8 +107,8 @@ public:
     const ItemList &data() const { return m_data; }
     QVariantList items() const;
     ItemListModel *itemModel() const { return m_itemModel; }
-    bool configDone() const { return m_configDone; }
-    bool serverRegistered() const { return m_serverRegistered; }
+    bool configDone() const { return m_upload->configDone(); }
+    bool serverRegistered() const { return m_upload->serverRegistered(); }
     // A completed device waits for the registry (another program holds it), or for its
     // shared registry record to be kept in the outbox (never for the server).
     bool recordingPending() const;
@@ -256,6 +258,7 @@ public:
     // (end items)
 
     // --- upload and registration (configstate_upload.cpp) -----------------------------
+    Upload *uploadRun() const { return m_upload; }
     // The Upload button: checks the list, generates, sends to the device, registers online.
     Q_INVOKABLE void upload();
     // Takes the loading overlay off the screen (the view follows loadingShown).
@@ -355,7 +358,6 @@ private:
     PlatformServices m_services;
     AppSettings m_settings;
 
-    bool m_loadingShown = false;
     bool m_onlinemode = true;
     QString m_ctype = QStringLiteral("ESP8266");
     QString m_macaddress;
@@ -366,8 +368,6 @@ private:
     QString m_nameEditor;
     QString m_companyEditor;
     ItemList m_data;
-    bool m_configDone = false;
-    bool m_serverRegistered = false;
     bool m_deviceConnected = false;
     QStringList m_availablePorts;
     bool m_portOpen = false;
@@ -476,29 +476,10 @@ private:
     // redraws only the cards whose warnings differ.
     void refreshPinWarnings();
     // upload:
-    void deviceregister(const std::vector<std::string> &deviceConfig);
-    void deviceConfigDone();
-    // Records the uploaded device (its id, hash and key) in "data.json", when it has an id.
-    void recordUploadedDevice();
-    void registerOnServer();
-    void serverAnswered(int status, const QByteArray &body);
-    void serverFailed();
-    QUrl registrationUrl() const;
+    Upload *makeUpload();
+    void showUploadOutcome(const UploadOutcome &outcome);
     nlohmann::ordered_json m_fullwidget = nlohmann::ordered_json::object();
-    // The registration request of the current upload has not been answered yet.
-    bool m_requestPending = false;
-    // Writes completed devices to the registry, waiting for its lock off the event loop.
-    RegistryRecorder *registryRecorder();
-    RegistryRecorder *m_registryRecorder = nullptr;
-    SharedRegistryLink *m_sharedRegistry = nullptr;
-    // The exact texts of the current upload as the shared registry keeps them: the device
-    // configuration sent to the board and the compact widget description.
-    std::string m_sentConfig;
-    std::string m_sentWidget;
-    // The user stopped waiting for an answer of the current upload that may still come.
-    bool m_waitAbandoned = false;
-    // The second of the two answers came: shown, and the pair is cleared.
-    void uploadCompleted(const QString &text);
+    Upload *m_upload = nullptr;
     // files:
     FileWork fileWork() const;
     // The file variant of the description from the current items; it replaces fullwidget and

@@ -51,7 +51,7 @@ QString ConfigState::linkBusyWith() const
 {
     // A pending answer completes with the identity on screen: another device's would be
     // recorded under this upload.
-    if (m_loadingShown || m_requestPending)
+    if (loadingShown() || m_upload->requestPending())
         return porttext::uploadRuns;
     if (flasherHasPort())
         return porttext::firmwareIsWritten;

@@ -104,9 +104,7 @@ void ConfigState::choosePort(const QString &name)
 
 void ConfigState::connectPort()
 {
-    m_configDone = false;
-    m_serverRegistered = false;
-    m_waitAbandoned = false;
+    m_upload->forgetAnswers();
     dropLink();
     // Whatever was half received on the old port can never be completed on this one.
     m_rx.reset();
@@ -193,7 +191,7 @@ void ConfigState::linkLost(const QString &reason)
     emit linkClosed(reason);
     m_portOpen = false;
     emit notice(deviceDisconnected);
-    if (m_loadingShown) {
+    if (loadingShown()) {
         closeLoadingOverlay();
         emit errorDialog(uploadtext::deviceNotConnected);
     }

@@ -6,6 +6,7 @@
 #include "savedwork.h"
 #include "stationbatch.h"
 #include "undohistory.h"
+#include "upload.h"
 #include "waitingrecordsnotice.h"
 #include "workfiles.h"
 
@@ -93,5 +94,12 @@ struct UndoHistoryForeign
 {
     Q_GADGET
     QML_FOREIGN(UndoHistory)
+    QML_ANONYMOUS
+};
+
+struct UploadForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Upload)
     QML_ANONYMOUS
 };
