@@ -45,8 +45,8 @@ set +e
 code=$?
 set -e
 [ "$code" = 1 ] || fail "three missing ports: exited $code"
-listed="$(grep -o "$work/[a-z]*:" "$work/ports.out" | tr '\n' ' ')"
-[ "$listed" = "$work/first: $work/second: $work/third: " ] || fail "ports in the result lines: '$listed' ($(cat "$work/ports.out"))"
+listed="$(grep -o "^$work/[a-z]* " "$work/ports.out" | tr -d ' ' | tr '\n' ' ')"
+[ "$listed" = "$work/first $work/second $work/third " ] || fail "ports in the table: '$listed' ($(cat "$work/ports.out"))"
 
 # A file the CLI writes is replaced whole or not at all. The file-size limit makes the write
 # fail part-way: ignored, the write is refused and the command says so; as it comes (SIGXFSZ),
@@ -66,7 +66,8 @@ for command in widget zoz; do
         if [ "$death" = refused ]; then
             (ulimit -f 1; trap '' XFSZ; exec "$cli" "${args[@]}") > "$work/write.out" 2> "$work/write.err"
         else
-            (ulimit -f 1; exec "$cli" "${args[@]}") > "$work/write.out" 2> "$work/write.err"
+            # (the shell's own line about the killed process is not wanted here)
+            { (ulimit -f 1; exec "$cli" "${args[@]}") > "$work/write.out" 2> "$work/write.err"; } 2>/dev/null
         fi
         code=$?
         set -e
