@@ -14,7 +14,6 @@
 #include "widget.h"
 #include "wholefile.h"
 
-#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <optional>
@@ -69,10 +68,10 @@ std::optional<int> decimal(const std::string &text)
 
 // The command's options and its plain words, or no value after a usage error on stderr.
 std::optional<commandline::Options> readArgs(const std::string &command, const std::vector<std::string> &args,
-                                             const std::vector<std::string> &valued,
-                                             const std::vector<std::string> &flags = {})
+                                             const std::vector<std::string> &valueNames,
+                                             const std::vector<std::string> &switchNames = {})
 {
-    auto parsed = commandline::parse(args, commandline::valued(valued) + commandline::switches(flags), true);
+    auto parsed = commandline::parse(args, commandline::valued(valueNames) + commandline::switches(switchNames), true);
     if (parsed.fault) {
         usageError(command, commandline::faultText(*parsed.fault, commandline::Wording::items));
         return std::nullopt;
