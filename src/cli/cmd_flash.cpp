@@ -60,17 +60,10 @@ int runOnPorts(const std::vector<std::string> &ports, const devicecli::Options &
 int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics();
-    std::vector<std::string> ports;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--port" && i + 1 < args.size())
-            ports.push_back(args[++i]);
-        else
-            rest.push_back(args[i]);
-    }
-    const auto options = devicecli::parseOptions("flash", rest, {"--baud"}, {"--erase", "--verbose"});
+    const auto options = devicecli::parseOptions("flash", args, {"--port", "--baud"}, {"--erase", "--verbose"}, {"--port"});
     if (options)
         devicecli::showDiagnostics(*options);
+    const std::vector<std::string> ports = options ? options->values("--port") : std::vector<std::string>{};
     const bool twice = std::any_of(ports.begin(), ports.end(), [&ports](const std::string &port) {
         return std::count(ports.begin(), ports.end(), port) > 1;
     });
