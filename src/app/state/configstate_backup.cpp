@@ -90,17 +90,20 @@ void ConfigState::importBackupFile(const QString &path)
     restoreWork(v);
     // A backup also brings back the device it was made with, unless a board answered on the
     // open link: the screen shows that board, and an upload records it under its own identity.
-    const bool boardKept = m_deviceConnected && linkOpen() && !m_deviceid.isEmpty();
+    const bool boardKept = deviceConnected() && linkOpen() && !deviceid().isEmpty();
     if (!boardKept) {
-        restoreText(v.ctype, m_ctype);
-        restoreText(v.macaddress, m_macaddress);
-        restoreText(v.deviceid, m_deviceid);
-        restoreText(v.devicekey, m_devicekey);
+        LinkedDevice identity = m_deviceLink->identity();
+        restoreText(v.ctype, identity.ctype);
+        restoreText(v.macaddress, identity.macaddress);
+        restoreText(v.deviceid, identity.deviceid);
+        restoreText(v.devicekey, identity.devicekey);
+        m_deviceLink->setIdentity(identity);
     }
     refreshPinWarnings();
     if (v.onlinemode)
         m_onlinemode = *v.onlinemode;
-    restoreText(v.selectedBaudRate, m_selectedBaudRate);
+    if (v.selectedBaudRate)
+        m_flasher->setSelectedBaudRate(QString::fromStdString(*v.selectedBaudRate));
     restoreText(v.hash, m_hash);
 
     m_nameEditor = m_name;

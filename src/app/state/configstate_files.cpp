@@ -63,7 +63,7 @@ void ConfigState::saveZozFile()
     if (!m_services.fileDialogs)
         return;
     QPointer<ConfigState> self(this);
-    m_services.fileDialogs->saveFile(fromStd(zozFileName(m_ctype.toStdString())), [self](const QString &path) {
+    m_services.fileDialogs->saveFile(fromStd(zozFileName(ctype().toStdString())), [self](const QString &path) {
         if (self && !path.isEmpty() && self->writeZozFile(path))
             emit self->notice(text::saved(path));
     });
@@ -232,7 +232,7 @@ void ConfigState::saveBothInto(const QString &folder)
         emit notice(reportWriteFailure(target, QStringLiteral("cannot create the folder")));
         return;
     }
-    if (!writeZozFile(target + QLatin1Char('/') + fromStd(zozFileName(m_ctype.toStdString()))))
+    if (!writeZozFile(target + QLatin1Char('/') + fromStd(zozFileName(ctype().toStdString()))))
         return;
     if (!makeFileWidget())
         return;

@@ -118,12 +118,12 @@ void ConfigState::saveincahe()
     work.name = m_name.toStdString();
     work.icon = m_icon.toStdString();
     work.companyname = m_companyname.toStdString();
-    work.ctype = m_ctype.toStdString();
-    work.macaddress = m_macaddress.toStdString();
-    work.deviceid = m_deviceid.toStdString();
-    work.devicekey = m_devicekey.toStdString();
+    work.ctype = ctype().toStdString();
+    work.macaddress = macaddress().toStdString();
+    work.deviceid = deviceid().toStdString();
+    work.devicekey = devicekey().toStdString();
     work.onlinemode = m_onlinemode;
-    work.selectedBaudRate = m_selectedBaudRate.toStdString();
+    work.selectedBaudRate = selectedBaudRate().toStdString();
     work.hash = m_hash.toStdString();
     storeSavedData(fromUtf8(savedDataJson(work)));
 }

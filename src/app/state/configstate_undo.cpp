@@ -15,12 +15,12 @@ UndoPoint ConfigState::undoPoint()
     point.companyname = m_companyname;
     point.nameEditor = m_nameEditor;
     point.companyEditor = m_companyEditor;
-    point.ctype = m_ctype;
-    point.macaddress = m_macaddress;
-    point.deviceid = m_deviceid;
-    point.devicekey = m_devicekey;
+    point.ctype = ctype();
+    point.macaddress = macaddress();
+    point.deviceid = deviceid();
+    point.devicekey = devicekey();
     point.onlinemode = m_onlinemode;
-    point.selectedBaudRate = m_selectedBaudRate;
+    point.selectedBaudRate = selectedBaudRate();
     point.hash = m_hash;
     if (m_services.preferences)
         point.storedRecord = m_services.preferences->value(preferencekeys::dataseved);
@@ -46,8 +46,8 @@ void ConfigState::endUndo()
 
 void ConfigState::endUndoUnlessSameDevice()
 {
-    if (m_undo && (m_undo->ctype != m_ctype || m_undo->macaddress != m_macaddress
-                   || m_undo->deviceid != m_deviceid || m_undo->devicekey != m_devicekey))
+    if (m_undo && (m_undo->ctype != ctype() || m_undo->macaddress != macaddress()
+                   || m_undo->deviceid != deviceid() || m_undo->devicekey != devicekey()))
         endUndo();
 }
 
@@ -62,12 +62,9 @@ void ConfigState::undo()
     m_icon = point.icon;
     m_name = point.name;
     m_companyname = point.companyname;
-    m_ctype = point.ctype;
-    m_macaddress = point.macaddress;
-    m_deviceid = point.deviceid;
-    m_devicekey = point.devicekey;
+    m_deviceLink->setIdentity({point.ctype, point.macaddress, point.deviceid, point.devicekey});
     m_onlinemode = point.onlinemode;
-    m_selectedBaudRate = point.selectedBaudRate;
+    m_flasher->setSelectedBaudRate(point.selectedBaudRate);
     m_hash = point.hash;
     itemsReplaced(); // the pin warnings too, also when the chip came back with the list
 

@@ -48,7 +48,7 @@ void ConfigState::upload()
     // link before anything is sent to it.
     if (portReleasedForFlasher()) {
         if (connectUnlessFlasherHasPort())
-            emit notice(porttext::connectingAgainForUpload(m_selectedPort));
+            emit notice(porttext::connectingAgainForUpload(selectedPort()));
         return;
     }
     const std::string check = errorchck(m_data);
@@ -57,7 +57,7 @@ void ConfigState::upload()
         return;
     }
     // Pin findings are warnings: the technician hears of them, the upload goes on.
-    if (const std::size_t findings = analysePins(m_data, m_ctype.toStdString()).size())
+    if (const std::size_t findings = analysePins(m_data, ctype().toStdString()).size())
         emit notice(uploadtext::pinFindingsNotice(findings));
     m_loadingShown = true;
     emit changed();
@@ -110,7 +110,7 @@ void ConfigState::deviceregister(const std::vector<std::string> &deviceConfig)
     }
     // The device must have answered on the link that is open now: after Disconnect or a
     // failed Connect the message would go nowhere and the overlay would wait for ever.
-    if (!m_deviceConnected || !linkOpen()) {
+    if (!deviceConnected() || !linkOpen()) {
         closeLoadingOverlay();
         emit errorDialog(uploadtext::deviceNotConnected);
         return;
@@ -157,7 +157,7 @@ void ConfigState::registerOnServer()
     HttpClient::Request request;
     request.url = *url;
     request.headers = *headers;
-    request.body = registration::formBody({m_settings.api, m_devicekey, m_name, m_hash,
+    request.body = registration::formBody({m_settings.api, devicekey(), m_name, m_hash,
                                            QString::fromStdString(compactJson(m_fullwidget))});
     request.timeoutSeconds = m_settings.requestTimeoutSeconds;
     request.extraCaFile = m_settings.caFile;
@@ -222,12 +222,12 @@ void ConfigState::recordUploadedDevice()
 {
     if (m_hash.isEmpty())
         return;
-    if (m_deviceid.isEmpty()) {
+    if (deviceid().isEmpty()) {
         emit notice(uploadtext::noDeviceIdNotice);
         emit deviceNotRecorded(uploadtext::noDeviceId);
         return;
     }
-    saveOrUpdateJson(m_deviceid, m_hash, m_devicekey);
+    saveOrUpdateJson(deviceid(), m_hash, devicekey());
 }
 
 // Runs for every "configdone" the device sends once an upload has installed it.
