@@ -44,10 +44,10 @@ class ConfigState : public QObject
 
     Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY changed)
     Q_PROPERTY(bool onlinemode READ onlinemode NOTIFY changed)
-    Q_PROPERTY(QString ctype READ ctype NOTIFY linkChanged)
-    Q_PROPERTY(QString macaddress READ macaddress NOTIFY linkChanged)
-    Q_PROPERTY(QString deviceid READ deviceid NOTIFY linkChanged)
-    Q_PROPERTY(QString devicekey READ devicekey NOTIFY linkChanged)
+    Q_PROPERTY(QString ctype READ ctype NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString macaddress READ macaddress NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString deviceid READ deviceid NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString devicekey READ devicekey NOTIFY linkFieldsChanged)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString companyname READ companyname NOTIFY changed)
     Q_PROPERTY(QString nameEditor READ nameEditor NOTIFY editorsChanged)
@@ -57,16 +57,16 @@ class ConfigState : public QObject
     Q_PROPERTY(ItemListModel *itemModel READ itemModel CONSTANT)
     Q_PROPERTY(bool configDone READ configDone NOTIFY changed)
     Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY changed)
-    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY linkChanged)
-    Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY linkChanged)
+    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY linkFieldsChanged)
     // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
-    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY linkChanged)
-    Q_PROPERTY(bool portOpen READ portOpen NOTIFY linkChanged)
-    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkChanged)
-    Q_PROPERTY(QString portStatus READ portStatus NOTIFY linkChanged)
+    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY linkFieldsChanged)
+    Q_PROPERTY(bool portOpen READ portOpen NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString portStatus READ portStatus NOTIFY linkFieldsChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY flasherChanged)
-    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY flasherChanged)
+    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY flasherFieldsChanged)
+    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY flasherFieldsChanged)
     Q_PROPERTY(bool kindPanelShown READ kindPanelShown NOTIFY changed)
     Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY changed)
     Q_PROPERTY(QString server READ server NOTIFY changed)
@@ -74,7 +74,7 @@ class ConfigState : public QObject
     // The first frame is drawn and the port list and credential store are started.
     Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
     // A port that appears is connected to at once (a drawer option, remembered).
-    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY linkChanged)
+    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY linkFieldsChanged)
     // The last destructive action (Clean, a removal, a loaded file over a list, an imported
     // backup) that Undo can take back, 0 when there is none. Each action gets a new number.
     Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
@@ -165,13 +165,13 @@ public:
     // --- serial link, device protocol, flasher (configstate_serial.cpp, configstate_flasher.cpp)
     // The work is done by the parts `link` and `flasher`; these forward to them.
     // The flasher's latest output line and its write progress (0 to 100, -1 = none).
-    Q_PROPERTY(QString flasherText READ flasherText NOTIFY flasherChanged)
-    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY flasherChanged)
+    Q_PROPERTY(QString flasherText READ flasherText NOTIFY flasherFieldsChanged)
+    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY flasherFieldsChanged)
     // A flasher is writing the board: stopping it now would leave the board unusable.
-    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY flasherChanged)
+    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY flasherFieldsChanged)
     // The flasher writes the board or the device restarts after it: the port is not the
     // program's, and the port choice stays as the reconnect after the restart needs it.
-    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY flasherChanged)
+    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY flasherFieldsChanged)
     // Start-up and clean-up of the device link (run by initState and dispose): list the
     // ports; close the port.
     void initSerial();
@@ -329,8 +329,8 @@ signals:
     // The redraw: every operation that changes a shown field ends with it.
     void changed();
     // A field of the device link or of the flasher changed (each also redraws).
-    void linkChanged();
-    void flasherChanged();
+    void linkFieldsChanged();
+    void flasherFieldsChanged();
     // The Device Name and Company Name fields take new text (load, import).
     void editorsChanged();
     // Completion dialog (green title), error dialog (red title), bottom notice.

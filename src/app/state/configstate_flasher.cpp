@@ -7,17 +7,9 @@
 
 void ConfigState::connectFlasher()
 {
-    const auto flasherChangedToo = [this] {
-        emit flasherChanged();
-        emit changed();
-    };
-    connect(m_flasher, &Flasher::textChanged, this, flasherChangedToo);
-    connect(m_flasher, &Flasher::progressChanged, this, flasherChangedToo);
-    connect(m_flasher, &Flasher::runningChanged, this, flasherChangedToo);
-    connect(m_flasher, &Flasher::optionsChanged, this, flasherChangedToo);
     // After the sequence has taken the port back from a flasher that never ran.
     connect(m_flasher, &Flasher::finished, this, [this](flasher::RunEnd end) {
-        const bool ran = end != flasher::RunEnd::notFound && end != flasher::RunEnd::notStarted;
+        const bool ran = Flasher::ran(end);
         const QString message = m_flasher->endMessage(end);
         if (!message.isEmpty())
             emit errorDialog(message);

@@ -12,14 +12,19 @@
 void ConfigState::connectParts()
 {
     connect(m_deviceLink, &DeviceLink::notice, this, &ConfigState::notice);
-    const auto linkChangedToo = [this] {
-        emit linkChanged();
-        emit changed();
+    // A part's change redraws what binds to that part, and the screen as a whole as before.
+    const auto redraw = [this](void (ConfigState::*partChanged)()) {
+        return [this, partChanged] {
+            emit (this->*partChanged)();
+            emit changed();
+        };
     };
-    connect(m_deviceLink, &DeviceLink::identityChanged, this, linkChangedToo);
-    connect(m_deviceLink, &DeviceLink::portsChanged, this, linkChangedToo);
-    connect(m_deviceLink, &DeviceLink::portStateChanged, this, linkChangedToo);
-    connect(m_deviceLink, &DeviceLink::autoConnectChanged, this, linkChangedToo);
+    for (const auto signal : {&DeviceLink::identityChanged, &DeviceLink::portsChanged, &DeviceLink::portStateChanged,
+                              &DeviceLink::autoConnectChanged})
+        connect(m_deviceLink, signal, this, redraw(&ConfigState::linkFieldsChanged));
+    for (const auto signal : {&Flasher::textChanged, &Flasher::progressChanged, &Flasher::runningChanged,
+                              &Flasher::optionsChanged})
+        connect(m_flasher, signal, this, redraw(&ConfigState::flasherFieldsChanged));
     connect(m_deviceLink, &DeviceLink::connecting, this, [this] {
         m_configDone = false;
         m_serverRegistered = false;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -30,6 +31,8 @@ struct LinkedDevice {
 class DeviceLink : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("ConfigState.link is the screen's device link")
     Q_PROPERTY(QString ctype READ ctype NOTIFY identityChanged)
     Q_PROPERTY(QString macaddress READ macaddress NOTIFY identityChanged)
     Q_PROPERTY(QString deviceid READ deviceid NOTIFY identityChanged)

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
@@ -14,6 +15,8 @@
 class Flasher : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("ConfigState.flasher is the screen's flasher")
     // The flasher's latest output line and its write progress (0 to 100, -1 = none).
     Q_PROPERTY(QString flasherText READ flasherText NOTIFY textChanged)
     Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY progressChanged)
@@ -56,6 +59,8 @@ public:
     void followMessages(bool on);
     // Replaces the shown text (the ready text after the restart).
     void setText(const QString &text);
+    // The run started: the flasher was there and could be started.
+    static bool ran(flasher::RunEnd end) { return end != flasher::RunEnd::notFound && end != flasher::RunEnd::notStarted; }
     // What the user is told of a run that did not end well ("" when it did).
     QString endMessage(flasher::RunEnd end) const;
 

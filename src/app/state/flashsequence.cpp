@@ -59,33 +59,32 @@ void FlashSequence::restartWaited()
     m_flasher.setDeviceRestarting(false);
     m_restartWaited = true;
     m_flasher.setText(flasher::readyText);
-    if (m_active && m_stopAsked && !m_flasher.flasherRunning())
-        return finish(FlashOutcome::Stage::stopped);
+    // A stopped run does not take the device back.
+    if (m_stopAsked) {
+        if (!m_flasher.flasherRunning())
+            finish(FlashOutcome::Stage::stopped);
+        return;
+    }
     if (!m_active || !m_options.afterFlasherEnded || m_flasherEnded)
         reconnect();
 }
 
 void FlashSequence::flasherEnded(flasher::RunEnd end)
 {
-    if (!m_active) {
-        // A run started elsewhere that never touched the device gives the port back too.
-        if ((end == flasher::RunEnd::notFound || end == flasher::RunEnd::notStarted) && !m_flasher.flasherHasPort())
-            m_link.takeBackPort();
+    // A run that never touched the device gives the port back (also one started elsewhere
+    // on this flasher), unless another run or the restart still has it.
+    if (!Flasher::ran(end) && !m_flasher.flasherHasPort())
+        m_link.takeBackPort();
+    if (!m_active)
         return;
-    }
     m_flasherEnded = true;
     m_outcome.flasherEnd = end;
     const QString message = m_flasher.endMessage(end);
-    if (end == flasher::RunEnd::notFound || end == flasher::RunEnd::notStarted) {
-        if (!m_flasher.flasherHasPort())
-            m_link.takeBackPort();
+    if (!Flasher::ran(end))
         return finish(FlashOutcome::Stage::flasherMissing, message);
-    }
-    if (m_stopAsked || end == flasher::RunEnd::stopped) {
-        // A reset seen means the board was written; a stop asked for still ends the run.
-        if (m_stopAsked || !m_resetSeen)
-            return finish(FlashOutcome::Stage::stopped, m_resetSeen ? QString() : message);
-    }
+    // A reset seen means the board was written: only a stop asked for ends the run then.
+    if (m_stopAsked || (end == flasher::RunEnd::stopped && !m_resetSeen))
+        return finish(FlashOutcome::Stage::stopped, m_resetSeen ? QString() : message);
     if (!m_resetSeen) {
         return finish(end == flasher::RunEnd::done ? FlashOutcome::Stage::notRestarted
                                                    : FlashOutcome::Stage::flasherFailed,
