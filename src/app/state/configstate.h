@@ -65,8 +65,9 @@ class ConfigState : public QObject
     Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkFieldsChanged)
     Q_PROPERTY(QString portStatus READ portStatus NOTIFY linkFieldsChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY flasherFieldsChanged)
-    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY flasherFieldsChanged)
+    // The drop-down finds its entry again on each redraw (its list comes after the first look).
+    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY changed)
+    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY changed)
     Q_PROPERTY(bool kindPanelShown READ kindPanelShown NOTIFY changed)
     Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY changed)
     Q_PROPERTY(QString server READ server NOTIFY changed)
