@@ -1,4 +1,5 @@
 #include "configstate.h"
+#include "flashsequence.h"
 
 #include "preferencekeys.h"
 #include "preferencestore.h"
@@ -12,12 +13,13 @@ QPointer<ConfigState> s_instance;
 
 ConfigState::ConfigState(PlatformServices services, QObject *parent)
     : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
+      m_deviceLink(new DeviceLink(services, m_settings, this)),
+      m_flasher(new Flasher(services, m_settings, Flasher::Output::messages, this)),
+      m_flashSequence(new FlashSequence(*m_deviceLink, *m_flasher, m_settings, this)),
       m_itemModel(new ItemListModel(this)), m_upload(makeUpload())
 {
     makeParts();
-    // The option alone; the ports are listed later (initSerial), which makes them known.
-    if (services.preferences)
-        m_autoConnect = services.preferences->value(preferencekeys::autoConnectNewDevices) == QStringLiteral("true");
+    connectParts();
 }
 
 ConfigState::~ConfigState() = default;

@@ -1,6 +1,8 @@
 #pragma once
 #include "appsettings.h"
 #include "commands.h"
+#include "devicelink.h"
+#include "flasher.h"
 #include "configitem.h"
 #include "itemlistmodel.h"
 #include "platformservices.h"
@@ -26,7 +28,8 @@
 #include <string>
 #include <vector>
 
-class PortHolderScan;
+struct SavedValues;
+class FlashSequence;
 class QTimer;
 class SharedRegistryLink;
 
@@ -39,10 +42,10 @@ class ConfigState : public QObject
 
     Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY changed)
     Q_PROPERTY(bool onlinemode READ onlinemode NOTIFY changed)
-    Q_PROPERTY(QString ctype READ ctype NOTIFY changed)
-    Q_PROPERTY(QString macaddress READ macaddress NOTIFY changed)
-    Q_PROPERTY(QString deviceid READ deviceid NOTIFY changed)
-    Q_PROPERTY(QString devicekey READ devicekey NOTIFY changed)
+    Q_PROPERTY(QString ctype READ ctype NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString macaddress READ macaddress NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString deviceid READ deviceid NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString devicekey READ devicekey NOTIFY linkFieldsChanged)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString companyname READ companyname NOTIFY changed)
     Q_PROPERTY(QString nameEditor READ nameEditor NOTIFY editorsChanged)
@@ -52,14 +55,15 @@ class ConfigState : public QObject
     Q_PROPERTY(ItemListModel *itemModel READ itemModel CONSTANT)
     Q_PROPERTY(bool configDone READ configDone NOTIFY changed)
     Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY changed)
-    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY changed)
-    Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY changed)
+    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY linkFieldsChanged)
     // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
-    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY changed)
-    Q_PROPERTY(bool portOpen READ portOpen NOTIFY changed)
-    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY changed)
-    Q_PROPERTY(QString portStatus READ portStatus NOTIFY changed)
+    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY linkFieldsChanged)
+    Q_PROPERTY(bool portOpen READ portOpen NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QString portStatus READ portStatus NOTIFY linkFieldsChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
+    // The drop-down finds its entry again on each redraw (its list comes after the first look).
     Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY changed)
     Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY changed)
     Q_PROPERTY(bool kindPanelShown READ kindPanelShown NOTIFY changed)
@@ -69,7 +73,7 @@ class ConfigState : public QObject
     // The first frame is drawn and the port list and credential store are started.
     Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
     // A port that appears is connected to at once (a drawer option, remembered).
-    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY changed)
+    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY linkFieldsChanged)
     // The last destructive action (Clean, a removal, a loaded file over a list, an imported
     // backup) that Undo can take back, 0 when there is none. Each action gets a new number.
     Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
@@ -79,6 +83,9 @@ class ConfigState : public QObject
     Q_PROPERTY(UndoHistory *undoHistory READ undoHistory CONSTANT)
     // The upload with its answers and recording (the Upload button is upload()).
     Q_PROPERTY(Upload *uploadRun READ uploadRun CONSTANT)
+    // The device link and the flasher of the main screen.
+    Q_PROPERTY(DeviceLink *link READ link CONSTANT)
+    Q_PROPERTY(Flasher *flasher READ flasher CONSTANT)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
@@ -92,14 +99,16 @@ public:
     const PlatformServices &services() const { return m_services; }
     // Installation settings, read from the preference store when the state is created.
     const AppSettings &settings() const { return m_settings; }
+    DeviceLink *link() const { return m_deviceLink; }
+    Flasher *flasher() const { return m_flasher; }
 
     // --- fields -------------------------------------------------------------------------
     bool loadingShown() const { return m_upload->loadingShown(); }
     bool onlinemode() const { return m_onlinemode; }
-    QString ctype() const { return m_ctype; }
-    QString macaddress() const { return m_macaddress; }
-    QString deviceid() const { return m_deviceid; }
-    QString devicekey() const { return m_devicekey; }
+    QString ctype() const { return m_deviceLink->ctype(); }
+    QString macaddress() const { return m_deviceLink->macaddress(); }
+    QString deviceid() const { return m_deviceLink->deviceid(); }
+    QString devicekey() const { return m_deviceLink->devicekey(); }
     QString name() const { return m_name; }
     QString companyname() const { return m_companyname; }
     QString nameEditor() const { return m_nameEditor; }
@@ -119,17 +128,17 @@ public:
     SharedRegistryLink *sharedRegistry();
     // Sends the records waiting in the outbox to the shared registry, when one is set.
     Q_INVOKABLE void syncSharedRegistry();
-    bool deviceConnected() const { return m_deviceConnected; }
-    QStringList availablePorts() const { return m_availablePorts; }
-    QVariantList portChoices() const;
+    bool deviceConnected() const { return m_deviceLink->deviceConnected(); }
+    QStringList availablePorts() const { return m_deviceLink->availablePorts(); }
+    QVariantList portChoices() const { return m_deviceLink->portChoices(); }
     // Why the last Connect could not open its port (none after a good one).
-    PortOpenError portOpenError() const { return m_portOpenError; }
-    bool portOpen() const { return m_portOpen; }
-    QString selectedPort() const { return m_selectedPort; }
-    QString portStatus() const { return m_portStatus; }
+    PortOpenError portOpenError() const { return m_deviceLink->portOpenError(); }
+    bool portOpen() const { return m_deviceLink->portOpen(); }
+    QString selectedPort() const { return m_deviceLink->selectedPort(); }
+    QString portStatus() const { return m_deviceLink->portStatus(); }
     QString icon() const { return m_icon; }
-    bool eraseFlash() const { return m_eraseFlash; }
-    QString selectedBaudRate() const { return m_selectedBaudRate; }
+    bool eraseFlash() const { return m_flasher->eraseFlash(); }
+    QString selectedBaudRate() const { return m_flasher->selectedBaudRate(); }
     bool kindPanelShown() const { return m_kindPanelShown; }
     QString serverKey() const { return m_savedWork->serverKey(); }
     QString serverKeyMasked() const { return m_savedWork->serverKeyMasked(); }
@@ -163,16 +172,17 @@ public:
     Q_INVOKABLE void setEraseFlash(bool erase);
 
     // --- serial link, device protocol, flasher (configstate_serial.cpp, configstate_flasher.cpp)
+    // The work is done by the parts `link` and `flasher`; these forward to them.
     // The flasher's latest output line and its write progress (0 to 100, -1 = none).
-    Q_PROPERTY(QString flasherText READ flasherText NOTIFY changed)
-    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY changed)
+    Q_PROPERTY(QString flasherText READ flasherText NOTIFY flasherFieldsChanged)
+    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY flasherFieldsChanged)
     // A flasher is writing the board: stopping it now would leave the board unusable.
-    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY changed)
+    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY flasherFieldsChanged)
     // The flasher writes the board or the device restarts after it: the port is not the
     // program's, and the port choice stays as the reconnect after the restart needs it.
-    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY changed)
-    // Start-up and clean-up of the device link (run by initState and dispose): observe the
-    // flasher text and list the ports; close the port.
+    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY flasherFieldsChanged)
+    // Start-up and clean-up of the device link (run by initState and dispose): list the
+    // ports; close the port.
     void initSerial();
     void disposeSerial();
     // Re-reads the port list; an empty list offers one blank entry.
@@ -208,8 +218,8 @@ public:
     // Ends every running flasher of this state now (the program is being interrupted);
     // flasherFinished follows once each has ended.
     void endFlashers();
-    // Observer of the flasher text: after the reset line, waits and reconnects.
-    void newdata();
+    // The flash-restart-reconnect of Upload Firmware.
+    FlashSequence *flashSequence() const { return m_flashSequence; }
     QString flasherText() const;
     int flasherProgress() const;
     bool flasherRunning() const;
@@ -291,7 +301,7 @@ public:
     Q_INVOKABLE void recheckPorts();
     // "Connect new devices automatically": off by default, kept in the preference store.
     // Ports listed when it is switched on are not new.
-    bool autoConnectNewDevices() const { return m_autoConnect; }
+    bool autoConnectNewDevices() const { return m_deviceLink->autoConnectNewDevices(); }
     Q_INVOKABLE void setAutoConnectNewDevices(bool on);
     // (end main screen)
 
@@ -303,7 +313,7 @@ public:
     void setListLocked(bool locked);
     // The production line takes the ports that appear: the main screen does not connect to
     // them on its own meanwhile (nor names each in a notice).
-    void setNewPortsTakenElsewhere(bool taken);
+    void setNewPortsTakenElsewhere(bool taken) { m_deviceLink->setNewPortsTakenElsewhere(taken); }
     // A flasher of the production line writes a board: closing the window asks first, as it
     // does for the main screen's own flasher.
     Q_PROPERTY(bool lineFlashing READ lineFlashing NOTIFY changed)
@@ -314,8 +324,8 @@ public:
     QStringList portsInUse() const;
     // What is known of a listed port's adapter ("" when nothing), and whether it is one that
     // boards carry.
-    QString portDescription(const QString &port) const;
-    bool portOnBoardAdapter(const QString &port) const;
+    QString portDescription(const QString &port) const { return m_deviceLink->portDescription(port); }
+    bool portOnBoardAdapter(const QString &port) const { return m_deviceLink->portOnBoardAdapter(port); }
     // (end production line)
 
     // --- undo (the undoHistory part; these forward to it) --------------------------------
@@ -328,6 +338,9 @@ public:
 signals:
     // The redraw: every operation that changes a shown field ends with it.
     void changed();
+    // A field of the device link or of the flasher changed (each also redraws).
+    void linkFieldsChanged();
+    void flasherFieldsChanged();
     // The Device Name and Company Name fields take new text (load, import).
     void editorsChanged();
     // Completion dialog (green title), error dialog (red title), bottom notice.
@@ -359,23 +372,12 @@ private:
     AppSettings m_settings;
 
     bool m_onlinemode = true;
-    QString m_ctype = QStringLiteral("ESP8266");
-    QString m_macaddress;
-    QString m_deviceid;
-    QString m_devicekey;
     QString m_name;
     QString m_companyname = QStringLiteral("RIR Ivara");
     QString m_nameEditor;
     QString m_companyEditor;
     ItemList m_data;
-    bool m_deviceConnected = false;
-    QStringList m_availablePorts;
-    bool m_portOpen = false;
-    QString m_selectedPort;
-    QString m_portStatus;
     QString m_icon = QStringLiteral("5");
-    bool m_eraseFlash = false;
-    QString m_selectedBaudRate = QStringLiteral("115200");
     bool m_kindPanelShown = false;
     QString m_hash;
 
@@ -383,77 +385,28 @@ private:
     // production line: true (after the notice) when the list must not change now.
     bool refuseListChange();
     bool m_listLocked = false;
-    bool m_newPortsTakenElsewhere = false;
     bool m_lineFlashing = false;
     // serial:
-    void dropLink();
-    // The device went away while its port was open (cable pulled, adapter removed).
-    void linkLost(const QString &reason);
-    void sendKeyRequest();
-    void sendKeyRequests(int count);
-    void applyKeyReply(const KeyReply &reply);
-    void setFlasherProgress(int progress);
-    // Takes a fresh port list (as read, no value = unreadable) with the adapters' names.
-    void setAvailablePorts(const PortListing &listing);
-    // The port drop-down's entries for a listing's names.
-    static QStringList portsShown(const std::optional<QStringList> &names);
-    // The names of a readable listing that the last readable listing did not hold.
-    QStringList appearedPorts(const std::optional<QStringList> &names) const;
-    // Selects and connects the first of the ports that appeared on a board's adapter and no
-    // other program holds, unless a run or the user's open port has the link.
-    void connectNewPort(const QStringList &appeared);
-    // The same once it is known which of them another program holds (`held`).
-    void connectFirstNewPort(const QStringList &appeared, const QStringList &held);
-    // A run or the user's open port has the link: each new port is named in a notice (true).
-    bool leaveNewPortsAlone(const QStringList &appeared);
-    // What the link is busy with ("" = nothing): an upload waiting for its answers, a
-    // flasher run up to its reconnect, or the port the user has open.
-    QString linkBusyWith() const;
-    // Why a port that appeared is not connected on its own ("" = it may be): its adapter is
-    // no board's, or another program has it open (it is among `held`).
-    QString newPortRefusal(const QString &port, const QStringList &held) const;
-    // Looks for other programs holding new ports, off the window's thread; made when needed.
-    PortHolderScan *m_holderScan = nullptr;
-    // The port names of the last readable listing; a port not among them is new.
-    QStringList m_knownPorts;
-    bool m_portsListed = false;
-    bool m_autoConnect = false;
-    // The flasher reset the device and its reconnect is still to come.
-    bool m_flasherReconnectPending = false;
-    RxAssembler m_rx;
-    QHash<QString, QString> m_portDescriptions;
-    QHash<QString, UsbId> m_portUsbIds;
-    PortOpenError m_portOpenError = PortOpenError::none;
-    // The port opened by the last Connect (a child of this object), null before.
-    QPointer<SerialLink> m_link;
-    // The port m_link was opened on (the drop-down may have moved on since).
-    QString m_linkPort;
-    // Owns the timers of the second and third key request after Connect; deleting it
-    // cancels them.
-    QPointer<QObject> m_keyRequests;
-    std::function<void()> m_deviceCompletion;
-    QMetaObject::Connection m_messagesObserver;
-    int m_flasherProgress = -1;
-    int m_flasherRuns = 0;
-    // The port of the latest flasher run.
-    QString m_flasherPort;
-    // What ends each flasher run still going.
-    std::vector<ProcessLauncher::Ender> m_flasherEnders;
-    void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
-    // The flasher and the link: the flasher needs the port to itself.
-    // "ved.oza" is there to be started.
-    bool flasherFound() const;
-    // Closes the link so that the flasher can open the port; the status row says so.
-    void releasePortForFlasher();
+    // The parts of the device link and the flasher; children of this object.
+    DeviceLink *m_deviceLink = nullptr;
+    Flasher *m_flasher = nullptr;
+    FlashSequence *m_flashSequence = nullptr;
+    // Hears the parts: relays their notices and redraws, and follows the link's device.
+    void connectParts();
+    void connectFlasher();
     // The drawer's open port was given to the flasher and nothing has opened it since.
-    bool portReleasedForFlasher() const;
-    // Tells the user why the port cannot be taken now; false when the flasher does not have it.
-    bool tellFlasherHasPort();
-    // The flasher never ran: the released port is opened again, the device's identity kept.
-    void takeBackPortFromFlasher();
-    // The port as released: "" when the drawer's port was not open then.
-    QString m_releasedPort;
-    bool m_portReleased = false;
+    bool portReleasedForFlasher() const { return m_deviceLink->portReleased(); }
+    // What keeps the link from connecting a new port ("" = nothing): an upload waiting for
+    // its answers, a flasher run up to its reconnect, a batch of the line.
+    QString linkBusyWith() const;
+    // The notice that says why the flasher has the port ("" when it has not).
+    QString flasherHasPortNotice() const;
+    // The reply named another chip: the risky pins are the chip's, and the user is told of
+    // items on pins the chip lacks.
+    void chipChanged(const QString &before);
+    // The link went away while an upload waited: its overlay goes.
+    void linkDisconnected();
+    std::function<void()> m_deviceCompletion;
     // The parts, each given what it needs of the work (configstate_parts.cpp).
     void makeParts();
     // saved: the work as the record keeps it, and a restored record's icon, names and list.

@@ -64,12 +64,12 @@ SavedRecord ConfigState::savedRecord() const
     work.name = m_name.toStdString();
     work.icon = m_icon.toStdString();
     work.companyname = m_companyname.toStdString();
-    work.ctype = m_ctype.toStdString();
-    work.macaddress = m_macaddress.toStdString();
-    work.deviceid = m_deviceid.toStdString();
-    work.devicekey = m_devicekey.toStdString();
+    work.ctype = ctype().toStdString();
+    work.macaddress = macaddress().toStdString();
+    work.deviceid = deviceid().toStdString();
+    work.devicekey = devicekey().toStdString();
     work.onlinemode = m_onlinemode;
-    work.selectedBaudRate = m_selectedBaudRate.toStdString();
+    work.selectedBaudRate = selectedBaudRate().toStdString();
     work.hash = m_hash.toStdString();
     return work;
 }
@@ -115,7 +115,7 @@ FileWork ConfigState::fileWork() const
     work.data = m_data;
     work.name = m_name;
     work.companyname = m_companyname;
-    work.ctype = m_ctype;
+    work.ctype = ctype();
     work.fullwidget = m_fullwidget;
     work.hash = m_hash;
     return work;
@@ -167,17 +167,20 @@ bool ConfigState::takeBackup(const SavedValues &v)
     restoreWork(v);
     // A backup also brings back the device it was made with, unless a board answered on the
     // open link: the screen shows that board, and an upload records it under its own identity.
-    const bool boardKept = m_deviceConnected && linkOpen() && !m_deviceid.isEmpty();
+    const bool boardKept = deviceConnected() && linkOpen() && !deviceid().isEmpty();
     if (!boardKept) {
-        restoreText(v.ctype, m_ctype);
-        restoreText(v.macaddress, m_macaddress);
-        restoreText(v.deviceid, m_deviceid);
-        restoreText(v.devicekey, m_devicekey);
+        LinkedDevice identity = m_deviceLink->identity();
+        restoreText(v.ctype, identity.ctype);
+        restoreText(v.macaddress, identity.macaddress);
+        restoreText(v.deviceid, identity.deviceid);
+        restoreText(v.devicekey, identity.devicekey);
+        m_deviceLink->setIdentity(identity);
     }
     refreshPinWarnings();
     if (v.onlinemode)
         m_onlinemode = *v.onlinemode;
-    restoreText(v.selectedBaudRate, m_selectedBaudRate);
+    if (v.selectedBaudRate)
+        m_flasher->setSelectedBaudRate(QString::fromStdString(*v.selectedBaudRate));
     restoreText(v.hash, m_hash);
 
     m_nameEditor = m_name;
@@ -202,8 +205,8 @@ void ConfigState::endUndo()
 void ConfigState::endUndoUnlessSameDevice()
 {
     const UndoPoint *undo = m_undoHistory->pending();
-    if (undo && (undo->ctype != m_ctype || undo->macaddress != m_macaddress || undo->deviceid != m_deviceid
-                 || undo->devicekey != m_devicekey))
+    if (undo && (undo->ctype != ctype() || undo->macaddress != macaddress() || undo->deviceid != deviceid()
+                 || undo->devicekey != devicekey()))
         endUndo();
 }
 
@@ -217,12 +220,12 @@ UndoPoint ConfigState::undoPoint()
     point.companyname = m_companyname;
     point.nameEditor = m_nameEditor;
     point.companyEditor = m_companyEditor;
-    point.ctype = m_ctype;
-    point.macaddress = m_macaddress;
-    point.deviceid = m_deviceid;
-    point.devicekey = m_devicekey;
+    point.ctype = ctype();
+    point.macaddress = macaddress();
+    point.deviceid = deviceid();
+    point.devicekey = devicekey();
     point.onlinemode = m_onlinemode;
-    point.selectedBaudRate = m_selectedBaudRate;
+    point.selectedBaudRate = selectedBaudRate();
     point.hash = m_hash;
     point.storedRecord = m_savedWork->storedRecord();
     return point;
@@ -234,12 +237,9 @@ void ConfigState::restoreUndoPoint(UndoPoint point)
     m_icon = point.icon;
     m_name = point.name;
     m_companyname = point.companyname;
-    m_ctype = point.ctype;
-    m_macaddress = point.macaddress;
-    m_deviceid = point.deviceid;
-    m_devicekey = point.devicekey;
+    m_deviceLink->setIdentity({point.ctype, point.macaddress, point.deviceid, point.devicekey});
     m_onlinemode = point.onlinemode;
-    m_selectedBaudRate = point.selectedBaudRate;
+    m_flasher->setSelectedBaudRate(point.selectedBaudRate);
     m_hash = point.hash;
     itemsReplaced(); // the pin warnings too, also when the chip came back with the list
     m_savedWork->putBack(point.storedRecord);

@@ -57,14 +57,14 @@ void ConfigState::setIcon(const QString &icon)
 
 void ConfigState::setSelectedBaudRate(const QString &rate)
 {
-    if (rate != m_selectedBaudRate)
+    if (rate != selectedBaudRate())
         endUndo();
-    m_selectedBaudRate = rate;
+    m_flasher->setSelectedBaudRate(rate);
     emit changed();
 }
 
 void ConfigState::setEraseFlash(bool erase)
 {
-    m_eraseFlash = erase;
+    m_flasher->setEraseFlash(erase);
     emit changed();
 }

@@ -91,7 +91,7 @@ void ConfigState::upload()
     // link before anything is sent to it.
     if (portReleasedForFlasher()) {
         if (connectUnlessFlasherHasPort())
-            emit notice(porttext::connectingAgainForUpload(m_selectedPort));
+            emit notice(porttext::connectingAgainForUpload(selectedPort()));
         return;
     }
     QPointer<Upload> run(m_upload);
@@ -101,7 +101,7 @@ void ConfigState::upload()
     });
     // The device must have answered on the link that is open now: after Disconnect or a
     // failed Connect the message would go nowhere and the overlay would wait for ever.
-    m_upload->start({m_data, m_ctype, m_deviceid, m_devicekey, m_deviceConnected && linkOpen(), m_onlinemode,
+    m_upload->start({m_data, ctype(), deviceid(), devicekey(), deviceConnected() && linkOpen(), m_onlinemode,
                      serverKey(), password(), server(), m_name, m_icon});
 }
 

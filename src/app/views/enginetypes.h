@@ -1,6 +1,8 @@
 #pragma once
 #include "boardpass.h"
 #include "configstate.h"
+#include "devicelink.h"
+#include "flasher.h"
 #include "itemlistmodel.h"
 #include "noticequeue.h"
 #include "savedwork.h"
@@ -102,4 +104,20 @@ struct UploadForeign
     Q_GADGET
     QML_FOREIGN(Upload)
     QML_ANONYMOUS
+};
+
+struct DeviceLinkForeign
+{
+    Q_GADGET
+    QML_FOREIGN(DeviceLink)
+    QML_NAMED_ELEMENT(DeviceLink)
+    QML_UNCREATABLE("ConfigState.link is the screen's device link")
+};
+
+struct FlasherForeign
+{
+    Q_GADGET
+    QML_FOREIGN(Flasher)
+    QML_NAMED_ELEMENT(Flasher)
+    QML_UNCREATABLE("ConfigState.flasher is the screen's flasher")
 };
