@@ -219,40 +219,6 @@ private slots:
         secondUndo.undo();
         QCOMPARE(second.data, secondBefore);
     }
-
-    // The keys file read by a plain function, as a program without dialogs reads it: the
-    // credentials, or the reason the user is given.
-    void keysFileReadWithoutADialog_data()
-    {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QString>("token");
-        QTest::addColumn<QString>("refusal");
-        QTest::newRow("whole") << QByteArray(R"({"token":"T1","password":"P1","server":"h.example"})") << "T1" << "";
-        QTest::newRow("no token") << QByteArray(R"({"password":"P1"})") << ""
-                                  << "keys.json cannot be used as a keys file: it has no \"token\" text";
-        QTest::newRow("not JSON") << QByteArray("token=T1") << "" << "keys.json cannot be used as a keys file: ";
-        QTest::newRow("missing") << QByteArray() << "" << "keys.json cannot be used as a keys file: ";
-    }
-    void keysFileReadWithoutADialog()
-    {
-        QFETCH(QByteArray, text);
-        QFETCH(QString, token);
-        QFETCH(QString, refusal);
-        const QString path = m_dir.filePath("keys.json");
-        QFile::remove(path);
-        if (!text.isEmpty()) {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text);
-        }
-        const KeysFileLoad load = loadKeysFile(path);
-        QCOMPARE(load.read.has_value(), !token.isEmpty());
-        if (load.read)
-            QCOMPARE(QString::fromStdString(load.read->token.value_or("")), token);
-        QVERIFY2(refusal.isEmpty() ? load.refusal.isEmpty() : load.refusal.startsWith(refusal), qPrintable(load.refusal));
-        // Never a piece of the file in the reason: the token is a secret.
-        QVERIFY(!load.refusal.contains("T1"));
-    }
 };
 
 QTEST_MAIN(TestWorkParts)

@@ -45,14 +45,6 @@ struct WorkFilesHooks {
     std::function<bool(const SavedValues &)> takeBackup;
 };
 
-// A keys file read from disk: its credentials when it has a token, else why it cannot be
-// used, as the user is told ("<file> cannot be used as a keys file: <reason>").
-struct KeysFileLoad {
-    std::optional<KeysFileRead> read;
-    QString refusal;
-};
-KeysFileLoad loadKeysFile(const QString &path);
-
 // The five file actions of the top bar (configuration file, widget file, both into one
 // folder, backup of the saved work, keys file): each opens its dialog and reports as notices.
 class WorkFiles : public QObject
