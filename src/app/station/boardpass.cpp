@@ -34,7 +34,11 @@ BoardPass::BoardPass(const QString &port, PlatformServices services, QObject *pa
 {
 }
 
-BoardPass::~BoardPass() = default;
+// The parts go with the pass: what they tell while they end is no longer heard.
+BoardPass::~BoardPass()
+{
+    stopHearingParts();
+}
 
 bool BoardPass::running() const
 {
@@ -173,11 +177,18 @@ void BoardPass::dropParts()
 {
     if (!m_parts)
         return;
-    for (QObject *part : m_parts->children())
-        disconnect(part, nullptr, this, nullptr);
+    stopHearingParts();
     m_link->closePort();
     m_parts->deleteLater();
     m_parts = nullptr;
+}
+
+void BoardPass::stopHearingParts()
+{
+    if (!m_parts)
+        return;
+    for (QObject *part : m_parts->children())
+        disconnect(part, nullptr, this, nullptr);
 }
 
 void BoardPass::stop()

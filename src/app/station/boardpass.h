@@ -114,6 +114,7 @@ signals:
 private:
     void makeParts();
     void dropParts();
+    void stopHearingParts();
     void setStage(Stage stage);
     void runFlasher();
     void flasherLineTaken(const QString &line);
