@@ -1,6 +1,6 @@
 #include "devicecli.h"
 
-#include "configstate.h"
+#include "devicelink.h"
 #include "diagnosticlog.h"
 #include "itemsjson.h"
 #include "porttexts.h"
@@ -73,13 +73,13 @@ std::string cannotOpenPort(const std::string &port, PortOpenError error)
                    " uses the port and that you may use it (" + porttext::dialoutHint.toStdString() + ")";
 }
 
-void printIdentity(const ConfigState &state)
+void printIdentity(const LinkedDevice &device)
 {
     nlohmann::ordered_json identity;
-    identity["ct"] = state.ctype().toStdString();
-    identity["deviceid"] = state.deviceid().toStdString();
-    identity["macaddress"] = state.macaddress().toStdString();
-    identity["devicekey"] = state.devicekey().toStdString();
+    identity["ct"] = device.ctype.toStdString();
+    identity["deviceid"] = device.deviceid.toStdString();
+    identity["macaddress"] = device.macaddress.toStdString();
+    identity["devicekey"] = device.devicekey.toStdString();
     std::cout << terminalJson(compactJson(identity)) << std::endl;
 }
 

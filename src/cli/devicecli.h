@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-class ConfigState;
+struct LinkedDevice;
 enum class PortOpenError;
 
 namespace devicecli {
@@ -34,6 +34,6 @@ void showDiagnostics(const Options &options);
 std::string cannotOpenPort(const std::string &port, PortOpenError error);
 
 // {"ct":...,"deviceid":...,"macaddress":...,"devicekey":...} on one line of stdout.
-void printIdentity(const ConfigState &state);
+void printIdentity(const LinkedDevice &device);
 
 } // namespace devicecli

@@ -1,47 +1,11 @@
 // The Upload button and what the screen shows of an upload: the work goes to the upload
 // part, and its outcome comes back as the completion or error dialog and the notices.
-#include "atomicfile.h"
 #include "configstate.h"
-#include "deviceregistry.h"
 #include "porttexts.h"
+#include "uploadreport.h"
 #include "uploadtexts.h"
 
 #include <QPointer>
-
-namespace {
-
-QString completionText(const UploadOutcome &outcome)
-{
-    if (!outcome.online)
-        return uploadtext::configDone;
-    // Online the text names the answer that came second.
-    return outcome.completedBy == UploadOutcome::Answer::server ? uploadtext::uploadingDone
-                                                                : uploadtext::configAndWidgetDone;
-}
-
-QString errorText(const UploadOutcome &outcome)
-{
-    using Result = UploadOutcome::Result;
-    switch (outcome.result) {
-    case Result::refusedByCheck:
-        return outcome.reason;
-    case Result::generationFailed:
-        return uploadtext::createWidgetFailed;
-    case Result::deviceNotConnected:
-        return uploadtext::deviceNotConnected;
-    case Result::noCredentials:
-        return uploadtext::noServerCredentials;
-    case Result::serverRefused:
-        return outcome.reason.isEmpty() ? uploadtext::serverRefusedWithStatus(outcome.status) : outcome.reason;
-    case Result::serverSettingUnusable:
-    case Result::serverUnreachable:
-    case Result::completed:
-        break;
-    }
-    return uploadtext::registerFailed;
-}
-
-} // namespace
 
 Upload *ConfigState::makeUpload()
 {
@@ -49,8 +13,7 @@ Upload *ConfigState::makeUpload()
     connect(upload, &Upload::loadingShownChanged, this, &ConfigState::changed);
     connect(upload, &Upload::answersChanged, this, &ConfigState::changed);
     connect(upload, &Upload::finished, this, &ConfigState::showUploadOutcome);
-    connect(upload, &Upload::pinFindings, this,
-            [this](std::size_t findings) { emit notice(uploadtext::pinFindingsNotice(findings)); });
+    uploadreport::forwardNotices(*upload, this, [this](const QString &text) { emit notice(text); });
     connect(upload, &Upload::generated, this, [this](const ItemList &items, const nlohmann::ordered_json &widget) {
         m_data = items;
         endUndo();
@@ -60,27 +23,15 @@ Upload *ConfigState::makeUpload()
     });
     connect(upload, &Upload::sending, this, [this](const QString &hash) { m_hash = hash; });
     connect(upload, &Upload::widgetHandedOver, this, [this] { m_fullwidget = nlohmann::ordered_json::object(); });
-    connect(upload, &Upload::lateAnswer, this, [this](UploadOutcome::Answer answer) {
-        emit notice(answer == UploadOutcome::Answer::device ? uploadtext::deviceConfirmedLate
-                                                            : uploadtext::serverRegisteredLate);
-    });
     connect(upload, &Upload::deviceRecorded, this, &ConfigState::deviceRecorded);
-    connect(upload, &Upload::deviceNotRecorded, this,
-            [this](Upload::NotRecorded why, const QString &path, const QString &error) {
-                const bool noId = why == Upload::NotRecorded::noDeviceId;
-                emit notice(noId ? uploadtext::noDeviceIdNotice : writeFailedNotice(path, error));
-                emit deviceNotRecorded(noId ? uploadtext::noDeviceId : error);
-            });
-    connect(upload, &Upload::registryMovedAside, this,
-            [this](const QString &path) { emit notice(registryMovedAsideNotice(path)); });
+    // After the notice each of these gives.
+    connect(upload, &Upload::deviceNotRecorded, this, [this](Upload::NotRecorded why, const QString &, const QString &error) {
+        emit deviceNotRecorded(uploadreport::notRecordedReason(why, error));
+    });
+    connect(upload, &Upload::sharedRegistryRefused, this, &ConfigState::sharedRegistryRefused);
     connect(upload, &Upload::recordingSettled, this, &ConfigState::recordingSettled);
     connect(upload, &Upload::sharedRegistryWaiting, this, &ConfigState::sharedRegistryWaiting);
     connect(upload, &Upload::sharedRegistryUnreachable, this, &ConfigState::sharedRegistryUnreachable);
-    connect(upload, &Upload::sharedRegistryRefused, this, [this](const QString &text) {
-        emit notice(text);
-        emit sharedRegistryRefused(text);
-    });
-    connect(upload, &Upload::sharedRegistryUnchanged, this, &ConfigState::notice);
     connect(upload, &Upload::sharedRegistryIdle, this, &ConfigState::sharedRegistryIdle);
     return upload;
 }
@@ -113,9 +64,9 @@ void ConfigState::showUploadOutcome(const UploadOutcome &outcome)
     // still to come: the completion dialog would pop up over whatever the user does now, so
     // the late answer's notice says it instead.
     if (!outcome.completed())
-        emit errorDialog(errorText(outcome));
+        emit errorDialog(uploadreport::errorText(outcome));
     else if (!outcome.afterWaitStopped)
-        emit completionDialog(completionText(outcome));
+        emit completionDialog(uploadreport::completionText(outcome));
 }
 
 void ConfigState::closeLoadingOverlay()

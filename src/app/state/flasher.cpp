@@ -106,7 +106,11 @@ void Flasher::run(const QString &port, bool erase, const QString &baudRate)
         m_output == Output::messages
             ? flasher::runCommand(m_services.processes, arguments, m_workingDirectory, m_settings, this, ended)
             : flasher::runCommand(m_services.processes, arguments, m_workingDirectory, m_settings, this,
-                                  [this](const QString &line) { setText(line); }, ended);
+                                  [this](const QString &line) {
+                                      emit lineWritten(line);
+                                      setText(line);
+                                  },
+                                  ended);
     if (end && m_runs > 0)
         m_enders.push_back(std::move(end));
 }

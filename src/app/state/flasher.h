@@ -66,6 +66,8 @@ signals:
     void progressChanged();
     void runningChanged();
     void optionsChanged();
+    // Every line a run of a flasher with its own output writes, repeated ones too.
+    void lineWritten(const QString &line);
     // The flasher restarted the device through its reset line.
     void deviceReset();
     // A run ended; `end` says how.
