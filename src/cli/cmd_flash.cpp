@@ -98,7 +98,7 @@ int run(const std::vector<std::string> &args)
         }
         reconnecting = reconnecting || (reset && line == flasher::readyText);
     });
-    QObject::connect(&state, &ConfigState::changed, &loop, [&] {
+    QObject::connect(&state, &ConfigState::linkPortStateChanged, &loop, [&] {
         if (reconnecting && state.portStatus() == QStringLiteral("Failed to open port"))
             fail("cannot reopen " + *port + " after the restart");
     });

@@ -57,11 +57,8 @@ Dialog {
                 guard.open()
         }
     }
-    Connections {
-        target: ConfigState
-        function onChanged() {
-            if (guard.closeWhenDone && !guard.flashing)
-                guard.appWindow.close()
-        }
+    onFlashingChanged: {
+        if (guard.closeWhenDone && !guard.flashing)
+            guard.appWindow.close()
     }
 }

@@ -46,8 +46,7 @@ QString errorText(const UploadOutcome &outcome)
 Upload *ConfigState::makeUpload()
 {
     auto *upload = new Upload(m_services, m_settings, [this](const QString &text) { send(text); }, this);
-    connect(upload, &Upload::loadingShownChanged, this, &ConfigState::changed);
-    connect(upload, &Upload::answersChanged, this, &ConfigState::changed);
+    connect(upload, &Upload::loadingShownChanged, this, &ConfigState::loadingShownChanged);
     connect(upload, &Upload::finished, this, &ConfigState::showUploadOutcome);
     connect(upload, &Upload::pinFindings, this,
             [this](std::size_t findings) { emit notice(uploadtext::pinFindingsNotice(findings)); });

@@ -291,7 +291,7 @@ void BoardPass::beginUpload()
         if (m_state->hash().isEmpty() || m_state->configDone())
             finish(false, text);
     });
-    connect(&state, &ConfigState::changed, this, [this, run] {
+    connect(state.uploadRun(), &Upload::answersChanged, this, [this, run] {
         if (run != m_run || m_now.ended)
             return;
         // The device confirmed; online, the server's answer is what remains.

@@ -74,7 +74,10 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
         m_work.erase = m_state->eraseFlash();
         m_work.baudRate = m_state->selectedBaudRate();
         m_work.online = m_state->onlinemode();
-        connect(m_state, &ConfigState::changed, this, &ProductionLineModel::followPorts);
+        // The ports the main screen holds follow its link and its flasher.
+        for (const auto signal : {&ConfigState::linkPortStateChanged, &ConfigState::linkIdentityChanged,
+                                  &ConfigState::flasherRunningChanged})
+            connect(m_state, signal, this, &ProductionLineModel::followPorts);
     }
     connect(m_batch.get(), &StationBatch::countersChanged, this, &ProductionLineModel::countersChanged);
     connect(m_batch.get(), &StationBatch::runningChanged, this, &ProductionLineModel::runningMaybeChanged);
