@@ -45,7 +45,17 @@ Dialog {
         }
     }
 
-    onAccepted: guard.closeWhenDone = true
+    function closeIfDone() {
+        if (guard.closeWhenDone && !guard.flashing)
+            guard.appWindow.close()
+    }
+
+    // The flasher may have finished while the question was open.
+    onAccepted: {
+        guard.closeWhenDone = true
+        guard.closeIfDone()
+    }
+    onFlashingChanged: guard.closeIfDone()
 
     Connections {
         target: guard.appWindow
@@ -56,9 +66,5 @@ Dialog {
             if (!guard.closeWhenDone)
                 guard.open()
         }
-    }
-    onFlashingChanged: {
-        if (guard.closeWhenDone && !guard.flashing)
-            guard.appWindow.close()
     }
 }
