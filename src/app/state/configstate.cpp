@@ -42,6 +42,7 @@ QVariantList ConfigState::items() const
 void ConfigState::initState()
 {
     m_linksStarted = true;
+    emit linksStartedChanged();
     initSerial();
     _loadPreferences();
     syncSharedRegistry();
@@ -66,7 +67,7 @@ void ConfigState::initLinksAfterFirstFrame(QObject *window)
         m_savedWork->restoreCredentials();
         // Records an earlier session could not send go now.
         syncSharedRegistry();
-        emit changed();
+        emit linksStartedChanged();
     };
     // The window's signal is connected by name, to a timer's start: the engine does not link
     // the graphics stack the window belongs to. The frame may be swapped on a render thread.

@@ -34,46 +34,41 @@ class QTimer;
 class SharedRegistryLink;
 
 // The state of the main screen: every field of the work and every operation on it.
-// The view binds to its properties and calls its operations; `changed` is the redraw.
+// The view binds to its properties and calls its operations. Each property tells of its own
+// changes: `changed` is the work on screen (names, icon, items, hash, online mode); the link's,
+// the flasher's, the upload's and the credentials' fields have signals of their own.
 // Operations are grouped by area, each area in its own configstate_<area>.cpp.
 class ConfigState : public QObject
 {
     Q_OBJECT
 
-    Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY changed)
+    Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY loadingShownChanged)
     Q_PROPERTY(bool onlinemode READ onlinemode NOTIFY changed)
-    Q_PROPERTY(QString ctype READ ctype NOTIFY linkFieldsChanged)
-    Q_PROPERTY(QString macaddress READ macaddress NOTIFY linkFieldsChanged)
-    Q_PROPERTY(QString deviceid READ deviceid NOTIFY linkFieldsChanged)
-    Q_PROPERTY(QString devicekey READ devicekey NOTIFY linkFieldsChanged)
-    Q_PROPERTY(QString name READ name NOTIFY changed)
-    Q_PROPERTY(QString companyname READ companyname NOTIFY changed)
+    Q_PROPERTY(QString ctype READ ctype NOTIFY linkIdentityChanged)
+    Q_PROPERTY(QString macaddress READ macaddress NOTIFY linkIdentityChanged)
+    Q_PROPERTY(QString deviceid READ deviceid NOTIFY linkIdentityChanged)
     Q_PROPERTY(QString nameEditor READ nameEditor NOTIFY editorsChanged)
     Q_PROPERTY(QString companyEditor READ companyEditor NOTIFY editorsChanged)
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
     // The item list for the view: told of every change row by row.
     Q_PROPERTY(ItemListModel *itemModel READ itemModel CONSTANT)
-    Q_PROPERTY(bool configDone READ configDone NOTIFY changed)
-    Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY changed)
-    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY linkFieldsChanged)
-    Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY linkFieldsChanged)
+    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY linkIdentityChanged)
     // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
-    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY linkFieldsChanged)
-    Q_PROPERTY(bool portOpen READ portOpen NOTIFY linkFieldsChanged)
-    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkFieldsChanged)
-    Q_PROPERTY(QString portStatus READ portStatus NOTIFY linkFieldsChanged)
+    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY linkPortsChanged)
+    Q_PROPERTY(bool portOpen READ portOpen NOTIFY linkPortStateChanged)
+    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkPortStateChanged)
+    Q_PROPERTY(QString portStatus READ portStatus NOTIFY linkPortStateChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    // The drop-down finds its entry again on each redraw (its list comes after the first look).
-    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY changed)
-    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY changed)
-    Q_PROPERTY(bool kindPanelShown READ kindPanelShown NOTIFY changed)
-    Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY changed)
-    Q_PROPERTY(QString server READ server NOTIFY changed)
+    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY flasherOptionsChanged)
+    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY flasherOptionsChanged)
+    Q_PROPERTY(bool kindPanelShown READ kindPanelShown NOTIFY kindPanelShownChanged)
+    Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY credentialsChanged)
+    Q_PROPERTY(QString server READ server NOTIFY credentialsChanged)
     Q_PROPERTY(QString hash READ hash NOTIFY changed)
     // The first frame is drawn and the port list and credential store are started.
-    Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
+    Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY linksStartedChanged)
     // A port that appears is connected to at once (a drawer option, remembered).
-    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY linkFieldsChanged)
+    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY autoConnectChanged)
     // The last destructive action (Clean, a removal, a loaded file over a list, an imported
     // backup) that Undo can take back, 0 when there is none. Each action gets a new number.
     Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
@@ -127,7 +122,7 @@ public:
     // first use; its signals tell of records waiting in the outbox.
     SharedRegistryLink *sharedRegistry();
     // Sends the records waiting in the outbox to the shared registry, when one is set.
-    Q_INVOKABLE void syncSharedRegistry();
+    void syncSharedRegistry();
     bool deviceConnected() const { return m_deviceLink->deviceConnected(); }
     QStringList availablePorts() const { return m_deviceLink->availablePorts(); }
     QVariantList portChoices() const { return m_deviceLink->portChoices(); }
@@ -150,8 +145,8 @@ public:
     QString hash() const { return m_hash; }
 
     // --- screen state and saved data ----------------------------------------------------
-    Q_INVOKABLE void initState();
-    Q_INVOKABLE void dispose();
+    void initState();
+    void dispose();
     // The same start-up in two steps, as the main screen runs it: the saved work at once,
     // since the first frame shows it; the port list and the credential store once `window`
     // has drawn that frame (or after half a second at most), so neither delays it. `window`
@@ -174,13 +169,13 @@ public:
     // --- serial link, device protocol, flasher (configstate_serial.cpp, configstate_flasher.cpp)
     // The work is done by the parts `link` and `flasher`; these forward to them.
     // The flasher's latest output line and its write progress (0 to 100, -1 = none).
-    Q_PROPERTY(QString flasherText READ flasherText NOTIFY flasherFieldsChanged)
-    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY flasherFieldsChanged)
+    Q_PROPERTY(QString flasherText READ flasherText NOTIFY flasherTextChanged)
+    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY flasherProgressChanged)
     // A flasher is writing the board: stopping it now would leave the board unusable.
-    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY flasherFieldsChanged)
+    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY flasherRunningChanged)
     // The flasher writes the board or the device restarts after it: the port is not the
     // program's, and the port choice stays as the reconnect after the restart needs it.
-    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY flasherFieldsChanged)
+    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY flasherRunningChanged)
     // Start-up and clean-up of the device link (run by initState and dispose): list the
     // ports; close the port.
     void initSerial();
@@ -191,7 +186,7 @@ public:
     // reason, while the flasher has the port.
     Q_INVOKABLE void choosePort(const QString &name);
     // Connect: opens selectedPort and asks the device for its key three times, 1 s apart.
-    Q_INVOKABLE void connectPort();
+    void connectPort();
     // The user's Connect, Refresh or Upload without a link: opens the port again unless the
     // flasher has it, and then says why not. True when it connects.
     Q_INVOKABLE bool connectUnlessFlasherHasPort();
@@ -200,10 +195,10 @@ public:
     // The port of the last Connect is open (portOpen only picks the Connect button).
     bool linkOpen() const;
     // Writes one framed message to the open port; nothing happens without one.
-    Q_INVOKABLE void send(const QString &text);
+    void send(const QString &text);
     // One key request; refreshPressed (the Refresh button) first clears the MAC and id, or
     // connects again when the port is not held (released for the flasher, failed to open).
-    Q_INVOKABLE void refresh();
+    void refresh();
     Q_INVOKABLE void refreshPressed();
     // Every block the port receives comes here.
     void receiveChunk(const QByteArray &block);
@@ -272,7 +267,7 @@ public:
     // The Upload button: checks the list, generates, sends to the device, registers online.
     Q_INVOKABLE void upload();
     // Takes the loading overlay off the screen (the view follows loadingShown).
-    Q_INVOKABLE void closeLoadingOverlay();
+    void closeLoadingOverlay();
     // The user ended the wait (Cancel, Escape): the overlay goes and a notice names each
     // answer still to come. Flags stay, so a late answer still completes the upload, and
     // says so in a notice rather than in the completion dialog.
@@ -308,7 +303,6 @@ public:
     // --- the production line beside the main screen (configstate_line.cpp) ------------
     // A batch of the production line runs with the current list: every operation that would
     // change the list refuses with a notice until the batch ends.
-    Q_PROPERTY(bool listLocked READ listLocked NOTIFY changed)
     bool listLocked() const { return m_listLocked; }
     void setListLocked(bool locked);
     // The production line takes the ports that appear: the main screen does not connect to
@@ -316,7 +310,7 @@ public:
     void setNewPortsTakenElsewhere(bool taken) { m_deviceLink->setNewPortsTakenElsewhere(taken); }
     // A flasher of the production line writes a board: closing the window asks first, as it
     // does for the main screen's own flasher.
-    Q_PROPERTY(bool lineFlashing READ lineFlashing NOTIFY changed)
+    Q_PROPERTY(bool lineFlashing READ lineFlashing NOTIFY lineFlashingChanged)
     bool lineFlashing() const { return m_lineFlashing; }
     void setLineFlashing(bool flashing);
     // The ports the main screen holds now: its open link, and the port its flasher writes
@@ -336,11 +330,25 @@ public:
     // (end undo)
 
 signals:
-    // The redraw: every operation that changes a shown field ends with it.
+    // The work on screen changed: the names, the icon, the item list as a whole, the hash or
+    // the online mode. Nothing else redraws on it.
     void changed();
-    // A field of the device link or of the flasher changed (each also redraws).
-    void linkFieldsChanged();
-    void flasherFieldsChanged();
+    // The fields of the parts, relayed for the properties that forward to them.
+    void linkIdentityChanged();
+    void linkPortsChanged();
+    void linkPortStateChanged();
+    void autoConnectChanged();
+    void flasherTextChanged();
+    void flasherProgressChanged();
+    // The flasher started or ended a run, or the device restarted after one.
+    void flasherRunningChanged();
+    void flasherOptionsChanged();
+    void loadingShownChanged();
+    void credentialsChanged();
+    // The screen's own fields.
+    void kindPanelShownChanged();
+    void linksStartedChanged();
+    void lineFlashingChanged();
     // The Device Name and Company Name fields take new text (load, import).
     void editorsChanged();
     // Completion dialog (green title), error dialog (red title), bottom notice.

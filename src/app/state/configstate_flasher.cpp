@@ -13,7 +13,6 @@ void ConfigState::connectFlasher()
         const QString message = m_flasher->endMessage(end);
         if (!message.isEmpty())
             emit errorDialog(message);
-        emit changed();
         emit flasherFinished(ran);
     });
 }

@@ -9,7 +9,6 @@ void ConfigState::setListLocked(bool locked)
     if (locked == m_listLocked)
         return;
     m_listLocked = locked;
-    emit changed();
 }
 
 bool ConfigState::refuseListChange()
@@ -25,7 +24,7 @@ void ConfigState::setLineFlashing(bool flashing)
     if (flashing == m_lineFlashing)
         return;
     m_lineFlashing = flashing;
-    emit changed();
+    emit lineFlashingChanged();
 }
 
 QStringList ConfigState::portsInUse() const

@@ -29,7 +29,7 @@ void ConfigState::makeParts()
     connect(m_undoHistory, &UndoHistory::undoOffered, this, &ConfigState::undoOffered);
     connect(m_undoHistory, &UndoHistory::undone, this, &ConfigState::changed);
     connect(m_savedWork, &SavedWork::notice, this, &ConfigState::notice);
-    connect(m_savedWork, &SavedWork::credentialsChanged, this, &ConfigState::changed);
+    connect(m_savedWork, &SavedWork::credentialsChanged, this, &ConfigState::credentialsChanged);
     connect(m_savedWork, &SavedWork::loaded, this, &ConfigState::savedWorkLoaded);
     connect(m_files, &WorkFiles::notice, this, &ConfigState::notice);
 }

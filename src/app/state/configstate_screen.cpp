@@ -28,7 +28,7 @@ void ConfigState::clean()
 void ConfigState::toggleKindPanel()
 {
     m_kindPanelShown = !m_kindPanelShown;
-    emit changed();
+    emit kindPanelShownChanged();
 }
 
 void ConfigState::setNameText(const QString &text)
@@ -60,11 +60,9 @@ void ConfigState::setSelectedBaudRate(const QString &rate)
     if (rate != selectedBaudRate())
         endUndo();
     m_flasher->setSelectedBaudRate(rate);
-    emit changed();
 }
 
 void ConfigState::setEraseFlash(bool erase)
 {
     m_flasher->setEraseFlash(erase);
-    emit changed();
 }

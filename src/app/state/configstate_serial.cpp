@@ -12,19 +12,15 @@
 void ConfigState::connectParts()
 {
     connect(m_deviceLink, &DeviceLink::notice, this, &ConfigState::notice);
-    // A part's change redraws what binds to that part, and the screen as a whole as before.
-    const auto redraw = [this](void (ConfigState::*partChanged)()) {
-        return [this, partChanged] {
-            emit (this->*partChanged)();
-            emit changed();
-        };
-    };
-    for (const auto signal : {&DeviceLink::identityChanged, &DeviceLink::portsChanged, &DeviceLink::portStateChanged,
-                              &DeviceLink::autoConnectChanged})
-        connect(m_deviceLink, signal, this, redraw(&ConfigState::linkFieldsChanged));
-    for (const auto signal : {&Flasher::textChanged, &Flasher::progressChanged, &Flasher::runningChanged,
-                              &Flasher::optionsChanged})
-        connect(m_flasher, signal, this, redraw(&ConfigState::flasherFieldsChanged));
+    // A part's change redraws only what binds to that field of the part.
+    connect(m_deviceLink, &DeviceLink::identityChanged, this, &ConfigState::linkIdentityChanged);
+    connect(m_deviceLink, &DeviceLink::portsChanged, this, &ConfigState::linkPortsChanged);
+    connect(m_deviceLink, &DeviceLink::portStateChanged, this, &ConfigState::linkPortStateChanged);
+    connect(m_deviceLink, &DeviceLink::autoConnectChanged, this, &ConfigState::autoConnectChanged);
+    connect(m_flasher, &Flasher::textChanged, this, &ConfigState::flasherTextChanged);
+    connect(m_flasher, &Flasher::progressChanged, this, &ConfigState::flasherProgressChanged);
+    connect(m_flasher, &Flasher::runningChanged, this, &ConfigState::flasherRunningChanged);
+    connect(m_flasher, &Flasher::optionsChanged, this, &ConfigState::flasherOptionsChanged);
     // An answer of an upload to the device on the old link cannot complete one on this one.
     connect(m_deviceLink, &DeviceLink::connecting, m_upload, &Upload::forgetAnswers);
     connect(m_deviceLink, &DeviceLink::chipChanged, this, &ConfigState::chipChanged);

@@ -10,8 +10,7 @@
 Upload *ConfigState::makeUpload()
 {
     auto *upload = new Upload(m_services, m_settings, [this](const QString &text) { send(text); }, this);
-    connect(upload, &Upload::loadingShownChanged, this, &ConfigState::changed);
-    connect(upload, &Upload::answersChanged, this, &ConfigState::changed);
+    connect(upload, &Upload::loadingShownChanged, this, &ConfigState::loadingShownChanged);
     connect(upload, &Upload::finished, this, &ConfigState::showUploadOutcome);
     uploadreport::forwardNotices(*upload, this, [this](const QString &text) { emit notice(text); });
     connect(upload, &Upload::generated, this, [this](const ItemList &items, const nlohmann::ordered_json &widget) {

@@ -33,9 +33,7 @@ class DeviceLink : public QObject
     Q_PROPERTY(QString ctype READ ctype NOTIFY identityChanged)
     Q_PROPERTY(QString macaddress READ macaddress NOTIFY identityChanged)
     Q_PROPERTY(QString deviceid READ deviceid NOTIFY identityChanged)
-    Q_PROPERTY(QString devicekey READ devicekey NOTIFY identityChanged)
     Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY identityChanged)
-    Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY portsChanged)
     // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
     Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY portsChanged)
     Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY portStateChanged)

@@ -26,8 +26,6 @@ class SavedWork : public QObject
     Q_OBJECT
     Q_PROPERTY(QString server READ server NOTIFY credentialsChanged)
     Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY credentialsChanged)
-    // The last save of the work failed (the user has been told once).
-    Q_PROPERTY(bool saveFailing READ saveFailing NOTIFY saveFailingChanged)
 
 public:
     SavedWork(PlatformServices services, SavedWorkHooks hooks, QObject *parent = nullptr);
@@ -48,6 +46,7 @@ public:
     std::optional<QString> storedRecord() const;
     // Puts back a record as it was stored (none: there was no record).
     void putBack(const std::optional<QString> &record);
+    // The last save of the work failed (the user has been told once).
     bool saveFailing() const { return m_saveFailing; }
 
     // --- the credentials ------------------------------------------------------------------

@@ -39,7 +39,7 @@ public:
     // What Undo would bring back; null when nothing.
     const UndoPoint *pending() const { return m_undo ? &*m_undo : nullptr; }
     // Brings back what the last destructive action replaced; nothing once it has ended.
-    Q_INVOKABLE void undo();
+    void undo();
 
 signals:
     void undoChanged();

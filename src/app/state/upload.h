@@ -82,8 +82,6 @@ class Upload : public QObject
     Q_OBJECT
 
     Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY loadingShownChanged)
-    Q_PROPERTY(bool configDone READ configDone NOTIFY answersChanged)
-    Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY answersChanged)
 
 public:
     // Writes one message to the device on the open link.
@@ -104,7 +102,7 @@ public:
     // The registration request has not been answered yet.
     bool requestPending() const { return m_requestPending; }
     // Takes the loading overlay away; the answers are still awaited.
-    Q_INVOKABLE void closeLoadingOverlay();
+    void closeLoadingOverlay();
     // The user ended the wait: which answers were still to come. They still complete the
     // upload, told as late answers.
     struct StillAwaited {

@@ -57,18 +57,18 @@ public:
     ~WorkFiles() override;
 
     // The configuration file (.zoz): the item list, sealed with the installation's key.
-    Q_INVOKABLE void saveZozFile();
-    Q_INVOKABLE void loadZozFile();
+    void saveZozFile();
+    void loadZozFile();
     // The widget file (.json): the description, its hash and the names.
-    Q_INVOKABLE void saveWidgetFile();
-    Q_INVOKABLE void loadWidgetFile();
+    void saveWidgetFile();
+    void loadWidgetFile();
     // Both files into a folder named after the device.
-    Q_INVOKABLE void saveBoth();
+    void saveBoth();
     // The saved-work record copied to a file as it stands, and back.
-    Q_INVOKABLE void exportBackup();
-    Q_INVOKABLE void importBackup();
+    void exportBackup();
+    void importBackup();
     // The server token, password and host the maker hands out.
-    Q_INVOKABLE void loadKeys();
+    void loadKeys();
 
     // The same without a dialog, on a file the user picked.
     void readZozFile(const QString &path);

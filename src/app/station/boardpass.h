@@ -23,19 +23,6 @@ struct UploadOutcome;
 class BoardPass : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString port READ port CONSTANT)
-    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
-    Q_PROPERTY(QString stageName READ stageName NOTIFY stageChanged)
-    Q_PROPERTY(bool running READ running NOTIFY stageChanged)
-    Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(QString deviceid READ deviceid NOTIFY identityChanged)
-    Q_PROPERTY(QString macaddress READ macaddress NOTIFY identityChanged)
-    Q_PROPERTY(QString devicekey READ devicekey NOTIFY identityChanged)
-    Q_PROPERTY(QString result READ result NOTIFY stageChanged)
-    Q_PROPERTY(Stage failedStage READ failedStage NOTIFY stageChanged)
-    Q_PROPERTY(QString failedStageName READ failedStageName NOTIFY stageChanged)
-    Q_PROPERTY(bool duplicate READ duplicate NOTIFY duplicateChanged)
-    Q_PROPERTY(QString duplicateOf READ duplicateOf NOTIFY duplicateChanged)
 
 public:
     enum class Stage { idle, flashing, restarting, identifying, uploading, registering, done, failed };
