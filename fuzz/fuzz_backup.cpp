@@ -6,9 +6,9 @@
 
 namespace {
 
-SavedWork workFrom(const SavedValues &v)
+SavedRecord workFrom(const SavedValues &v)
 {
-    SavedWork work;
+    SavedRecord work;
     work.data = v.data.value_or(ItemList{});
     work.name = v.name.value_or("");
     work.icon = v.icon.value_or("");
@@ -23,7 +23,7 @@ SavedWork workFrom(const SavedValues &v)
     return work;
 }
 
-bool sameWork(const SavedWork &a, const SavedWork &b)
+bool sameWork(const SavedRecord &a, const SavedRecord &b)
 {
     return a.data == b.data && a.name == b.name && a.icon == b.icon && a.companyname == b.companyname
         && a.ctype == b.ctype && a.macaddress == b.macaddress && a.deviceid == b.deviceid
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     // Work taken from a backup is saved and exported again; that record must import back
     // whole and be restored whole at the next start.
-    const SavedWork work = workFrom(*check.values);
+    const SavedRecord work = workFrom(*check.values);
     const std::string record = savedDataJson(work);
     const BackupCheck again = checkBackup(record);
     if (!again.values || !sameWork(workFrom(*again.values), work) || !restoreAtStart(record).complete)

@@ -2,8 +2,10 @@
 #include "batchrun.h"
 #include "command.h"
 #include "commands.h"
-#include "configstate.h"
 #include "devicecli.h"
+#include "devicelink.h"
+#include "flasher.h"
+#include "flashsequence.h"
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
@@ -57,20 +59,85 @@ int runOnPorts(const std::vector<std::string> &ports, const devicecli::Options &
     return batchrun::run(batch, {"flash", batchrun::Style::stages, false}, false);
 }
 
+// One port: the flasher's lines as it writes them, then the restarted device's identity.
+int runOnPort(const std::string &port, const devicecli::Options &options)
+{
+    FlashAdapters adapters;
+    const PlatformServices services = adapters.platform();
+    const AppSettings settings = AppSettings::load(services.preferences);
+    DeviceLink link(services, settings);
+    Flasher flasher(services, settings, Flasher::Output::own);
+    FlashSequence sequence(link, flasher, settings);
+
+    QEventLoop loop;
+    bool ended = false;
+    const auto fail = [&](const std::string &message) {
+        if (ended)
+            return;
+        ended = true;
+        std::cerr << "flash: " << terminalText(message) << "\n";
+        loop.exit(cliexit::failure);
+    };
+    QObject::connect(&flasher, &Flasher::textChanged, &loop,
+                     [&] { std::cout << terminalText(flasher.flasherText().toStdString()) << std::endl; });
+    bool reset = false;
+    QObject::connect(&flasher, &Flasher::deviceReset, &loop, [&] { reset = true; });
+    // Told to stop, the flasher is ended rather than left holding the port.
+    bool interrupted = false;
+    const StopSignals stop([&] {
+        interrupted = true;
+        sequence.stop();
+        if (flasher.flasherRunning())
+            flasher.endFlashers(); // the sequence's end says the rest
+        else
+            fail("stopped");
+    });
+    QObject::connect(&sequence, &FlashSequence::ended, &loop, [&](const FlashOutcome &outcome) {
+        using Stage = FlashOutcome::Stage;
+        switch (outcome.stage) {
+        case Stage::identified:
+            ended = true;
+            devicecli::printIdentity(link.identity());
+            return loop.exit(cliexit::ok);
+        case Stage::portNotOpened:
+            return fail("cannot reopen " + port + " after the restart");
+        case Stage::noKeyAnswer:
+            return fail("the device did not answer after the restart; check the flasher's output");
+        case Stage::flasherMissing:
+        case Stage::flasherFailed:
+        case Stage::notRestarted:
+        case Stage::stopped:
+            break;
+        }
+        if (interrupted)
+            fail(reset ? "stopped" : "stopped: " + flasher::stoppedMessage.toStdString());
+        else if (outcome.stage == Stage::flasherMissing)
+            fail("no flasher \"" + flasher::executableName.toStdString()
+                 + "\" could be started; put it in the working directory or beside daz-uvezer-cli,"
+                   " or name its place in the settings/flasherPath setting");
+        else
+            fail(outcome.reason.isEmpty() ? "the flasher ended without restarting the device"
+                                          : outcome.reason.toStdString());
+    });
+    FlashOptions flashOptions;
+    flashOptions.keyAnswerWaitMs = answerTimeoutMs;
+    // A missing flasher is reported at once: start inside the loop so its exit counts.
+    QTimer::singleShot(0, &loop, [&] {
+        sequence.start(QString::fromStdString(port), options.flag("--erase"),
+                       QString::fromStdString(options.value("--baud").value_or("115200")), flashOptions);
+    });
+    const int code = loop.exec();
+    link.dispose();
+    return code;
+}
+
 int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics();
-    std::vector<std::string> ports;
-    std::vector<std::string> rest;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--port" && i + 1 < args.size())
-            ports.push_back(args[++i]);
-        else
-            rest.push_back(args[i]);
-    }
-    const auto options = devicecli::parseOptions("flash", rest, {"--baud"}, {"--erase", "--verbose"});
+    const auto options = devicecli::parseOptions("flash", args, {"--port", "--baud"}, {"--erase", "--verbose"}, {"--port"});
     if (options)
         devicecli::showDiagnostics(*options);
+    const std::vector<std::string> ports = options ? options->values("--port") : std::vector<std::string>{};
     const bool twice = std::any_of(ports.begin(), ports.end(), [&ports](const std::string &port) {
         return std::count(ports.begin(), ports.end(), port) > 1;
     });
@@ -80,70 +147,7 @@ int run(const std::vector<std::string> &args)
     }
     if (ports.size() > 1)
         return runOnPorts(ports, *options);
-    const std::optional<std::string> port = ports.front();
-
-    FlashAdapters adapters;
-    ConfigState state(adapters.platform());
-    state.initSerial();
-    state.choosePort(QString::fromStdString(*port));
-    state.setSelectedBaudRate(QString::fromStdString(options->value("--baud").value_or("115200")));
-    state.setEraseFlash(options->flag("--erase"));
-
-    QEventLoop loop;
-    bool reset = false;
-    bool reconnecting = false;
-    const auto fail = [&](const std::string &message) {
-        std::cerr << "flash: " << terminalText(message) << "\n";
-        loop.exit(cliexit::failure);
-    };
-    QObject::connect(&Messages::instance(), &Messages::textChanged, &loop, [&](const QString &line) {
-        std::cout << terminalText(line.toStdString()) << std::endl;
-        if (line == flasher::resetLine && !reset) {
-            reset = true;
-            QTimer::singleShot(state.settings().flasherResetWaitMs + answerTimeoutMs, &loop,
-                               [&] { fail("the device did not answer after the restart; check the flasher's output"); });
-        }
-        reconnecting = reconnecting || (reset && line == flasher::readyText);
-    });
-    QObject::connect(&state, &ConfigState::changed, &loop, [&] {
-        if (reconnecting && state.portStatus() == QStringLiteral("Failed to open port"))
-            fail("cannot reopen " + *port + " after the restart");
-    });
-    bool printed = false;  // two replies may come in one block
-    QObject::connect(&state, &ConfigState::keyReplyTaken, &loop, [&] {
-        if (!reconnecting || printed)
-            return;
-        printed = true;
-        devicecli::printIdentity(state);
-        loop.exit(cliexit::ok);
-    });
-    // Told to stop, the flasher is ended rather than left holding the port.
-    bool interrupted = false;
-    const StopSignals stop([&] {
-        interrupted = true;
-        if (state.flasherRunning())
-            state.endFlashers(); // its end below says the rest
-        else
-            fail("stopped");
-    });
-    // Why the flasher's run did not end well (it fell silent, it failed), as the window says it.
-    QString flasherError;
-    QObject::connect(&state, &ConfigState::errorDialog, &loop, [&](const QString &text) { flasherError = text; });
-    QObject::connect(&state, &ConfigState::flasherFinished, &loop, [&](bool started) {
-        if (interrupted)
-            fail(reset ? "stopped" : "stopped: " + flasher::stoppedMessage.toStdString());
-        else if (!started)
-            fail("no flasher \"" + flasher::executableName.toStdString()
-                 + "\" could be started; put it in the working directory or beside daz-uvezer-cli,"
-                   " or name its place in the settings/flasherPath setting");
-        else if (!reset)
-            fail(flasherError.isEmpty() ? "the flasher ended without restarting the device" : flasherError.toStdString());
-    });
-    // A missing flasher is reported at once: start inside the loop so its exit counts.
-    QTimer::singleShot(0, &loop, [&] { state.uploadFirmware(); });
-    const int code = loop.exec();
-    state.disposeSerial();
-    return code;
+    return runOnPort(ports.front(), *options);
 }
 
 const bool registered = registerCliCommand({

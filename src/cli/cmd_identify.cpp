@@ -1,7 +1,8 @@
 // identify: connects to a device as the Connect button does and prints what it reports.
 #include "command.h"
-#include "configstate.h"
+#include "appsettings.h"
 #include "devicecli.h"
+#include "devicelink.h"
 #include "qtserialport.h"
 #include "terminaltext.h"
 
@@ -30,22 +31,21 @@ int run(const std::vector<std::string> &args)
     QtSerialPortProvider ports;
     PlatformServices services;
     services.serial = &ports;
-    ConfigState state(services);
-    state.choosePort(QString::fromStdString(*port));
-    state.connectPort();
-    if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
-        std::cerr << "identify: " << terminalText(devicecli::cannotOpenPort(*port, state.portOpenError())) << "\n";
+    DeviceLink link(services, AppSettings::load(services.preferences));
+    link.connectTo(QString::fromStdString(*port));
+    if (!link.linkOpen()) {
+        std::cerr << "identify: " << terminalText(devicecli::cannotOpenPort(*port, link.portOpenError())) << "\n";
         return cliexit::failure;
     }
 
     QEventLoop loop;
     // Two replies may come in one block: the identity is printed once.
     bool printed = false;
-    QObject::connect(&state, &ConfigState::keyReplyTaken, &loop, [&] {
+    QObject::connect(&link, &DeviceLink::keyReplyTaken, &loop, [&] {
         if (printed)
             return;
         printed = true;
-        devicecli::printIdentity(state);
+        devicecli::printIdentity(link.identity());
         loop.exit(cliexit::ok);
     });
     QTimer::singleShot(static_cast<int>(std::ceil(*timeout * 1000)), &loop, [&] {
@@ -54,7 +54,7 @@ int run(const std::vector<std::string> &args)
         loop.exit(cliexit::failure);
     });
     const int code = loop.exec();
-    state.closePort();
+    link.closePort();
     return code;
 }
 

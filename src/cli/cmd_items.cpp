@@ -2,22 +2,21 @@
 #include "command.h"
 
 #include "addpin.h"
+#include "atomicfile.h"
+#include "commandline.h"
 #include "digest.h"
 #include "errorhandle.h"
+#include "itemsfile.h"
 #include "itemsjson.h"
-#include "jsonparse.h"
 #include "pinanalysis.h"
 #include "cachehalper.h"
 #include "terminaltext.h"
 #include "widget.h"
+#include "wholefile.h"
 
-#include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,75 +37,24 @@ int failure(const std::string &command, const std::string &message)
     return cliexit::failure;
 }
 
-// The file's bytes, or no value and (when asked) why: a folder opens like a file here
-// and would read as nothing at all.
-std::optional<std::string> readWholeFile(const std::string &path, std::string *why = nullptr)
-{
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        if (why)
-            *why = path + " is a folder, not a file";
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad()) {
-        if (why)
-            *why = "cannot read " + path;
-        return std::nullopt;
-    }
-    return text.str();
-}
-
-// Why a text is not an item list's JSON, without quoting the text (it may hold anything,
-// escape sequences included).
-std::string notJsonReason(const ParsedJson &parsed)
-{
-    if (parsed.tooDeep)
-        return parsed.error;
-    const std::string shown = parsed.error.substr(0, parsed.error.find("; last read"));
-    return "it is not JSON (" + (shown.empty() ? std::string("empty") : shown) + ")";
-}
-
-// Writes next to the target and renames, so an interrupted write never leaves half a file.
-bool writeFileAtomically(const std::string &path, const std::string &text)
-{
-    const std::filesystem::path target(path);
-    std::filesystem::path temporary = target;
-    temporary += ".tmp-daz";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush())
-            return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error)
-        std::filesystem::remove(temporary, error);
-    return !error;
-}
-
 // Reads ITEMS (a JSON array of items) or says on stderr why it cannot.
 std::optional<ItemList> loadItems(const std::string &command, const std::string &path)
 {
-    std::string why;
-    const std::optional<std::string> text = readWholeFile(path, &why);
-    if (!text) {
-        failure(command, why);
-        return std::nullopt;
-    }
-    const ParsedJson parsed = parseJsonText(*text);
-    if (parsed.value.is_discarded()) {
-        failure(command, path + ": " + notJsonReason(parsed));
-        return std::nullopt;
-    }
     std::string error;
-    std::optional<ItemList> items = itemsFromJson(parsed.value, &error);
+    std::optional<ItemList> items = readItemsFile(path, ItemsFileFormat::json, &error);
     if (!items)
-        failure(command, path + ": " + error);
+        failure(command, error);
     return items;
+}
+
+// Writes FILE whole or not at all, or says on stderr why it cannot.
+bool writeOut(const std::string &command, const std::string &path, const std::string &text)
+{
+    QString error;
+    if (writeFileAtomically(QString::fromStdString(path), QByteArray::fromStdString(text), &error))
+        return true;
+    failure(command, "cannot write " + path + ": " + error.toStdString());
+    return false;
 }
 
 std::optional<int> decimal(const std::string &text)
@@ -118,72 +66,42 @@ std::optional<int> decimal(const std::string &text)
     return value;
 }
 
-// Splits arguments into positionals and "--name value" / "--flag" options.
-struct ParsedArgs {
-    std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> options;
-    std::string error;
-
-    std::optional<std::string> option(const std::string &name) const
-    {
-        for (const auto &[key, value] : options)
-            if (key == name)
-                return value;
+// The command's options and its plain words, or no value after a usage error on stderr.
+std::optional<commandline::Options> readArgs(const std::string &command, const std::vector<std::string> &args,
+                                             const std::vector<std::string> &valueNames,
+                                             const std::vector<std::string> &switchNames = {})
+{
+    auto parsed = commandline::parse(args, commandline::valued(valueNames) + commandline::switches(switchNames), true);
+    if (parsed.fault) {
+        usageError(command, commandline::faultText(*parsed.fault, commandline::Wording::items));
         return std::nullopt;
     }
-};
-
-ParsedArgs parseArgs(const std::vector<std::string> &args, const std::vector<std::string> &valued,
-                     const std::vector<std::string> &flags)
-{
-    ParsedArgs parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
-            parsed.positional.push_back(arg);
-        } else if (parsed.option(arg)) {
-            // Which of two values was meant cannot be guessed.
-            parsed.error = arg + " is given twice";
-            return parsed;
-        } else if (std::find(flags.begin(), flags.end(), arg) != flags.end()) {
-            parsed.options.emplace_back(arg, "");
-        } else if (std::find(valued.begin(), valued.end(), arg) != valued.end()) {
-            if (i + 1 >= args.size()) {
-                parsed.error = arg + " needs a value";
-                return parsed;
-            }
-            parsed.options.emplace_back(arg, args[++i]);
-        } else {
-            parsed.error = "unknown option " + arg;
-            return parsed;
-        }
-    }
-    return parsed;
+    return std::move(parsed.options);
 }
 
 int runNewItem(const std::vector<std::string> &args)
 {
-    const ParsedArgs parsed = parseArgs(args, {"--chip"}, {});
-    if (!parsed.error.empty())
-        return usageError("new-item", parsed.error);
-    if (parsed.positional.size() != 1)
+    const auto parsed = readArgs("new-item", args, {"--chip"});
+    if (!parsed)
+        return cliexit::usage;
+    if (parsed->words.size() != 1)
         return usageError("new-item", "expects one KIND");
-    const std::optional<int> kindCode = decimal(parsed.positional[0]);
+    const std::optional<int> kindCode = decimal(parsed->words[0]);
     if (!kindCode || !isCatalogueKind(*kindCode))
-        return usageError("new-item", "\"" + parsed.positional[0] + "\" is not a kind of the catalogue");
-    const std::string chip = parsed.option("--chip").value_or("ESP8266");
+        return usageError("new-item", "\"" + parsed->words[0] + "\" is not a kind of the catalogue");
+    const std::string chip = parsed->value("--chip").value_or("ESP8266");
     std::cout << terminalJson(compactJson(itemsToJson({createItem(*kindCode, chip)})[0])) << "\n";
     return cliexit::ok;
 }
 
 int runCheck(const std::vector<std::string> &args)
 {
-    const ParsedArgs parsed = parseArgs(args, {}, {});
-    if (!parsed.error.empty())
-        return usageError("check", parsed.error);
-    if (parsed.positional.size() != 1)
+    const auto parsed = readArgs("check", args, {});
+    if (!parsed)
+        return cliexit::usage;
+    if (parsed->words.size() != 1)
         return usageError("check", "expects one ITEMS file");
-    const std::optional<ItemList> items = loadItems("check", parsed.positional[0]);
+    const std::optional<ItemList> items = loadItems("check", parsed->words[0]);
     if (!items)
         return cliexit::failure;
     const std::string answer = errorchck(*items);
@@ -229,20 +147,20 @@ std::string unreadableReason(const ConfigItem &item, std::size_t place)
 
 int runLint(const std::vector<std::string> &args)
 {
-    const ParsedArgs parsed = parseArgs(args, {"--chip"}, {});
-    if (!parsed.error.empty())
-        return usageError("lint", parsed.error);
-    if (parsed.positional.size() != 1)
+    const auto parsed = readArgs("lint", args, {"--chip"});
+    if (!parsed)
+        return cliexit::usage;
+    if (parsed->words.size() != 1)
         return usageError("lint", "expects one ITEMS file");
-    const std::string chip = parsed.option("--chip").value_or(std::string(chips::esp8266));
+    const std::string chip = parsed->value("--chip").value_or(std::string(chips::esp8266));
     if (!isSupportedChip(chip))
         return usageError("lint", "\"" + chip + "\" is not a chip type (ESP8266, ESP32, ESP32C3, ESP32S3)");
-    const std::optional<ItemList> items = loadItems("lint", parsed.positional[0]);
+    const std::optional<ItemList> items = loadItems("lint", parsed->words[0]);
     if (!items)
         return cliexit::usage;
     const std::vector<std::size_t> unreadable = unreadableItems(*items);
     if (!items->empty() && unreadable.size() == items->size()) {
-        failure("lint", parsed.positional[0] + ": no item's pins can be read (item 1: " + unreadableWhy(items->front())
+        failure("lint", parsed->words[0] + ": no item's pins can be read (item 1: " + unreadableWhy(items->front())
                             + ")");
         return cliexit::usage;
     }
@@ -266,12 +184,12 @@ int runLint(const std::vector<std::string> &args)
 
 int runDeviceConfig(const std::vector<std::string> &args)
 {
-    const ParsedArgs parsed = parseArgs(args, {}, {});
-    if (!parsed.error.empty())
-        return usageError("device-config", parsed.error);
-    if (parsed.positional.size() != 1)
+    const auto parsed = readArgs("device-config", args, {});
+    if (!parsed)
+        return cliexit::usage;
+    if (parsed->words.size() != 1)
         return usageError("device-config", "expects one ITEMS file");
-    std::optional<ItemList> items = loadItems("device-config", parsed.positional[0]);
+    std::optional<ItemList> items = loadItems("device-config", parsed->words[0]);
     if (!items)
         return cliexit::failure;
     const Generation generation = createwidget(*items, "", "5");
@@ -283,29 +201,29 @@ int runDeviceConfig(const std::vector<std::string> &args)
 
 int runWidget(const std::vector<std::string> &args)
 {
-    const ParsedArgs parsed = parseArgs(args, {"--name", "--icon", "--items-out", "--out"}, {"--file-variant"});
-    if (!parsed.error.empty())
-        return usageError("widget", parsed.error);
-    if (parsed.positional.size() != 1)
+    const auto parsed = readArgs("widget", args, {"--name", "--icon", "--items-out", "--out"}, {"--file-variant"});
+    if (!parsed)
+        return cliexit::usage;
+    if (parsed->words.size() != 1)
         return usageError("widget", "expects one ITEMS file");
-    std::optional<ItemList> items = loadItems("widget", parsed.positional[0]);
+    std::optional<ItemList> items = loadItems("widget", parsed->words[0]);
     if (!items)
         return cliexit::failure;
-    const WidgetVariant variant = parsed.option("--file-variant") ? WidgetVariant::File : WidgetVariant::Online;
-    const Generation generation = generateWidget(*items, parsed.option("--name").value_or(""),
-                                                 parsed.option("--icon").value_or("5"), variant);
+    const WidgetVariant variant = parsed->value("--file-variant") ? WidgetVariant::File : WidgetVariant::Online;
+    const Generation generation = generateWidget(*items, parsed->value("--name").value_or(""),
+                                                 parsed->value("--icon").value_or("5"), variant);
     if (generation.error)
         return failure("widget", *generation.error);
-    if (const auto itemsOut = parsed.option("--items-out")) {
-        if (!writeFileAtomically(*itemsOut, compactJson(itemsToJson(*items))))
-            return failure("widget", "cannot write " + *itemsOut);
+    if (const auto itemsOut = parsed->value("--items-out")) {
+        if (!writeOut("widget", *itemsOut, compactJson(itemsToJson(*items))))
+            return cliexit::failure;
     }
     // The file gets exactly the text the upload hashes and sends, without the line break a
     // terminal wants, so that hash FILE is the upload's hash.
     const std::string description = compactJson(generation.fullwidget);
-    if (const auto out = parsed.option("--out")) {
-        if (!writeFileAtomically(*out, description))
-            return failure("widget", "cannot write " + *out);
+    if (const auto out = parsed->value("--out")) {
+        if (!writeOut("widget", *out, description))
+            return cliexit::failure;
         return cliexit::ok;
     }
     std::cout << description << "\n";
@@ -314,13 +232,13 @@ int runWidget(const std::vector<std::string> &args)
 
 int runHash(const std::vector<std::string> &args)
 {
-    const ParsedArgs parsed = parseArgs(args, {}, {});
-    if (!parsed.error.empty())
-        return usageError("hash", parsed.error);
-    if (parsed.positional.size() != 1)
+    const auto parsed = readArgs("hash", args, {});
+    if (!parsed)
+        return cliexit::usage;
+    if (parsed->words.size() != 1)
         return usageError("hash", "expects one FILE");
     std::string why;
-    const std::optional<std::string> text = readWholeFile(parsed.positional[0], &why);
+    const std::optional<std::string> text = readWholeFile(parsed->words[0], &why);
     if (!text)
         return failure("hash", why);
     std::cout << generateHash(*text) << "\n";

@@ -2,6 +2,7 @@
 #include "appsettings.h"
 #include "atomicfile.h"
 #include "command.h"
+#include "commandline.h"
 #include "credentialstore.h"
 #include "keychaincredentialstore.h"
 #include "outboxdelivery.h"
@@ -149,20 +150,12 @@ int exportCsv(PostgresRegistry &registry, const QString &uri, const std::string 
 
 int run(const std::vector<std::string> &args)
 {
-    std::vector<std::string> positional;
-    std::optional<std::string> uriOption, csv;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--registry" || args[i] == "--csv") && i + 1 < args.size()) {
-            auto &slot = args[i] == "--csv" ? csv : uriOption;
-            if (slot)
-                return usageError(args[i] + " is given twice");
-            slot = args[++i];
-        } else if (args[i].rfind("--", 0) == 0) {
-            return usageError("unknown argument " + args[i]);
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
+    const auto parsed = commandline::parse(args, commandline::valued({"--registry", "--csv"}), true);
+    if (parsed.fault)
+        return usageError(commandline::faultText(*parsed.fault, commandline::Wording::registry));
+    const std::vector<std::string> &positional = parsed.options.words;
+    const std::optional<std::string> uriOption = parsed.options.value("--registry");
+    const std::optional<std::string> csv = parsed.options.value("--csv");
     if (positional.empty())
         return usageError("give sync, show ID or export --csv FILE");
     const std::string &what = positional.front();

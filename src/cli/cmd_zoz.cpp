@@ -2,21 +2,16 @@
 #include "appsettings.h"
 #include "atomicfile.h"
 #include "command.h"
+#include "itemsfile.h"
 #include "itemsjson.h"
-#include "jsonparse.h"
 #include "settingspreferencestore.h"
-#include "smallfile.h"
 #include "terminaltext.h"
+#include "zozsecret.h"
 #include "zozfile.h"
 
 #include <iostream>
 
 namespace cmd_zoz {
-
-std::string_view bytesOf(const QByteArray &bytes)
-{
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
 
 int fail(const std::string &message)
 {
@@ -26,17 +21,12 @@ int fail(const std::string &message)
 
 int encrypt(const AppSettings &settings, const QString &itemsPath, const QString &outPath)
 {
-    QString readError;
-    const auto bytes = readSmallFile(itemsPath, &readError);
-    if (!bytes)
-        return fail(itemsPath.toStdString() + ": " + readError.toStdString());
-    const auto json = parseJsonText(bytesOf(*bytes)).value;
-    std::string error = "the file is not valid JSON";
-    const auto items = json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
+    std::string error;
+    const auto items = readItemsFile(itemsPath.toStdString(), ItemsFileFormat::json, &error);
     if (!items)
-        return fail(itemsPath.toStdString() + ": " + error);
-    const auto sealed
-        = encryptString(compactJson(itemsToJson(*items)), bytesOf(settings.zozKey), bytesOf(settings.zozIv));
+        return fail(error);
+    const ZozSecret secret = zozSecretOf(settings);
+    const auto sealed = encryptString(compactJson(itemsToJson(*items)), secret.key, secret.iv);
     if (!sealed)
         return fail("the item list could not be encrypted");
     QString writeError;
@@ -48,19 +38,10 @@ int encrypt(const AppSettings &settings, const QString &itemsPath, const QString
 
 int decrypt(const AppSettings &settings, const QString &path)
 {
-    QString readError;
-    const auto bytes = readSmallFile(path, &readError);
-    if (!bytes)
-        return fail(path.toStdString() + ": " + readError.toStdString());
     std::string error;
-    const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
-    if (!plain)
-        return fail(path.toStdString() + ": " + error);
-    const auto json = parseJsonText(*plain).value;
-    error = "the content is not valid JSON";
-    const auto items = json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
+    const auto items = readItemsFile(path.toStdString(), ItemsFileFormat::zoz, &error, zozSecretOf(settings));
     if (!items)
-        return fail(path.toStdString() + ": " + error);
+        return fail(error);
     std::cout << terminalJson(compactJson(itemsToJson(*items))) << "\n";
     return cliexit::ok;
 }

@@ -1,6 +1,6 @@
 #include "devicecli.h"
 
-#include "configstate.h"
+#include "devicelink.h"
 #include "diagnosticlog.h"
 #include "itemsjson.h"
 #include "porttexts.h"
@@ -16,36 +16,22 @@
 
 namespace devicecli {
 
-std::optional<std::string> Options::value(const std::string &name) const
-{
-    const auto it = values.find(name);
-    if (it == values.end())
-        return std::nullopt;
-    return it->second;
-}
-
 std::optional<Options> parseOptions(const std::string &command, const std::vector<std::string> &args,
-                                    const std::set<std::string> &valueNames, const std::set<std::string> &flagNames)
+                                    const std::set<std::string> &valueNames, const std::set<std::string> &flagNames,
+                                    const std::set<std::string> &repeatable, bool takesWords)
 {
-    Options options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        if (flagNames.count(arg)) {
-            options.flags.insert(arg);
-        } else if (options.values.count(arg)) {
-            // Which of two values was meant cannot be guessed.
-            std::cerr << command << ": " << terminalText(arg) << " is given twice\nRun daz-uvezer-cli " << command
-                      << " --help for its usage.\n";
-            return std::nullopt;
-        } else if (valueNames.count(arg) && i + 1 < args.size()) {
-            options.values[arg] = args[++i];
-        } else {
-            std::cerr << command << ": " << (valueNames.count(arg) ? "missing value for " : "unknown argument ")
-                      << terminalText(arg) << "\nRun daz-uvezer-cli " << command << " --help for its usage.\n";
-            return std::nullopt;
-        }
+    std::vector<commandline::Option> known;
+    for (const std::string &name : valueNames)
+        known.push_back({name, true, repeatable.count(name) > 0});
+    for (const std::string &name : flagNames)
+        known.push_back({name, false, true});
+    auto parsed = commandline::parse(args, known, takesWords);
+    if (parsed.fault) {
+        std::cerr << command << ": " << terminalText(commandline::faultText(*parsed.fault, commandline::Wording::device))
+                  << "\nRun daz-uvezer-cli " << command << " --help for its usage.\n";
+        return std::nullopt;
     }
-    return options;
+    return std::move(parsed.options);
 }
 
 std::optional<double> parseSeconds(const std::string &text)
@@ -87,13 +73,13 @@ std::string cannotOpenPort(const std::string &port, PortOpenError error)
                    " uses the port and that you may use it (" + porttext::dialoutHint.toStdString() + ")";
 }
 
-void printIdentity(const ConfigState &state)
+void printIdentity(const LinkedDevice &device)
 {
     nlohmann::ordered_json identity;
-    identity["ct"] = state.ctype().toStdString();
-    identity["deviceid"] = state.deviceid().toStdString();
-    identity["macaddress"] = state.macaddress().toStdString();
-    identity["devicekey"] = state.devicekey().toStdString();
+    identity["ct"] = device.ctype.toStdString();
+    identity["deviceid"] = device.deviceid.toStdString();
+    identity["macaddress"] = device.macaddress.toStdString();
+    identity["devicekey"] = device.devicekey.toStdString();
     std::cout << terminalJson(compactJson(identity)) << std::endl;
 }
 

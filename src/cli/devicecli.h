@@ -1,27 +1,25 @@
 #pragma once
 // Shared pieces of the device commands (simulate, ports, identify, flash, upload).
-#include <map>
+#include "commandline.h"
+
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-class ConfigState;
+struct LinkedDevice;
 enum class PortOpenError;
 
 namespace devicecli {
 
-// "--name value" options and "--flag" switches; anything else is a usage error, reported
-// on stderr under the command's name.
-struct Options {
-    std::map<std::string, std::string> values;
-    std::set<std::string> flags;
-
-    std::optional<std::string> value(const std::string &name) const;
-    bool flag(const std::string &name) const { return flags.count(name) > 0; }
-};
+// Reads a device command's arguments: "--name value" options (once each, or as often as
+// given for those in `repeatable`), "--flag" switches (repeating one changes nothing) and,
+// when `takesWords`, plain words. Anything else is a usage error, reported on stderr under
+// the command's name, and gives no value.
+using Options = commandline::Options;
 std::optional<Options> parseOptions(const std::string &command, const std::vector<std::string> &args,
-                                    const std::set<std::string> &valueNames, const std::set<std::string> &flagNames);
+                                    const std::set<std::string> &valueNames, const std::set<std::string> &flagNames,
+                                    const std::set<std::string> &repeatable = {}, bool takesWords = false);
 
 // A number of seconds > 0, such as "5" or "0.5".
 std::optional<double> parseSeconds(const std::string &text);
@@ -36,6 +34,6 @@ void showDiagnostics(const Options &options);
 std::string cannotOpenPort(const std::string &port, PortOpenError error);
 
 // {"ct":...,"deviceid":...,"macaddress":...,"devicekey":...} on one line of stdout.
-void printIdentity(const ConfigState &state);
+void printIdentity(const LinkedDevice &device);
 
 } // namespace devicecli

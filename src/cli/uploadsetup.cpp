@@ -2,20 +2,18 @@
 
 #include "command.h"
 #include "appsettings.h"
-#include "configstate.h"
 #include "credentialstore.h"
-#include "filedialogs.h"
-#include "itemsjson.h"
-#include "jsonparse.h"
+#include "itemsfile.h"
 #include "keychaincredentialstore.h"
+#include "keysfile.h"
 #include "networkhttpclient.h"
 #include "postgresregistry.h"
+#include "preferencekeys.h"
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
 #include "settingspreferencestore.h"
-#include "smallfile.h"
 #include "terminaltext.h"
-#include "zozfile.h"
+#include "zozsecret.h"
 
 #include <QEventLoop>
 #include <QMap>
@@ -51,69 +49,19 @@ private:
     QMap<QString, std::optional<QString>> m_changes;
 };
 
-// Reads through to the credential storage and says when a number of reads have answered;
-// writes are kept from it, for the same reason as above.
+// Reads through to the credential storage; writes are kept from it, for the same reason as
+// above.
 class ReadOnlyCredentials : public CredentialStore
 {
 public:
     explicit ReadOnlyCredentials(CredentialStore &base) : m_base(base) {}
-    std::function<void()> afterEachRead;
-    void read(const QString &key, ReadDone done) override
-    {
-        m_base.read(key, [this, done](const ReadResult &result) {
-            done(result);
-            if (afterEachRead)
-                afterEachRead();
-        });
-    }
+    void read(const QString &key, ReadDone done) override { m_base.read(key, std::move(done)); }
     void write(const QString &, const QString &, WriteDone done) override { done(true); }
     void remove(const QString &, WriteDone done) override { done(true); }
 
 private:
     CredentialStore &m_base;
 };
-
-// Answers the open dialog with the file given on the command line.
-class GivenFile : public FileDialogs
-{
-public:
-    QString path;
-    void saveFile(const QString &, Done done) override { done(QString()); }
-    void openFile(const QString &, Done done) override { done(path); }
-    void pickFolder(Done done) override { done(QString()); }
-};
-
-std::string_view bytesOf(const QByteArray &bytes)
-{
-    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
-}
-
-// ITEMS is a JSON array of items or a configuration file (.zoz).
-std::optional<ItemList> readItems(const QString &path, const AppSettings &settings, std::string &error)
-{
-    QString readError;
-    const auto bytes = readSmallFile(path, &readError);
-    if (!bytes) {
-        error = readError.toStdString();
-        return std::nullopt;
-    }
-    const ParsedJson parsed = parseJsonText(bytesOf(*bytes));
-    if (parsed.tooDeep) { // JSON, but no item list: not worth trying as a configuration file
-        error = parsed.error;
-        return std::nullopt;
-    }
-    auto json = parsed.value;
-    if (json.is_discarded()) {
-        const auto plain = decryptString(bytesOf(*bytes), bytesOf(settings.zozKey), bytesOf(settings.zozIv), &error);
-        if (!plain) {
-            error = "neither a JSON item list nor a configuration file (" + error + ")";
-            return std::nullopt;
-        }
-        json = parseJsonText(*plain).value;
-    }
-    error = "the configuration file does not hold JSON";
-    return json.is_discarded() ? std::nullopt : itemsFromJson(json, &error);
-}
 
 // Runs the loop until `exit` is called or `seconds` have passed (then returns `onTimeout`).
 int waitFor(QEventLoop &loop, double seconds, int onTimeout)
@@ -125,10 +73,69 @@ int waitFor(QEventLoop &loop, double seconds, int onTimeout)
     return loop.exec();
 }
 
-std::optional<StationWork> fail(const std::string &command, const std::string &message)
+template<typename T = StationWork>
+std::optional<T> fail(const std::string &command, const std::string &message)
 {
     std::cerr << command << ": " << terminalText(message) << "\n";
     return std::nullopt;
+}
+
+struct Credentials {
+    QString serverKey;
+    QString password;
+    QString server;
+};
+
+// The keys file's token, and its password and host when it has them.
+std::optional<Credentials> keysFileCredentials(const std::string &command, const std::string &path)
+{
+    std::string refusal;
+    const auto read = readKeysFileAt(path, &refusal);
+    if (!read)
+        return fail<Credentials>(command, refusal);
+    if (read->token->empty())
+        return fail<Credentials>(command, path + ": no usable \"token\" in the keys file");
+    Credentials credentials;
+    credentials.serverKey = QString::fromStdString(*read->token);
+    credentials.password = QString::fromStdString(read->password.value_or(""));
+    credentials.server = QString::fromStdString(read->server.value_or(""));
+    return credentials;
+}
+
+// The token and password the program stored, as it reads them at start: from the credential
+// store, else as an older version kept them among the preferences; the host is a preference.
+std::optional<Credentials> storedCredentials(const std::string &command, CredentialStore &store,
+                                             const PreferenceStore &preferences)
+{
+    const auto preference = [&preferences](const QString &key) { return preferences.value(key).value_or(QString()); };
+    Credentials credentials;
+    credentials.server = preference(preferencekeys::server);
+    // The answers outlive a wait that gave up: the store may still answer later.
+    struct Answers {
+        std::optional<CredentialStore::ReadResult> key, password;
+        QEventLoop *loop = nullptr;
+    };
+    const auto answers = std::make_shared<Answers>();
+    store.read(credentialkeys::serverKey, [answers, &store](const CredentialStore::ReadResult &key) {
+        answers->key = key;
+        store.read(credentialkeys::password, [answers](const CredentialStore::ReadResult &password) {
+            answers->password = password;
+            if (answers->loop)
+                answers->loop->exit(cliexit::ok);
+        });
+    });
+    if (!answers->password) {
+        QEventLoop loop;
+        answers->loop = &loop;
+        const int waited = waitFor(loop, 30, cliexit::failure);
+        answers->loop = nullptr;
+        if (waited != cliexit::ok)
+            return fail<Credentials>(command, "the credential store did not answer; start a Secret Service (such as "
+                                              "gnome-keyring) or give the keys file with --keys");
+    }
+    credentials.serverKey = answers->key->value.value_or(preference(preferencekeys::oldServerKey));
+    credentials.password = answers->password->value.value_or(preference(preferencekeys::oldPassword));
+    return credentials;
 }
 
 const std::set<std::string> uploadValues{"--name", "--icon", "--keys", "--ca-file", "--timeout", "--registry"};
@@ -144,29 +151,17 @@ std::optional<Parsed> parse(const std::string &command, const std::string &usage
         return std::nullopt;
     };
     std::set<std::string> valueNames = uploadValues;
-    valueNames.insert("--port"); // only ever left without its value here
+    valueNames.insert("--port");
     valueNames.insert(more.values.begin(), more.values.end());
     std::set<std::string> flagNames = uploadFlags;
     flagNames.insert(more.flags.begin(), more.flags.end());
-    Parsed parsed;
-    std::vector<std::string> optionArgs;
-    std::vector<std::string> positional;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--port" && i + 1 < args.size()) {
-            parsed.ports.push_back(args[++i]);
-        } else if (valueNames.count(args[i]) && i + 1 < args.size()) {
-            optionArgs.push_back(args[i]);
-            optionArgs.push_back(args[++i]);
-        } else if (args[i].rfind("--", 0) == 0) {
-            optionArgs.push_back(args[i]);
-        } else {
-            positional.push_back(args[i]);
-        }
-    }
-    const auto options = devicecli::parseOptions(command, optionArgs, valueNames, flagNames);
+    const auto options = devicecli::parseOptions(command, args, valueNames, flagNames, {"--port"}, true);
     if (!options)
         return std::nullopt;
+    Parsed parsed;
     parsed.options = *options;
+    parsed.ports = options->values("--port");
+    const std::vector<std::string> &positional = options->words;
     devicecli::showDiagnostics(parsed.options);
     if (parsed.ports.empty() || positional.size() != 1)
         return usageError("give --port and one ITEMS file");
@@ -196,7 +191,6 @@ struct Services::Parts {
     OverlayPreferenceStore preferences;
     QtSerialPortProvider serialPorts;
     NetworkHttpClient http;
-    GivenFile givenFile;
     KeychainCredentialStore keychain;
     ReadOnlyCredentials credentials;
     QtProcessLauncher processes;
@@ -220,7 +214,6 @@ PlatformServices Services::platform() const
     PlatformServices services;
     services.serial = &m_parts->serialPorts;
     services.preferences = &m_parts->preferences;
-    services.fileDialogs = &m_parts->givenFile;
     services.http = &m_parts->http;
     services.credentials = m_parts->fromKeysFile ? nullptr : &m_parts->credentials;
     services.processes = &m_parts->processes;
@@ -236,42 +229,18 @@ std::optional<StationWork> readWork(const std::string &command, const Parsed &pa
     if (const QString uri = services.sharedRegistryUrl(); !uri.isEmpty())
         if (const QString problem = PostgresRegistry::addressProblem(uri); !problem.isEmpty())
             return fail(command, problem.toStdString());
-    // One state reads the settings and the credentials as the program loads them at start.
-    ConfigState loader(services.platform());
+    const AppSettings settings = AppSettings::load(&services.m_parts->preferences);
     std::string error;
-    const auto items = readItems(QString::fromStdString(parsed.items), loader.settings(), error);
+    const auto items = readItemsFile(parsed.items, ItemsFileFormat::jsonOrZoz, &error, zozSecretOf(settings));
     if (!items)
-        return fail(command, parsed.items + ": " + error);
-
-    if (online && keysFile) {
-        services.m_parts->givenFile.path = QString::fromStdString(*keysFile);
-        // A refused file says why (its "server", say) as a notice.
-        QString refusal;
-        const auto taken = QObject::connect(&loader, &ConfigState::notice, [&refusal](const QString &text) {
-            if (refusal.isEmpty())
-                refusal = text;
-        });
-        loader._pickFilekeys();
-        QObject::disconnect(taken);
-        if (!refusal.isEmpty())
-            return fail(command, refusal.toStdString());
-        if (loader.serverKey().isEmpty())
-            return fail(command, *keysFile + ": no usable \"token\" in the keys file");
-    } else if (online) {
-        // The token and password the program stored: two reads.
-        QEventLoop loop;
-        int reads = 0;
-        auto &credentials = services.m_parts->credentials;
-        credentials.afterEachRead = [&] {
-            if (++reads == 2)
-                loop.exit(cliexit::ok);
-        };
-        loader._loadPreferences();
-        const bool answered = reads >= 2 || waitFor(loop, 30, cliexit::failure) == cliexit::ok;
-        credentials.afterEachRead = nullptr;
-        if (!answered)
-            return fail(command, "the credential store did not answer; start a Secret Service (such as "
-                                 "gnome-keyring) or give the keys file with --keys");
+        return fail(command, error);
+    Credentials credentials;
+    if (online) {
+        const auto read = keysFile ? keysFileCredentials(command, *keysFile)
+                                   : storedCredentials(command, services.m_parts->credentials, services.m_parts->preferences);
+        if (!read)
+            return std::nullopt;
+        credentials = *read;
     }
     StationWork work;
     work.items = *items;
@@ -279,9 +248,9 @@ std::optional<StationWork> readWork(const std::string &command, const Parsed &pa
     work.icon = QString::fromStdString(options.value("--icon").value_or("5"));
     work.online = online;
     work.timeoutSeconds = *devicecli::parseSeconds(options.value("--timeout").value_or("30"));
-    work.serverKey = loader.serverKey();
-    work.password = loader.password();
-    work.server = loader.server();
+    work.serverKey = credentials.serverKey;
+    work.password = credentials.password;
+    work.server = credentials.server;
     return work;
 }
 

@@ -1,12 +1,14 @@
 #include "keysfile.h"
 
 #include "jsonparse.h"
+#include "wholefile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 
 namespace {
 
@@ -208,5 +210,24 @@ std::optional<KeysFileRead> readKeysFile(std::string_view text, std::string *ref
             break;
         *field = member->get<std::string>();
     }
+    return read;
+}
+
+std::optional<KeysFileRead> readKeysFileAt(const std::string &path, std::string *refusal)
+{
+    const auto refuse = [&](const std::string &reason) -> std::optional<KeysFileRead> {
+        if (refusal)
+            *refusal = std::filesystem::path(path).filename().string() + " cannot be used as a keys file: " + reason;
+        return std::nullopt;
+    };
+    std::string why;
+    const auto bytes = readWholeFile(path, &why, maxUserFileBytes);
+    if (!bytes)
+        return refuse(why);
+    auto read = readKeysFile(*bytes, &why);
+    if (!read)
+        return refuse(why);
+    if (!read->token)
+        return refuse("it has no \"token\" text");
     return read;
 }

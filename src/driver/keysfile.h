@@ -33,3 +33,8 @@ std::string unusableServerReason();
 // each with an optional ":port" (1 to 65535). Nothing else: no scheme, path, query,
 // user name or blanks.
 bool isValidServerText(std::string_view server);
+
+// The keys file at `path`, as the user picks it: no value when it cannot be read, is refused
+// whole or has no "token" text; `refusal` then says so for the user: "NAME cannot be used as
+// a keys file: REASON" (NAME the file's name without its folder).
+std::optional<KeysFileRead> readKeysFileAt(const std::string &path, std::string *refusal = nullptr);

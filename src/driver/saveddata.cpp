@@ -110,7 +110,7 @@ std::optional<Json> parseJson(std::string_view text, std::string &error)
 
 } // namespace
 
-std::string savedDataJson(const SavedWork &work)
+std::string savedDataJson(const SavedRecord &work)
 {
     Json record = Json::object();
     record[savedkey::data] = itemsToJson(work.data);

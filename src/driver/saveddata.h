@@ -23,7 +23,7 @@ inline const std::string hash = "hash";
 }
 
 // Every field the record holds, as the screen state has them.
-struct SavedWork {
+struct SavedRecord {
     ItemList data;
     std::string name;
     std::string icon;
@@ -38,7 +38,7 @@ struct SavedWork {
 };
 
 // The compact JSON text of the record, members in the fixed order of the format.
-std::string savedDataJson(const SavedWork &work);
+std::string savedDataJson(const SavedRecord &work);
 
 // What a stored record gives back. A member without a value was absent (or, at start-up,
 // not reached); each present member has been checked for its type.

@@ -41,16 +41,20 @@ int main(int argc, char *argv[])
 
     // "--demo VIEW" stages a picture for the documentation on a simulated device; the
     // user's stored work is neither read nor written then.
+    // The demo's simulated device exists only then.
     const std::optional<DemoView> demo = demoView(QGuiApplication::arguments());
-    ScreenshotDemo demoDevice;
-    QString demoError;
-    if (demo && !demoDevice.start(&demoError)) {
-        std::fprintf(stderr, "cannot start the simulated device: %s\n", qPrintable(demoError));
-        return 1;
+    std::unique_ptr<ScreenshotDemo> demoDevice;
+    if (demo) {
+        demoDevice = std::make_unique<ScreenshotDemo>();
+        QString demoError;
+        if (!demoDevice->start(&demoError)) {
+            std::fprintf(stderr, "cannot start the simulated device: %s\n", qPrintable(demoError));
+            return 1;
+        }
     }
 
     PlatformAdapters adapters;
-    ConfigState state(demo ? demoDevice.services() : adapters.services());
+    ConfigState state(demo ? demoDevice->services() : adapters.services());
     ConfigState::setInstance(&state);
 
     // Loading the scene builds the main screen, which starts its own work (port list,
@@ -74,7 +78,7 @@ int main(int argc, char *argv[])
             window->update();
         };
         if (demo)
-            demoDevice.stage(state, window, *demo, shoot);
+            demoDevice->stage(state, window, *demo, shoot);
         else
             shoot();
     }

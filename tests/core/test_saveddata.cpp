@@ -11,9 +11,9 @@ namespace {
 const ConfigItem relay{{"data", "0201050d00c800"}, {"name", "Switch"}, {"Icon", "71"},
                        {"Min", "0"},               {"Max", "100"},     {"Unit", "V"}};
 
-SavedWork sampleWork()
+SavedRecord sampleWork()
 {
-    SavedWork work;
+    SavedRecord work;
     work.data = {relay};
     work.name = "Lab \xc5\xbeica";   // "Lab žica": non-ASCII stays UTF-8
     work.icon = "7";
@@ -37,7 +37,7 @@ TEST(SavedData, WritesTheRecordByteExact)
               "\"Max\":\"100\",\"Unit\":\"V\"}],\"name\":\"Lab \xc5\xbeica\",\"icon\":\"7\","
               "\"companyname\":\"RIR Ivara\",\"ctype\":\"ESP32\",\"macaddress\":\"AA:BB\",\"deviceid\":\"42\","
               "\"devicekey\":\"abcd\",\"onlinemode\":false,\"selectedBaudRate\":\"921600\",\"hash\":\"ff\"}");
-    EXPECT_EQ(savedDataJson(SavedWork{}),
+    EXPECT_EQ(savedDataJson(SavedRecord{}),
               "{\"data\":[],\"name\":\"\",\"icon\":\"\",\"companyname\":\"\",\"ctype\":\"\",\"macaddress\":\"\","
               "\"deviceid\":\"\",\"devicekey\":\"\",\"onlinemode\":true,\"selectedBaudRate\":\"\",\"hash\":\"\"}");
 }
@@ -111,7 +111,7 @@ TEST(SavedData, StartupRefusesAListLongerThanTheLimit)
 {
     for (const std::size_t count : {maxListItems, maxListItems + 1, std::size_t(3000)}) {
         SCOPED_TRACE(count);
-        SavedWork work = sampleWork();
+        SavedRecord work = sampleWork();
         work.data.assign(count, relay);
         const std::string record = savedDataJson(work);
         const StartupRestore r = restoreAtStart(record);

@@ -27,9 +27,9 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A record as another computer saved it.
-SavedWork otherComputersRecord()
+SavedRecord otherComputersRecord()
 {
-    SavedWork work;
+    SavedRecord work;
     work.data = {createItem(kind::dht, "ESP32"), createItem(kind::relay, "ESP32")};
     work.name = "Lab";
     work.icon = "12";
@@ -253,7 +253,7 @@ private slots:
         const QStringList before = shown();
 
         // One item: the upload refuses two on one pin.
-        SavedWork otherBoard = otherComputersRecord();
+        SavedRecord otherBoard = otherComputersRecord();
         otherBoard.data.resize(1);
         const QByteArray backup = QByteArray::fromStdString(savedDataJson(otherBoard));
         const QString path = m_dir.filePath("other-board.json");

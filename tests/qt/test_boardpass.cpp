@@ -7,6 +7,7 @@
 #include "filesizelimit.h"
 #include "flasheroutput.h"
 #include "itemsjson.h"
+#include "preferencekeys.h"
 #include "qtprocesslauncher.h"
 #include "stationbatch.h"
 #include "testpaths.h"
@@ -130,6 +131,28 @@ private slots:
         QCOMPARE(a->deviceid(), QString("101"));
         QCOMPARE(station.batch->doneCount(), 2);
         QVERIFY(station.batch->boardsPerHour() > 0);
+    }
+
+    // The window's saved work is the main screen's: a board's pass, with its own device name
+    // and icon, leaves it as it was, also once a save of changed details would have been due.
+    void aPassLeavesTheSavedWorkAlone()
+    {
+        Station station;
+        const QString saved = QStringLiteral(R"({"icon":"7","name":"Hall","data":[]})");
+        station.preferences.values.insert(preferencekeys::dataseved, saved);
+        BoardPass *pass = station.board("103");
+        QVERIFY(pass);
+        StationWork work = station.work(false);
+        work.items = sampleItems();
+        work.name = QStringLiteral("Board name");
+        work.icon = QStringLiteral("12");
+        station.batch->setWork(work);
+        QSignalSpy allDone(station.batch.get(), &StationBatch::allFinished);
+        station.batch->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 1, 30000);
+        QCOMPARE(pass->stage(), BoardPass::Stage::done);
+        QTest::qWait(1000);  // longer than the wait before changed details are saved
+        QCOMPARE(station.preferences.values.value(preferencekeys::dataseved), saved);
     }
 
     // Stop never kills a flasher mid-write: the pass ends once the flasher has.

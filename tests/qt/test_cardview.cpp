@@ -241,7 +241,7 @@ private slots:
         ConfigState state(services);
         state._getPortsAndOpen();
         state.choosePort("/dev/ttyUSB0");
-        QSignalSpy redraws(&state, &ConfigState::changed);
+        QSignalSpy redraws(&state, &ConfigState::linkPortsChanged);
 
         state.recheckPorts();
         QCOMPARE(redraws.size(), 0);

@@ -139,7 +139,7 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, expected);
         // Records the editor would not produce arrive with saved work or files.
-        SavedWork work;
+        SavedRecord work;
         work.data = {createItem(kind::analogSensor, "ESP8266"), createItem(kind::relay, "ESP8266")};
         work.data[0].set("data", data.toStdString());
         m_prefs.values.insert(preferencekeys::dataseved, QString::fromStdString(savedDataJson(work)));

@@ -115,7 +115,7 @@ private slots:
         QFETCH(QString, server);
         QFETCH(bool, stored);
         QFETCH(QString, notice);
-        QSignalSpy redraws(&state(), &ConfigState::changed);
+        QSignalSpy redraws(&state(), &ConfigState::credentialsChanged);
         QSignalSpy notices(&state(), &ConfigState::notice);
         loadKeysFile(file);
         QCOMPARE(state().serverKey(), key);

@@ -25,7 +25,7 @@ const ConfigItem relayOnPin5{{"data", "0201050d00c800"}, {"name", "Switch"}, {"I
 // A record as the program saves it, with `count` relays that all use GPIO 5.
 QString recordWith(std::size_t count)
 {
-    SavedWork work;
+    SavedRecord work;
     work.data.assign(count, relayOnPin5);
     work.name = "Long";
     work.icon = "8";

@@ -40,7 +40,7 @@ class TestPinSafety : public QObject
     // Starts the scene on saved work with these items on this chip.
     void start(const ItemList &items, const std::string &chip)
     {
-        SavedWork work;
+        SavedRecord work;
         work.data = items;
         work.ctype = chip;
         work.icon = "5";

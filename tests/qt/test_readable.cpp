@@ -48,7 +48,7 @@ class TestReadable : public QObject
     // Starts the scene on saved work with these items on this chip.
     void start(const ItemList &items, const std::string &chip = "ESP32")
     {
-        SavedWork work;
+        SavedRecord work;
         work.data = items;
         work.ctype = chip;
         work.icon = "5";

@@ -434,7 +434,7 @@ private slots:
         QVERIFY(bench.deviceWrites(keyReply("ESP32", hexOf("3-4"))));
         QCOMPARE(bench.state.deviceid(), QString("3"));
         QTRY_COMPARE_WITH_TIMEOUT(bench.device.received().size(), 3, 15000);
-        QSignalSpy redraws(&bench.state, &ConfigState::changed);
+        QSignalSpy redraws(&bench.state, &ConfigState::linkIdentityChanged);
         bench.state.refreshPressed();
         QCOMPARE(bench.state.deviceid(), QString());
         QCOMPARE(bench.state.macaddress(), QString());
@@ -455,7 +455,7 @@ private slots:
         QTRY_VERIFY(bench.state.deviceConnected());
         QCOMPARE(bench.state.deviceid(), answering.id);
 
-        QSignalSpy redraws(&bench.state, &ConfigState::changed);
+        QSignalSpy redraws(&bench.state, &ConfigState::linkIdentityChanged);
         bench.state.choosePort(second.portPath());
         bench.state.connectPort();
         QVERIFY(!redraws.isEmpty());
@@ -494,7 +494,7 @@ private slots:
         PlatformServices services;
         services.serial = &ports;
         ConfigState state(services);
-        QSignalSpy redraws(&state, &ConfigState::changed);
+        QSignalSpy redraws(&state, &ConfigState::linkPortsChanged);
         state._getPortsAndOpen();
         QCOMPARE(state.availablePorts(), available);
         QCOMPARE(redraws.size(), 1);

@@ -178,13 +178,15 @@ private slots:
             for (int i = 0; i < 300; ++i) {
                 // 0..99 both stations; 100..299 their own.
                 const QString id = i < 100 ? QStringLiteral("shared-%1").arg(i) : QStringLiteral("%1-%2").arg(name).arg(i);
-                // Station B's record of a shared device is the newer one.
+                // Station B's record of a shared device is the newer one, by three seconds: the
+                // server orders records by its own clock less the wait each station measured, in
+                // whole seconds, so two records a second apart can meet as a tie.
                 if (!registry.upsert(row(id, timeText(i < 100 ? i + offset : i), name), &error))
                     ++failures;
             }
         };
         QThread *a = QThread::create(station, QStringLiteral("A"), 0);
-        QThread *b = QThread::create(station, QStringLiteral("B"), 1);
+        QThread *b = QThread::create(station, QStringLiteral("B"), 3);
         a->start();
         b->start();
         QVERIFY(a->wait(60000) && b->wait(60000));

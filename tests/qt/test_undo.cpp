@@ -76,7 +76,7 @@ class TestUndo : public QObject
     // A backup of other work, made for another device.
     QString backupFile()
     {
-        SavedWork work;
+        SavedRecord work;
         work.data = {createItem(kind::dht, "ESP8266")};
         work.name = "Lab";
         work.icon = "3";

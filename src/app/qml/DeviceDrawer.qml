@@ -176,7 +176,8 @@ Drawer {
                 }
                 Connections {
                     target: ConfigState
-                    function onChanged() { portBox.showChosen() }
+                    function onLinkPortStateChanged() { portBox.showChosen() }
+                    function onLinkPortsChanged() { portBox.showChosen() }
                 }
                 Connections {
                     target: portBox.contentItem
@@ -314,7 +315,9 @@ Drawer {
                     objectName: "baudBox"
                     Accessible.name: "Baud rate"
                     model: ["115200", "9600", "57600", "230400", "921600"]
-                    currentIndex: Math.max(0, find(ConfigState.selectedBaudRate))
+                    // find() reads the list, which comes after the first look: the count makes
+                    // the look again once it is there.
+                    currentIndex: count > 0 ? Math.max(0, find(ConfigState.selectedBaudRate)) : 0
                     // Wide enough for every rate, 115200 and 921600 included.
                     implicitContentWidthPolicy: ComboBox.WidestText
                     onActivated: index => ConfigState.setSelectedBaudRate(textAt(index))

@@ -45,7 +45,17 @@ Dialog {
         }
     }
 
-    onAccepted: guard.closeWhenDone = true
+    function closeIfDone() {
+        if (guard.closeWhenDone && !guard.flashing)
+            guard.appWindow.close()
+    }
+
+    // The flasher may have finished while the question was open.
+    onAccepted: {
+        guard.closeWhenDone = true
+        guard.closeIfDone()
+    }
+    onFlashingChanged: guard.closeIfDone()
 
     Connections {
         target: guard.appWindow
@@ -55,13 +65,6 @@ Dialog {
             close.accepted = false
             if (!guard.closeWhenDone)
                 guard.open()
-        }
-    }
-    Connections {
-        target: ConfigState
-        function onChanged() {
-            if (guard.closeWhenDone && !guard.flashing)
-                guard.appWindow.close()
         }
     }
 }

@@ -20,14 +20,18 @@ Loader {
         return item
     }
 
+    // An early part made where the frame was drawn already is made at once, in the background.
+    function makeEarly() {
+        if (early && !active && ConfigState.linksStarted) {
+            asynchronous = true
+            active = true
+        }
+    }
+    Component.onCompleted: makeEarly()
+
     Connections {
         target: ConfigState
         enabled: part.early && !part.active
-        function onChanged() {
-            if (ConfigState.linksStarted) {
-                part.asynchronous = true
-                part.active = true
-            }
-        }
+        function onLinksStartedChanged() { part.makeEarly() }
     }
 }

@@ -40,7 +40,7 @@ Popup {
 
     Connections {
         target: ConfigState
-        function onChanged() { overlay.follow() }
+        function onLoadingShownChanged() { overlay.follow() }
     }
 
     Timer {

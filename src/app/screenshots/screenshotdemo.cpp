@@ -312,7 +312,7 @@ void ScreenshotDemo::stageProductionLine(ConfigState &state, QQuickWindow *windo
     // A popup opens only in a window on screen.
     if (!state.linksStarted()) {
         auto begun = std::make_shared<bool>(false);
-        QObject::connect(&state, &ConfigState::changed, window, [this, &state, window, ready, answering, begun] {
+        QObject::connect(&state, &ConfigState::linksStartedChanged, window, [this, &state, window, ready, answering, begun] {
             if (*begun || !state.linksStarted())
                 return;
             *begun = true;

@@ -1,12 +1,10 @@
 #include "configstate.h"
-#include "registryrecorder.h"
+#include "flashsequence.h"
 
 #include "preferencekeys.h"
 #include "preferencestore.h"
 
 #include <QPointer>
-#include <QQmlEngine>
-#include <QQuickWindow>
 #include <QTimer>
 
 namespace {
@@ -15,21 +13,16 @@ QPointer<ConfigState> s_instance;
 
 ConfigState::ConfigState(PlatformServices services, QObject *parent)
     : QObject(parent), m_services(services), m_settings(AppSettings::load(services.preferences)),
-      m_itemModel(new ItemListModel(this))
+      m_deviceLink(new DeviceLink(services, m_settings, this)),
+      m_flasher(new Flasher(services, m_settings, Flasher::Output::messages, this)),
+      m_flashSequence(new FlashSequence(*m_deviceLink, *m_flasher, m_settings, this)),
+      m_itemModel(new ItemListModel(this)), m_upload(makeUpload())
 {
-    // The option alone; the ports are listed later (initSerial), which makes them known.
-    if (services.preferences)
-        m_autoConnect = services.preferences->value(preferencekeys::autoConnectNewDevices) == QStringLiteral("true");
+    makeParts();
+    connectParts();
 }
 
 ConfigState::~ConfigState() = default;
-
-ConfigState *ConfigState::create(QQmlEngine *, QJSEngine *)
-{
-    Q_ASSERT(s_instance);
-    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
-    return s_instance;
-}
 
 void ConfigState::setInstance(ConfigState *state)
 {
@@ -49,6 +42,7 @@ QVariantList ConfigState::items() const
 void ConfigState::initState()
 {
     m_linksStarted = true;
+    emit linksStartedChanged();
     initSerial();
     _loadPreferences();
     syncSharedRegistry();
@@ -61,7 +55,7 @@ void ConfigState::initWork()
 
 // Listing the ports and opening the credential store (which loads its library and reaches
 // the session bus) take longer than drawing the restored list.
-void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
+void ConfigState::initLinksAfterFirstFrame(QObject *window)
 {
     auto *once = new QObject(this);
     const auto start = [this, once] {
@@ -70,21 +64,26 @@ void ConfigState::initLinksAfterFirstFrame(QQuickWindow *window)
         m_linksStarted = true;
         once->deleteLater();
         initSerial();
-        restoreCredentials();
+        m_savedWork->restoreCredentials();
         // Records an earlier session could not send go now.
         syncSharedRegistry();
-        emit changed();
+        emit linksStartedChanged();
     };
-    if (window)
-        connect(window, &QQuickWindow::frameSwapped, once, start, Qt::QueuedConnection);
+    // The window's signal is connected by name, to a timer's start: the engine does not link
+    // the graphics stack the window belongs to. The frame may be swapped on a render thread.
+    if (window && window->metaObject()->indexOfSignal("frameSwapped()") >= 0) {
+        auto *afterFrame = new QTimer(once);
+        afterFrame->setSingleShot(true);
+        connect(afterFrame, &QTimer::timeout, once, start);
+        connect(window, SIGNAL(frameSwapped()), afterFrame, SLOT(start()), Qt::QueuedConnection);
+    }
     QTimer::singleShot(500, once, start);
 }
 
 void ConfigState::dispose()
 {
-    flushDetailsSave();
+    m_savedWork->flushSave();
     // A device that completed while another program held data.json is still recorded.
-    if (m_registryRecorder)
-        m_registryRecorder->finishBeforeClosing(5000);
+    m_upload->finishRecordingBeforeClosing(5000);
     disposeSerial();
 }

@@ -1,12 +1,18 @@
 #pragma once
 #include "appsettings.h"
 #include "commands.h"
+#include "devicelink.h"
+#include "flasher.h"
 #include "configitem.h"
 #include "itemlistmodel.h"
 #include "platformservices.h"
 #include "protocol.h"
+#include "savedwork.h"
 #include "serialport.h"
+#include "undohistory.h"
 #include "undopoint.h"
+#include "upload.h"
+#include "workfiles.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,8 +20,6 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
-#include <QtQml/qqml.h>
-#include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
 
@@ -25,78 +29,81 @@
 #include <vector>
 
 struct SavedValues;
-class PortHolderScan;
-class QQmlEngine;
-class QJSEngine;
+class FlashSequence;
 class QTimer;
-class RegistryRecorder;
 class SharedRegistryLink;
-class QQuickWindow;
 
 // The state of the main screen: every field of the work and every operation on it.
-// The view binds to its properties and calls its operations; `changed` is the redraw.
+// The view binds to its properties and calls its operations. Each property tells of its own
+// changes: `changed` is the work on screen (names, icon, items, hash, online mode); the link's,
+// the flasher's, the upload's and the credentials' fields have signals of their own.
 // Operations are grouped by area, each area in its own configstate_<area>.cpp.
 class ConfigState : public QObject
 {
     Q_OBJECT
 
-    Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY changed)
+    Q_PROPERTY(bool loadingShown READ loadingShown NOTIFY loadingShownChanged)
     Q_PROPERTY(bool onlinemode READ onlinemode NOTIFY changed)
-    Q_PROPERTY(QString ctype READ ctype NOTIFY changed)
-    Q_PROPERTY(QString macaddress READ macaddress NOTIFY changed)
-    Q_PROPERTY(QString deviceid READ deviceid NOTIFY changed)
-    Q_PROPERTY(QString devicekey READ devicekey NOTIFY changed)
-    Q_PROPERTY(QString name READ name NOTIFY changed)
-    Q_PROPERTY(QString companyname READ companyname NOTIFY changed)
+    Q_PROPERTY(QString ctype READ ctype NOTIFY linkIdentityChanged)
+    Q_PROPERTY(QString macaddress READ macaddress NOTIFY linkIdentityChanged)
+    Q_PROPERTY(QString deviceid READ deviceid NOTIFY linkIdentityChanged)
     Q_PROPERTY(QString nameEditor READ nameEditor NOTIFY editorsChanged)
     Q_PROPERTY(QString companyEditor READ companyEditor NOTIFY editorsChanged)
     Q_PROPERTY(QVariantList items READ items NOTIFY changed)
     // The item list for the view: told of every change row by row.
     Q_PROPERTY(ItemListModel *itemModel READ itemModel CONSTANT)
-    Q_PROPERTY(bool configDone READ configDone NOTIFY changed)
-    Q_PROPERTY(bool serverRegistered READ serverRegistered NOTIFY changed)
-    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY changed)
-    Q_PROPERTY(QStringList availablePorts READ availablePorts NOTIFY changed)
+    Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY linkIdentityChanged)
     // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
-    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY changed)
-    Q_PROPERTY(bool portOpen READ portOpen NOTIFY changed)
-    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY changed)
-    Q_PROPERTY(QString portStatus READ portStatus NOTIFY changed)
+    Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY linkPortsChanged)
+    Q_PROPERTY(bool portOpen READ portOpen NOTIFY linkPortStateChanged)
+    Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkPortStateChanged)
+    Q_PROPERTY(QString portStatus READ portStatus NOTIFY linkPortStateChanged)
     Q_PROPERTY(QString icon READ icon NOTIFY changed)
-    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY changed)
-    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY changed)
-    Q_PROPERTY(bool kindPanelShown READ kindPanelShown NOTIFY changed)
-    Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY changed)
-    Q_PROPERTY(QString server READ server NOTIFY changed)
+    Q_PROPERTY(bool eraseFlash READ eraseFlash NOTIFY flasherOptionsChanged)
+    Q_PROPERTY(QString selectedBaudRate READ selectedBaudRate NOTIFY flasherOptionsChanged)
+    Q_PROPERTY(bool kindPanelShown READ kindPanelShown NOTIFY kindPanelShownChanged)
+    Q_PROPERTY(QString serverKeyMasked READ serverKeyMasked NOTIFY credentialsChanged)
+    Q_PROPERTY(QString server READ server NOTIFY credentialsChanged)
     Q_PROPERTY(QString hash READ hash NOTIFY changed)
     // The first frame is drawn and the port list and credential store are started.
-    Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY changed)
+    Q_PROPERTY(bool linksStarted READ linksStarted NOTIFY linksStartedChanged)
     // A port that appears is connected to at once (a drawer option, remembered).
-    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY changed)
+    Q_PROPERTY(bool autoConnectNewDevices READ autoConnectNewDevices NOTIFY autoConnectChanged)
     // The last destructive action (Clean, a removal, a loaded file over a list, an imported
     // backup) that Undo can take back, 0 when there is none. Each action gets a new number.
     Q_PROPERTY(int undoId READ undoId NOTIFY undoChanged)
+    // The parts that keep the work in files, between runs and for Undo; the work is this object's.
+    Q_PROPERTY(WorkFiles *files READ files CONSTANT)
+    Q_PROPERTY(SavedWork *savedWork READ savedWork CONSTANT)
+    Q_PROPERTY(UndoHistory *undoHistory READ undoHistory CONSTANT)
+    // The upload with its answers and recording (the Upload button is upload()).
+    Q_PROPERTY(Upload *uploadRun READ uploadRun CONSTANT)
+    // The device link and the flasher of the main screen.
+    Q_PROPERTY(DeviceLink *link READ link CONSTANT)
+    Q_PROPERTY(Flasher *flasher READ flasher CONSTANT)
 
 public:
     explicit ConfigState(PlatformServices services = {}, QObject *parent = nullptr);
     ~ConfigState() override;
 
-    // The QML singleton is the instance the program (or a test) created before loading QML.
-    static ConfigState *create(QQmlEngine *, QJSEngine *);
+    // The instance the program (or a test) created before loading the view, which the view's
+    // ConfigState singleton is.
     static void setInstance(ConfigState *state);
     static ConfigState *instance();
 
     const PlatformServices &services() const { return m_services; }
     // Installation settings, read from the preference store when the state is created.
     const AppSettings &settings() const { return m_settings; }
+    DeviceLink *link() const { return m_deviceLink; }
+    Flasher *flasher() const { return m_flasher; }
 
     // --- fields -------------------------------------------------------------------------
-    bool loadingShown() const { return m_loadingShown; }
+    bool loadingShown() const { return m_upload->loadingShown(); }
     bool onlinemode() const { return m_onlinemode; }
-    QString ctype() const { return m_ctype; }
-    QString macaddress() const { return m_macaddress; }
-    QString deviceid() const { return m_deviceid; }
-    QString devicekey() const { return m_devicekey; }
+    QString ctype() const { return m_deviceLink->ctype(); }
+    QString macaddress() const { return m_deviceLink->macaddress(); }
+    QString deviceid() const { return m_deviceLink->deviceid(); }
+    QString devicekey() const { return m_deviceLink->devicekey(); }
     QString name() const { return m_name; }
     QString companyname() const { return m_companyname; }
     QString nameEditor() const { return m_nameEditor; }
@@ -104,8 +111,8 @@ public:
     const ItemList &data() const { return m_data; }
     QVariantList items() const;
     ItemListModel *itemModel() const { return m_itemModel; }
-    bool configDone() const { return m_configDone; }
-    bool serverRegistered() const { return m_serverRegistered; }
+    bool configDone() const { return m_upload->configDone(); }
+    bool serverRegistered() const { return m_upload->serverRegistered(); }
     // A completed device waits for the registry (another program holds it), or for its
     // shared registry record to be kept in the outbox (never for the server).
     bool recordingPending() const;
@@ -115,33 +122,37 @@ public:
     // first use; its signals tell of records waiting in the outbox.
     SharedRegistryLink *sharedRegistry();
     // Sends the records waiting in the outbox to the shared registry, when one is set.
-    Q_INVOKABLE void syncSharedRegistry();
-    bool deviceConnected() const { return m_deviceConnected; }
-    QStringList availablePorts() const { return m_availablePorts; }
-    QVariantList portChoices() const;
+    void syncSharedRegistry();
+    bool deviceConnected() const { return m_deviceLink->deviceConnected(); }
+    QStringList availablePorts() const { return m_deviceLink->availablePorts(); }
+    QVariantList portChoices() const { return m_deviceLink->portChoices(); }
     // Why the last Connect could not open its port (none after a good one).
-    PortOpenError portOpenError() const { return m_portOpenError; }
-    bool portOpen() const { return m_portOpen; }
-    QString selectedPort() const { return m_selectedPort; }
-    QString portStatus() const { return m_portStatus; }
+    PortOpenError portOpenError() const { return m_deviceLink->portOpenError(); }
+    bool portOpen() const { return m_deviceLink->portOpen(); }
+    QString selectedPort() const { return m_deviceLink->selectedPort(); }
+    QString portStatus() const { return m_deviceLink->portStatus(); }
     QString icon() const { return m_icon; }
-    bool eraseFlash() const { return m_eraseFlash; }
-    QString selectedBaudRate() const { return m_selectedBaudRate; }
+    bool eraseFlash() const { return m_flasher->eraseFlash(); }
+    QString selectedBaudRate() const { return m_flasher->selectedBaudRate(); }
     bool kindPanelShown() const { return m_kindPanelShown; }
-    QString serverKey() const { return m_serverKey; }
-    QString serverKeyMasked() const { return QString(m_serverKey.size(), QChar(0x2022)); }
-    QString password() const { return m_password; }
-    QString server() const { return m_server; }
+    QString serverKey() const { return m_savedWork->serverKey(); }
+    QString serverKeyMasked() const { return m_savedWork->serverKeyMasked(); }
+    QString password() const { return m_savedWork->password(); }
+    QString server() const { return m_savedWork->server(); }
+    WorkFiles *files() const { return m_files; }
+    SavedWork *savedWork() const { return m_savedWork; }
+    UndoHistory *undoHistory() const { return m_undoHistory; }
     QString hash() const { return m_hash; }
 
     // --- screen state and saved data ----------------------------------------------------
-    Q_INVOKABLE void initState();
-    Q_INVOKABLE void dispose();
+    void initState();
+    void dispose();
     // The same start-up in two steps, as the main screen runs it: the saved work at once,
     // since the first frame shows it; the port list and the credential store once `window`
-    // has drawn that frame (or after half a second at most), so neither delays it.
+    // has drawn that frame (or after half a second at most), so neither delays it. `window`
+    // is the view's window; its frameSwapped signal tells of the frame.
     Q_INVOKABLE void initWork();
-    Q_INVOKABLE void initLinksAfterFirstFrame(QQuickWindow *window);
+    Q_INVOKABLE void initLinksAfterFirstFrame(QObject *window);
     // The port list and the credential store have been started.
     bool linksStarted() const { return m_linksStarted; }
 
@@ -156,16 +167,17 @@ public:
     Q_INVOKABLE void setEraseFlash(bool erase);
 
     // --- serial link, device protocol, flasher (configstate_serial.cpp, configstate_flasher.cpp)
+    // The work is done by the parts `link` and `flasher`; these forward to them.
     // The flasher's latest output line and its write progress (0 to 100, -1 = none).
-    Q_PROPERTY(QString flasherText READ flasherText NOTIFY changed)
-    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY changed)
+    Q_PROPERTY(QString flasherText READ flasherText NOTIFY flasherTextChanged)
+    Q_PROPERTY(int flasherProgress READ flasherProgress NOTIFY flasherProgressChanged)
     // A flasher is writing the board: stopping it now would leave the board unusable.
-    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY changed)
+    Q_PROPERTY(bool flasherRunning READ flasherRunning NOTIFY flasherRunningChanged)
     // The flasher writes the board or the device restarts after it: the port is not the
     // program's, and the port choice stays as the reconnect after the restart needs it.
-    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY changed)
-    // Start-up and clean-up of the device link (run by initState and dispose): observe the
-    // flasher text and list the ports; close the port.
+    Q_PROPERTY(bool flasherHasPort READ flasherHasPort NOTIFY flasherRunningChanged)
+    // Start-up and clean-up of the device link (run by initState and dispose): list the
+    // ports; close the port.
     void initSerial();
     void disposeSerial();
     // Re-reads the port list; an empty list offers one blank entry.
@@ -174,7 +186,7 @@ public:
     // reason, while the flasher has the port.
     Q_INVOKABLE void choosePort(const QString &name);
     // Connect: opens selectedPort and asks the device for its key three times, 1 s apart.
-    Q_INVOKABLE void connectPort();
+    void connectPort();
     // The user's Connect, Refresh or Upload without a link: opens the port again unless the
     // flasher has it, and then says why not. True when it connects.
     Q_INVOKABLE bool connectUnlessFlasherHasPort();
@@ -183,10 +195,10 @@ public:
     // The port of the last Connect is open (portOpen only picks the Connect button).
     bool linkOpen() const;
     // Writes one framed message to the open port; nothing happens without one.
-    Q_INVOKABLE void send(const QString &text);
+    void send(const QString &text);
     // One key request; refreshPressed (the Refresh button) first clears the MAC and id, or
     // connects again when the port is not held (released for the flasher, failed to open).
-    Q_INVOKABLE void refresh();
+    void refresh();
     Q_INVOKABLE void refreshPressed();
     // Every block the port receives comes here.
     void receiveChunk(const QByteArray &block);
@@ -201,8 +213,8 @@ public:
     // Ends every running flasher of this state now (the program is being interrupted);
     // flasherFinished follows once each has ended.
     void endFlashers();
-    // Observer of the flasher text: after the reset line, waits and reconnects.
-    void newdata();
+    // The flash-restart-reconnect of Upload Firmware.
+    FlashSequence *flashSequence() const { return m_flashSequence; }
     QString flasherText() const;
     int flasherProgress() const;
     bool flasherRunning() const;
@@ -216,7 +228,7 @@ public:
     Q_SIGNAL void flasherFinished(bool started);
     // (end serial)
 
-    // --- saved work and credentials (configstate_saved.cpp) ---------------------------
+    // --- saved work and credentials (the savedWork part; these forward to it) ---------
     // Restores the credentials and the saved work; run once by initState.
     void _loadPreferences();
     // The saved work alone (icon, names, item list).
@@ -224,10 +236,10 @@ public:
     // Writes the saved work under "dataseved"; a failed write leaves the previous record
     // and raises a notice.
     void saveincahe();
-    // Backup of the saved work (configstate_backup.cpp).
+    // Backup of the saved work (the files part).
     Q_INVOKABLE void _exportCache();
     Q_INVOKABLE void _importCache();
-    // Keys file with the server token, password and host (configstate_keys.cpp).
+    // Keys file with the server token, password and host (the files part).
     Q_INVOKABLE void _pickFilekeys();
     // The server token, password and host for this state's uploads, kept in memory only
     // (a station's passes take them from the one place they were loaded).
@@ -251,10 +263,11 @@ public:
     // (end items)
 
     // --- upload and registration (configstate_upload.cpp) -----------------------------
+    Upload *uploadRun() const { return m_upload; }
     // The Upload button: checks the list, generates, sends to the device, registers online.
     Q_INVOKABLE void upload();
     // Takes the loading overlay off the screen (the view follows loadingShown).
-    Q_INVOKABLE void closeLoadingOverlay();
+    void closeLoadingOverlay();
     // The user ended the wait (Cancel, Escape): the overlay goes and a notice names each
     // answer still to come. Flags stay, so a late answer still completes the upload, and
     // says so in a notice rather than in the completion dialog.
@@ -265,7 +278,7 @@ public:
     const nlohmann::ordered_json &fullwidget() const { return m_fullwidget; }
     // (end upload)
 
-    // --- files: configuration, widget, backup, keys (configstate_files.cpp) -----------
+    // --- files: configuration, widget, backup, keys (the files part; these forward to it)
     // The five file actions of the top bar; each opens its dialog and reports as notices.
     Q_INVOKABLE void saveZozFile();
     Q_INVOKABLE void _pickFile();
@@ -283,22 +296,21 @@ public:
     Q_INVOKABLE void recheckPorts();
     // "Connect new devices automatically": off by default, kept in the preference store.
     // Ports listed when it is switched on are not new.
-    bool autoConnectNewDevices() const { return m_autoConnect; }
+    bool autoConnectNewDevices() const { return m_deviceLink->autoConnectNewDevices(); }
     Q_INVOKABLE void setAutoConnectNewDevices(bool on);
     // (end main screen)
 
     // --- the production line beside the main screen (configstate_line.cpp) ------------
     // A batch of the production line runs with the current list: every operation that would
     // change the list refuses with a notice until the batch ends.
-    Q_PROPERTY(bool listLocked READ listLocked NOTIFY changed)
     bool listLocked() const { return m_listLocked; }
     void setListLocked(bool locked);
     // The production line takes the ports that appear: the main screen does not connect to
     // them on its own meanwhile (nor names each in a notice).
-    void setNewPortsTakenElsewhere(bool taken);
+    void setNewPortsTakenElsewhere(bool taken) { m_deviceLink->setNewPortsTakenElsewhere(taken); }
     // A flasher of the production line writes a board: closing the window asks first, as it
     // does for the main screen's own flasher.
-    Q_PROPERTY(bool lineFlashing READ lineFlashing NOTIFY changed)
+    Q_PROPERTY(bool lineFlashing READ lineFlashing NOTIFY lineFlashingChanged)
     bool lineFlashing() const { return m_lineFlashing; }
     void setLineFlashing(bool flashing);
     // The ports the main screen holds now: its open link, and the port its flasher writes
@@ -306,20 +318,37 @@ public:
     QStringList portsInUse() const;
     // What is known of a listed port's adapter ("" when nothing), and whether it is one that
     // boards carry.
-    QString portDescription(const QString &port) const;
-    bool portOnBoardAdapter(const QString &port) const;
+    QString portDescription(const QString &port) const { return m_deviceLink->portDescription(port); }
+    bool portOnBoardAdapter(const QString &port) const { return m_deviceLink->portOnBoardAdapter(port); }
     // (end production line)
 
-    // --- undo (configstate_undo.cpp) ----------------------------------------------------
-    int undoId() const { return m_undo ? m_undoId : 0; }
+    // --- undo (the undoHistory part; these forward to it) --------------------------------
+    int undoId() const { return m_undoHistory->undoId(); }
     // Brings back the list, the device details and the saved record the last destructive
     // action replaced; nothing happens once a later change has ended its undo.
     Q_INVOKABLE void undo();
     // (end undo)
 
 signals:
-    // The redraw: every operation that changes a shown field ends with it.
+    // The work on screen changed: the names, the icon, the item list as a whole, the hash or
+    // the online mode. Nothing else redraws on it.
     void changed();
+    // The fields of the parts, relayed for the properties that forward to them.
+    void linkIdentityChanged();
+    void linkPortsChanged();
+    void linkPortStateChanged();
+    void autoConnectChanged();
+    void flasherTextChanged();
+    void flasherProgressChanged();
+    // The flasher started or ended a run, or the device restarted after one.
+    void flasherRunningChanged();
+    void flasherOptionsChanged();
+    void loadingShownChanged();
+    void credentialsChanged();
+    // The screen's own fields.
+    void kindPanelShownChanged();
+    void linksStartedChanged();
+    void lineFlashingChanged();
     // The Device Name and Company Name fields take new text (load, import).
     void editorsChanged();
     // Completion dialog (green title), error dialog (red title), bottom notice.
@@ -350,131 +379,51 @@ private:
     PlatformServices m_services;
     AppSettings m_settings;
 
-    bool m_loadingShown = false;
     bool m_onlinemode = true;
-    QString m_ctype = QStringLiteral("ESP8266");
-    QString m_macaddress;
-    QString m_deviceid;
-    QString m_devicekey;
     QString m_name;
     QString m_companyname = QStringLiteral("RIR Ivara");
     QString m_nameEditor;
     QString m_companyEditor;
     ItemList m_data;
-    bool m_configDone = false;
-    bool m_serverRegistered = false;
-    bool m_deviceConnected = false;
-    QStringList m_availablePorts;
-    bool m_portOpen = false;
-    QString m_selectedPort;
-    QString m_portStatus;
     QString m_icon = QStringLiteral("5");
-    bool m_eraseFlash = false;
-    QString m_selectedBaudRate = QStringLiteral("115200");
     bool m_kindPanelShown = false;
-    QString m_serverKey;
-    QString m_password;
-    QString m_server;
     QString m_hash;
 
     // --- private members by area; each area adds its own below its marker -------------
     // production line: true (after the notice) when the list must not change now.
     bool refuseListChange();
     bool m_listLocked = false;
-    bool m_newPortsTakenElsewhere = false;
     bool m_lineFlashing = false;
     // serial:
-    void dropLink();
-    // The device went away while its port was open (cable pulled, adapter removed).
-    void linkLost(const QString &reason);
-    void sendKeyRequest();
-    void sendKeyRequests(int count);
-    void applyKeyReply(const KeyReply &reply);
-    void setFlasherProgress(int progress);
-    // Takes a fresh port list (as read, no value = unreadable) with the adapters' names.
-    void setAvailablePorts(const PortListing &listing);
-    // The port drop-down's entries for a listing's names.
-    static QStringList portsShown(const std::optional<QStringList> &names);
-    // The names of a readable listing that the last readable listing did not hold.
-    QStringList appearedPorts(const std::optional<QStringList> &names) const;
-    // Selects and connects the first of the ports that appeared on a board's adapter and no
-    // other program holds, unless a run or the user's open port has the link.
-    void connectNewPort(const QStringList &appeared);
-    // The same once it is known which of them another program holds (`held`).
-    void connectFirstNewPort(const QStringList &appeared, const QStringList &held);
-    // A run or the user's open port has the link: each new port is named in a notice (true).
-    bool leaveNewPortsAlone(const QStringList &appeared);
-    // What the link is busy with ("" = nothing): an upload waiting for its answers, a
-    // flasher run up to its reconnect, or the port the user has open.
-    QString linkBusyWith() const;
-    // Why a port that appeared is not connected on its own ("" = it may be): its adapter is
-    // no board's, or another program has it open (it is among `held`).
-    QString newPortRefusal(const QString &port, const QStringList &held) const;
-    // Looks for other programs holding new ports, off the window's thread; made when needed.
-    PortHolderScan *m_holderScan = nullptr;
-    // The port names of the last readable listing; a port not among them is new.
-    QStringList m_knownPorts;
-    bool m_portsListed = false;
-    bool m_autoConnect = false;
-    // The flasher reset the device and its reconnect is still to come.
-    bool m_flasherReconnectPending = false;
-    RxAssembler m_rx;
-    QHash<QString, QString> m_portDescriptions;
-    QHash<QString, UsbId> m_portUsbIds;
-    PortOpenError m_portOpenError = PortOpenError::none;
-    // The port opened by the last Connect (a child of this object), null before.
-    QPointer<SerialLink> m_link;
-    // The port m_link was opened on (the drop-down may have moved on since).
-    QString m_linkPort;
-    // Owns the timers of the second and third key request after Connect; deleting it
-    // cancels them.
-    QPointer<QObject> m_keyRequests;
-    std::function<void()> m_deviceCompletion;
-    QMetaObject::Connection m_messagesObserver;
-    int m_flasherProgress = -1;
-    int m_flasherRuns = 0;
-    // The port of the latest flasher run.
-    QString m_flasherPort;
-    // What ends each flasher run still going.
-    std::vector<ProcessLauncher::Ender> m_flasherEnders;
-    void flasherEnded(flasher::RunEnd end, const QString &workingDirectory);
-    // The flasher and the link: the flasher needs the port to itself.
-    // "ved.oza" is there to be started.
-    bool flasherFound() const;
-    // Closes the link so that the flasher can open the port; the status row says so.
-    void releasePortForFlasher();
+    // The parts of the device link and the flasher; children of this object.
+    DeviceLink *m_deviceLink = nullptr;
+    Flasher *m_flasher = nullptr;
+    FlashSequence *m_flashSequence = nullptr;
+    // Hears the parts: relays their notices and redraws, and follows the link's device.
+    void connectParts();
+    void connectFlasher();
     // The drawer's open port was given to the flasher and nothing has opened it since.
-    bool portReleasedForFlasher() const;
-    // Tells the user why the port cannot be taken now; false when the flasher does not have it.
-    bool tellFlasherHasPort();
-    // The flasher never ran: the released port is opened again, the device's identity kept.
-    void takeBackPortFromFlasher();
-    // The port as released: "" when the drawer's port was not open then.
-    QString m_releasedPort;
-    bool m_portReleased = false;
-    // saved:
-    // Stores the saved-work record; tells the user when the store cannot be written.
-    void storeSavedData(const QString &record);
-    // Puts a saved record's icon, names and item list (what a restart brings back) on screen.
+    bool portReleasedForFlasher() const { return m_deviceLink->portReleased(); }
+    // What keeps the link from connecting a new port ("" = nothing): an upload waiting for
+    // its answers, a flasher run up to its reconnect, a batch of the line.
+    QString linkBusyWith() const;
+    // The notice that says why the flasher has the port ("" when it has not).
+    QString flasherHasPortNotice() const;
+    // The reply named another chip: the risky pins are the chip's, and the user is told of
+    // items on pins the chip lacks.
+    void chipChanged(const QString &before);
+    // The link went away while an upload waited: its overlay goes.
+    void linkDisconnected();
+    std::function<void()> m_deviceCompletion;
+    // The parts, each given what it needs of the work (configstate_parts.cpp).
+    void makeParts();
+    // saved: the work as the record keeps it, and a restored record's icon, names and list.
+    SavedRecord savedRecord() const;
     void restoreWork(const SavedValues &values);
-    std::optional<QString> keepRecordAside(const QString &record);
-    void restoreCredentials();
-    void moveOldPreferenceCredential(const QString &preferenceKey, const QString &credentialKey);
-    void storeCredentials();
-    void credentialStoreUnavailable();
-    void importBackupFile(const QString &path);
-    void loadKeysFile(const QString &path);
-    // The credentials in the fields came from a keys file: a late start-up read must not
-    // replace them.
-    bool m_credentialsFromKeysFile = false;
-    bool m_credentialNoticeShown = false;
-    // The last save of the work failed: the user has been told and is told again only
-    // after a save got through.
-    bool m_saveFailing = false;
-    // screen: device name, company and icon are saved a moment after their last change.
-    void saveDetailsSoon();
-    void flushDetailsSave();
-    QTimer *m_detailsSave = nullptr;
+    // A stored record was put on screen: the editors take its names when it was whole.
+    void savedWorkLoaded(bool whole);
+    SavedWork *m_savedWork = nullptr;
+    // screen:
     bool m_linksStarted = false;
     // items:
     ConfigItem *itemAt(int index);
@@ -488,63 +437,27 @@ private:
     // redraws only the cards whose warnings differ.
     void refreshPinWarnings();
     // upload:
-    void deviceregister(const std::vector<std::string> &deviceConfig);
-    void deviceConfigDone();
-    // Records the uploaded device (its id, hash and key) in "data.json", when it has an id.
-    void recordUploadedDevice();
-    void registerOnServer();
-    void serverAnswered(int status, const QByteArray &body);
-    void serverFailed();
-    QUrl registrationUrl() const;
+    Upload *makeUpload();
+    void showUploadOutcome(const UploadOutcome &outcome);
     nlohmann::ordered_json m_fullwidget = nlohmann::ordered_json::object();
-    // The registration request of the current upload has not been answered yet.
-    bool m_requestPending = false;
-    // Writes completed devices to the registry, waiting for its lock off the event loop.
-    RegistryRecorder *registryRecorder();
-    RegistryRecorder *m_registryRecorder = nullptr;
-    SharedRegistryLink *m_sharedRegistry = nullptr;
-    // The exact texts of the current upload as the shared registry keeps them: the device
-    // configuration sent to the board and the compact widget description.
-    std::string m_sentConfig;
-    std::string m_sentWidget;
-    // The user stopped waiting for an answer of the current upload that may still come.
-    bool m_waitAbandoned = false;
-    // The second of the two answers came: shown, and the pair is cleared.
-    void uploadCompleted(const QString &text);
+    Upload *m_upload = nullptr;
     // files:
-    bool writeZozFile(const QString &path);
+    FileWork fileWork() const;
+    // The file variant of the description from the current items; it replaces fullwidget and
+    // hash (and writes "idc" into the items). False when the items cannot be described.
     bool makeFileWidget();
-    bool writeWidgetFile(const QString &path, const QString &name);
-    void loadZozFile(const QString &path);
-    void loadWidgetFile(const QString &path);
-    void saveBothInto(const QString &folder);
+    void takeWidget(const WidgetFile &file);
+    // An imported backup's work on screen; true when the connected board kept its own details.
+    bool takeBackup(const SavedValues &values);
+    WorkFiles *m_files = nullptr;
     // undo:
     // The state a destructive action is about to replace; a details save still waiting is
     // written first, so the record kept is the one that matches the screen.
     UndoPoint undoPoint();
-    // The action is done: Undo brings `point` back until the next change.
-    void offerUndo(UndoPoint point, const QString &text);
+    void restoreUndoPoint(UndoPoint point);
     // A change of the list or of the details ends the undo of the action before it.
     void endUndo();
     // A key reply that contradicts the device details Undo would bring back ends the undo.
     void endUndoUnlessSameDevice();
-    std::optional<UndoPoint> m_undo;
-    int m_undoId = 0;
-};
-
-// The view's ConfigState singleton: the instance the program or a test created and passed to
-// setInstance. The engine builds a default-constructible singleton type itself, so the type is
-// registered through this wrapper, whose create() the engine always uses.
-struct ConfigStateForeign
-{
-    Q_GADGET
-    QML_FOREIGN(ConfigState)
-    QML_NAMED_ELEMENT(ConfigState)
-    QML_SINGLETON
-
-public:
-    static ConfigState *create(QQmlEngine *engine, QJSEngine *js)
-    {
-        return ConfigState::create(engine, js);
-    }
+    UndoHistory *m_undoHistory = nullptr;
 };

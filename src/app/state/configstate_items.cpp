@@ -56,7 +56,7 @@ void ConfigState::callback(const QString &addRequestJson)
 {
     if (refuseListChange())
         return;
-    auto item = itemFromAddRequest(addRequestJson.toStdString(), m_ctype.toStdString());
+    auto item = itemFromAddRequest(addRequestJson.toStdString(), ctype().toStdString());
     if (!item)
         return;
     endUndo();
@@ -98,10 +98,10 @@ void ConfigState::removeItem(int index)
     if (!item)
         return;
     const QString removed = undotext::removed(QString::fromStdString(item->value(itemkey::name)), index + 1);
-    UndoPoint before = undoPoint();
+    UndoPoint before = m_undoHistory->point();
     changetimerremove(index);
     saveincahe();
-    offerUndo(std::move(before), removed);
+    m_undoHistory->offer(std::move(before), removed);
 }
 
 void ConfigState::setItemIcon(int index, const QString &icon)
@@ -170,7 +170,7 @@ void ConfigState::applySensorSettings(int index, const QString &name, const QStr
 
 void ConfigState::refreshPinWarnings()
 {
-    const std::vector<PinFinding> findings = analysePins(m_data, m_ctype.toStdString());
+    const std::vector<PinFinding> findings = analysePins(m_data, ctype().toStdString());
     // Each reason is made once and shared by every card it names: a pin that all items of
     // a long list use is one text, not one copy per card.
     QVariantList reasons;

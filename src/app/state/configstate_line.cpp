@@ -2,7 +2,6 @@
 // uses cannot change under it, and the ports the main screen holds are not the line's.
 #include "configstate.h"
 
-#include "boardadapters.h"
 #include "linetexts.h"
 
 void ConfigState::setListLocked(bool locked)
@@ -10,7 +9,6 @@ void ConfigState::setListLocked(bool locked)
     if (locked == m_listLocked)
         return;
     m_listLocked = locked;
-    emit changed();
 }
 
 bool ConfigState::refuseListChange()
@@ -21,37 +19,21 @@ bool ConfigState::refuseListChange()
     return true;
 }
 
-void ConfigState::setNewPortsTakenElsewhere(bool taken)
-{
-    m_newPortsTakenElsewhere = taken;
-}
-
 void ConfigState::setLineFlashing(bool flashing)
 {
     if (flashing == m_lineFlashing)
         return;
     m_lineFlashing = flashing;
-    emit changed();
+    emit lineFlashingChanged();
 }
 
 QStringList ConfigState::portsInUse() const
 {
     QStringList ports;
     if (linkOpen())
-        ports << m_linkPort;
+        ports << m_deviceLink->linkPort();
     // The flasher has the port the main screen gave it until the device has restarted.
-    if (flasherHasPort() && !m_flasherPort.isEmpty() && !ports.contains(m_flasherPort))
-        ports << m_flasherPort;
+    if (flasherHasPort() && !m_flasher->port().isEmpty() && !ports.contains(m_flasher->port()))
+        ports << m_flasher->port();
     return ports;
-}
-
-QString ConfigState::portDescription(const QString &port) const
-{
-    return m_portDescriptions.value(port);
-}
-
-bool ConfigState::portOnBoardAdapter(const QString &port) const
-{
-    const auto usbId = m_portUsbIds.constFind(port);
-    return usbId != m_portUsbIds.constEnd() && isBoardAdapter(*usbId);
 }

@@ -2,13 +2,6 @@
 #include "configstate.h"
 #include "undotexts.h"
 
-#include <QTimer>
-
-namespace {
-// Typing saves once the user pauses, not on every key.
-constexpr int detailsSaveDelayMs = 400;
-}
-
 void ConfigState::setOnlinemode(bool on)
 {
     if (on != m_onlinemode)
@@ -24,40 +17,18 @@ void ConfigState::clean()
     if (refuseListChange())
         return;
     const std::size_t removed = m_data.size();
-    std::optional<UndoPoint> before = removed ? std::optional(undoPoint()) : std::nullopt;
+    std::optional<UndoPoint> before = removed ? std::optional(m_undoHistory->point()) : std::nullopt;
     m_data.clear();
     itemsReplaced();
     emit changed();
     if (before)
-        offerUndo(std::move(*before), undotext::cleaned(removed));
+        m_undoHistory->offer(std::move(*before), undotext::cleaned(removed));
 }
 
 void ConfigState::toggleKindPanel()
 {
     m_kindPanelShown = !m_kindPanelShown;
-    emit changed();
-}
-
-// The device's name, company and icon are saved too (shortly after the last change): what
-// the user typed must be there after a restart even when no item changes first.
-void ConfigState::saveDetailsSoon()
-{
-    if (!m_detailsSave) {
-        m_detailsSave = new QTimer(this);
-        m_detailsSave->setSingleShot(true);
-        m_detailsSave->setInterval(detailsSaveDelayMs);
-        connect(m_detailsSave, &QTimer::timeout, this, &ConfigState::saveincahe);
-    }
-    m_detailsSave->start();
-}
-
-// A save still waiting is done now (the window is closing).
-void ConfigState::flushDetailsSave()
-{
-    if (m_detailsSave && m_detailsSave->isActive()) {
-        m_detailsSave->stop();
-        saveincahe();
-    }
+    emit kindPanelShownChanged();
 }
 
 void ConfigState::setNameText(const QString &text)
@@ -65,7 +36,7 @@ void ConfigState::setNameText(const QString &text)
     endUndo();
     m_nameEditor = text;
     m_name = text;
-    saveDetailsSoon();
+    m_savedWork->saveSoon();
 }
 
 void ConfigState::setCompanyText(const QString &text)
@@ -73,7 +44,7 @@ void ConfigState::setCompanyText(const QString &text)
     endUndo();
     m_companyEditor = text;
     m_companyname = text;
-    saveDetailsSoon();
+    m_savedWork->saveSoon();
 }
 
 void ConfigState::setIcon(const QString &icon)
@@ -81,19 +52,17 @@ void ConfigState::setIcon(const QString &icon)
     endUndo();
     m_icon = icon;
     emit changed();
-    saveDetailsSoon();
+    m_savedWork->saveSoon();
 }
 
 void ConfigState::setSelectedBaudRate(const QString &rate)
 {
-    if (rate != m_selectedBaudRate)
+    if (rate != selectedBaudRate())
         endUndo();
-    m_selectedBaudRate = rate;
-    emit changed();
+    m_flasher->setSelectedBaudRate(rate);
 }
 
 void ConfigState::setEraseFlash(bool erase)
 {
-    m_eraseFlash = erase;
-    emit changed();
+    m_flasher->setEraseFlash(erase);
 }

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
-#include <QtQml/qqmlregistration.h>
 
 // The notices at the bottom of the window: one at a time, each for `duration` milliseconds,
 // the others waiting in the order they were raised. The view shows `current` while `showing`.
@@ -12,7 +11,6 @@
 class NoticeQueue : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
 
     Q_PROPERTY(int duration READ duration WRITE setDuration NOTIFY durationChanged)
     Q_PROPERTY(QString current READ current NOTIFY queueChanged)

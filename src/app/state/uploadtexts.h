@@ -8,6 +8,18 @@ namespace uploadtext {
 inline const QString createWidgetFailed = QStringLiteral("Unknown Error When Create Widget!");
 inline const QString deviceNotConnected = QStringLiteral("Device Not Connected!");
 inline const QString registerFailed = QStringLiteral("Error Register Device On Server!");
+// The server refused the registration without words of its own.
+inline QString serverRefusedWithStatus(int status)
+{
+    return QStringLiteral("Server answered with status %1").arg(status);
+}
+// Never the default host in place of the one the user chose: nothing is sent.
+inline QString serverSettingUnusable(const QString &server)
+{
+    return QStringLiteral("The server setting \"%1\" is not a host name or address: "
+                          "load a keys file with a usable \"server\"")
+        .arg(server);
+}
 // Online, the device answered first and the server second.
 inline const QString uploadingDone = QStringLiteral("Uploading Done!");
 // Online, the server answered first and the device second.

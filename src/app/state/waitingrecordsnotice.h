@@ -1,6 +1,5 @@
 #pragma once
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 // Tells the user, in one notice, that devices wait in the outbox for the shared registry and
 // how many: when the window starts with some waiting and each time more come to wait, but not
@@ -8,7 +7,6 @@
 class WaitingRecordsNotice : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
 
 public:
     explicit WaitingRecordsNotice(QObject *parent = nullptr);

@@ -1,13 +1,15 @@
-// One board's pass: each step is the single-device flow's own (the flasher's arguments, the
-// restart wait, Connect's key requests, the upload, the registry), run on a state of its own.
+// One board's pass: each step is the single-device flow's own part (the flasher and its
+// restart-reconnect sequence, Connect's key requests, the upload, the registry), run on parts
+// of its own.
 #include "boardpass.h"
 
-#include "commands.h"
-#include "configstate.h"
-#include "flasheroutput.h"
+#include "devicelink.h"
+#include "flasher.h"
+#include "flashsequence.h"
+#include "upload.h"
+#include "uploadreport.h"
 #include "uploadtexts.h"
 
-#include <QDir>
 #include <QTimer>
 
 #include <cmath>
@@ -32,7 +34,11 @@ BoardPass::BoardPass(const QString &port, PlatformServices services, QObject *pa
 {
 }
 
-BoardPass::~BoardPass() = default;
+// The parts go with the pass: what they tell while they end is no longer heard.
+BoardPass::~BoardPass()
+{
+    stopHearingParts();
+}
 
 bool BoardPass::running() const
 {
@@ -41,17 +47,17 @@ bool BoardPass::running() const
 
 QString BoardPass::deviceid() const
 {
-    return m_state ? m_state->deviceid() : QString();
+    return m_link ? m_link->deviceid() : QString();
 }
 
 QString BoardPass::macaddress() const
 {
-    return m_state ? m_state->macaddress() : QString();
+    return m_link ? m_link->macaddress() : QString();
 }
 
 QString BoardPass::devicekey() const
 {
-    return m_state ? m_state->devicekey() : QString();
+    return m_link ? m_link->devicekey() : QString();
 }
 
 BoardPass::Stage BoardPass::stageReached() const
@@ -103,18 +109,8 @@ bool BoardPass::start(const StationWork &work)
         return false;
     ++m_run;
     m_work = work;
-    if (m_state) {
-        // Its answers may still be on their way: they go with it, unheard.
-        disconnect(m_state.get(), nullptr, this, nullptr);
-        m_state->closePort();
-        m_state.release()->deleteLater();
-    }
-    m_state = std::make_unique<ConfigState>(m_services);
-    m_state->replaceItems(work.items);
-    m_state->setNameText(work.name);
-    m_state->setIcon(work.icon);
-    m_state->setOnlinemode(work.online);
-    m_state->useCredentials(work.serverKey, work.password, work.server);
+    dropParts();
+    makeParts();
     m_now = {};
     setDuplicateOf(QString());
     emit identityChanged();
@@ -129,14 +125,81 @@ bool BoardPass::start(const StationWork &work)
     return true;
 }
 
+// The installation's settings as they are now: where the flasher is, how long the device
+// restarts, where data.json and the shared registry are.
+void BoardPass::makeParts()
+{
+    const AppSettings settings = AppSettings::load(m_services.preferences);
+    m_parts = new QObject(this);
+    m_link = new DeviceLink(m_services, settings, m_parts);
+    m_flasher = new Flasher(m_services, settings, Flasher::Output::own, m_parts);
+    m_sequence = new FlashSequence(*m_link, *m_flasher, settings, m_parts);
+    DeviceLink *link = m_link;
+    m_upload = new Upload(m_services, settings, [link](const QString &text) { link->send(text); }, m_parts);
+
+    connect(m_flasher, &Flasher::lineWritten, this, &BoardPass::flasherLineTaken);
+    connect(m_flasher, &Flasher::progressChanged, this, &BoardPass::flasherProgressTaken);
+    connect(m_flasher, &Flasher::deviceReset, this, &BoardPass::deviceReset);
+    connect(m_sequence, &FlashSequence::ended, this, &BoardPass::flashEnded);
+    // The sequence reconnects on its own: the pass identifies from then on.
+    connect(m_link, &DeviceLink::connecting, this, [this] {
+        if (!m_now.ended)
+            setStage(Stage::identifying);
+    });
+    connect(m_link, &DeviceLink::keyReplyTaken, this, &BoardPass::keyAnswered);
+    connect(m_link, &DeviceLink::linkClosed, this, &BoardPass::linkLost);
+    // What the link tells once the upload runs concerns it (the port in use, the device gone).
+    connect(m_link, &DeviceLink::notice, this, [this](const QString &text) {
+        if (m_now.uploadStarted)
+            emit notice(text);
+    });
+    // An answer of an upload to the device on an earlier link cannot complete this one.
+    connect(m_link, &DeviceLink::connecting, m_upload, &Upload::forgetAnswers);
+    connect(m_link, &DeviceLink::configDoneReceived, m_upload, &Upload::deviceConfigDone);
+
+    connect(m_upload, &Upload::finished, this, &BoardPass::uploadEnded);
+    connect(m_upload, &Upload::answersChanged, this, &BoardPass::answersChanged);
+    connect(m_upload, &Upload::sending, this, [this](const QString &hash) { m_now.hash = hash; });
+    uploadreport::forwardNotices(*m_upload, this, [this](const QString &text) { emit notice(text); });
+    connect(m_upload, &Upload::sharedRegistryUnreachable, this, &BoardPass::sharedRegistryUnreachable);
+    connect(m_upload, &Upload::sharedRegistryRefused, this, &BoardPass::sharedRegistryRefused);
+    connect(m_upload, &Upload::sharedRegistryIdle, this, &BoardPass::sharedRegistryIdle);
+    connect(m_upload, &Upload::deviceRecorded, this, [this] { m_now.recorded = true; });
+    connect(m_upload, &Upload::deviceNotRecorded, this,
+            [this](Upload::NotRecorded why, const QString &, const QString &error) {
+                m_now.recordError = uploadreport::notRecordedReason(why, error);
+            });
+}
+
+// The previous start's parts: their answers may still be on their way, and go with them
+// unheard.
+void BoardPass::dropParts()
+{
+    if (!m_parts)
+        return;
+    stopHearingParts();
+    m_link->closePort();
+    m_parts->deleteLater();
+    m_parts = nullptr;
+}
+
+void BoardPass::stopHearingParts()
+{
+    if (!m_parts)
+        return;
+    for (QObject *part : m_parts->children())
+        disconnect(part, nullptr, this, nullptr);
+}
+
 void BoardPass::stop()
 {
     if (!running() || m_now.ended)
         return;
     m_now.stopAsked = true;
-    // Killing the flasher mid-write would leave the board without firmware: the pass ends
-    // when the flasher has.
-    if (!m_now.flasherRunning)
+    // Killing the flasher mid-write would leave the board without firmware: the sequence
+    // ends, and the pass with it, when the flasher has.
+    m_sequence->stop();
+    if (!m_flasher->flasherRunning())
         fail(stoppedText);
 }
 
@@ -145,8 +208,8 @@ void BoardPass::interrupt()
     if (!running() || m_now.ended)
         return;
     stop();
-    if (m_now.flasherRunning && m_endFlasher)
-        m_endFlasher();
+    if (m_flasher->flasherRunning())
+        m_flasher->endFlashers();
 }
 
 void BoardPass::setStage(Stage stage)
@@ -157,172 +220,162 @@ void BoardPass::setStage(Stage stage)
     emit stageChanged();
 }
 
+// The flasher's run, the restart wait and the reconnect are the sequence's; the device has
+// a while to answer on the port opened again.
 void BoardPass::runFlasher()
 {
     m_progress = 0;
     emit progressChanged();
     setStage(Stage::flashing);
-    m_now.flasherRunning = true;
-    const int run = m_run;
-    m_endFlasher = flasher::runCommand(
-        m_services.processes, flasher::commandArguments(m_port, m_work.erase, m_work.baudRate), QDir::currentPath(),
-        m_state->settings(), this,
-        [this, run](const QString &line) {
-            if (run == m_run)
-                flasherLineTaken(line);
-        },
-        [this, run](flasher::RunEnd end) {
-            if (run == m_run)
-                flasherEnded(static_cast<int>(end));
-        });
+    FlashOptions options;
+    options.afterFlasherEnded = true;
+    options.keyAnswerWaitMs = keyAnswerWaitMs;
+    m_sequence->start(m_port, m_work.erase, m_work.baudRate, options);
 }
 
 void BoardPass::flasherLineTaken(const QString &line)
 {
-    m_now.lastFlasherLine = line;
     emit flasherLine(line);
-    if (m_now.ended)
+}
+
+void BoardPass::flasherProgressTaken()
+{
+    const int progress = m_flasher->flasherProgress();
+    if (m_now.ended || m_stage != Stage::flashing || progress < 0 || progress == m_progress)
         return;
-    if (line == flasher::resetLine && !m_now.resetSeen) {
-        m_now.resetSeen = true;
-        if (m_progress != 100) {
-            m_progress = 100;
-            emit progressChanged();
-        }
-        setStage(Stage::restarting);
-        // The device restarts into its firmware; it is given time before it is asked.
-        const int run = m_run;
-        QTimer::singleShot(m_state->settings().flasherResetWaitMs, this, [this, run] {
-            if (run != m_run)
-                return;
-            m_now.restartWaited = true;
-            afterRestart();
-        });
-    } else if (const std::optional<int> progress = flasherProgress(line.toStdString());
-               progress && m_stage == Stage::flashing && *progress != m_progress) {
-        m_progress = *progress;
+    m_progress = progress;
+    emit progressChanged();
+}
+
+void BoardPass::deviceReset()
+{
+    if (m_now.ended || m_now.resetSeen)
+        return;
+    m_now.resetSeen = true;
+    if (m_progress != 100) {
+        m_progress = 100;
         emit progressChanged();
     }
+    setStage(Stage::restarting);
 }
 
-void BoardPass::flasherEnded(int endValue)
+void BoardPass::flashEnded(const FlashOutcome &outcome)
 {
-    const auto end = static_cast<flasher::RunEnd>(endValue);
-    m_now.flasherRunning = false;
-    m_endFlasher = {};
     if (m_now.ended)
         return;
-    if (m_now.stopAsked) {
-        const bool cutOff = end == flasher::RunEnd::stopped && !m_now.resetSeen;
-        return fail(cutOff ? stoppedText + QStringLiteral(": ") + flasher::stoppedMessage : stoppedText);
+    using FlashStage = FlashOutcome::Stage;
+    switch (outcome.stage) {
+    case FlashStage::identified:
+        return;  // the key reply itself goes on with the pass
+    case FlashStage::stopped:
+        if (m_now.stopAsked) {
+            const bool cutOff = outcome.flasherEnd == flasher::RunEnd::stopped && !m_now.resetSeen;
+            return fail(cutOff ? stoppedText + QStringLiteral(": ") + flasher::stoppedMessage : stoppedText);
+        }
+        break;
+    case FlashStage::portNotOpened:
+        m_now.openError = outcome.openError;
+        return fail(outcome.reason);
+    case FlashStage::noKeyAnswer:
+        return fail(outcome.reason.isEmpty() ? uploadtext::deviceNotConnected : portGoneText(outcome.reason));
+    case FlashStage::flasherMissing:
+    case FlashStage::flasherFailed:
+    case FlashStage::notRestarted:
+        break;
     }
-    if (end == flasher::RunEnd::notFound || end == flasher::RunEnd::notStarted || !m_now.resetSeen) {
-        const QString message =
-            flasher::endMessage(end, QDir::currentPath(), m_state->settings(), m_now.lastFlasherLine);
-        return fail(message.isEmpty() ? noRestartText : message);
-    }
-    afterRestart();
+    fail(outcome.reason.isEmpty() ? noRestartText : outcome.reason);
 }
 
-// The port is the flasher's until it has ended, and the device's firmware needs the restart
-// wait: both must be over.
-void BoardPass::afterRestart()
-{
-    if (m_now.ended || m_now.flasherRunning || !m_now.restartWaited)
-        return;
-    if (m_now.stopAsked)
-        return fail(stoppedText);
-    identify();
-}
-
+// Without flashing, the pass connects as Connect does.
 void BoardPass::identify()
 {
     setStage(Stage::identifying);
-    ConfigState &state = *m_state;
-    state.choosePort(m_port);
-    state.connectPort();
-    if (state.portStatus() != QStringLiteral("Connected to ") + state.selectedPort()) {
-        m_now.openError = state.portOpenError();
-        return fail(state.portStatus());
+    m_link->connectTo(m_port);
+    if (!m_link->linkOpen()) {
+        m_now.openError = m_link->portOpenError();
+        return fail(m_link->portStatus());
     }
     const int run = m_run;
-    // A board pulled before it confirmed fails its pass now, not at the time-out.
-    connect(&state, &ConfigState::linkClosed, this, [this, run](const QString &reason) {
-        if (run == m_run && !m_now.ended && !m_state->configDone())
-            fail(portGoneText(reason));
-    });
-    connect(&state, &ConfigState::keyReplyTaken, this, [this, run] {
-        if (run != m_run)
-            return;
-        emit identityChanged();
-        if (m_now.identified || m_now.ended)
-            return;
-        m_now.identified = true;
-        emit identified();
-        if (!m_work.upload)
-            return finish(true, flasher::readyText);
-        beginUpload();
-    });
     QTimer::singleShot(keyAnswerWaitMs, this, [this, run] {
         if (run == m_run && !m_now.identified)
             fail(uploadtext::deviceNotConnected);
     });
 }
 
+void BoardPass::keyAnswered()
+{
+    emit identityChanged();
+    if (m_now.identified || m_now.ended)
+        return;
+    m_now.identified = true;
+    emit identified();
+    if (!m_work.upload)
+        return finish(true, flasher::readyText);
+    beginUpload();
+}
+
+// A board pulled before it confirmed fails its pass now, not at the time-out; one pulled
+// after it confirmed leaves the server's answer without its device.
+void BoardPass::linkLost(const QString &reason)
+{
+    if (m_now.ended)
+        return;
+    if (!m_upload->configDone())
+        return fail(portGoneText(reason));
+    if (m_upload->loadingShown())
+        uploadFailed(uploadtext::deviceNotConnected);
+}
+
 void BoardPass::beginUpload()
 {
     m_now.uploadStarted = true;
     setStage(Stage::uploading);
-    ConfigState &state = *m_state;
-    const int run = m_run;
-    connect(&state, &ConfigState::completionDialog, this, [this, run](const QString &text) {
-        if (run == m_run)
-            finish(true, text);
-    });
-    // After a refusal or failed registration the device's own answer is still awaited, so
-    // that it is recorded in data.json as the program records it.
-    connect(&state, &ConfigState::errorDialog, this, [this, run](const QString &text) {
-        if (run != m_run || m_now.ended)
-            return;
-        m_now.errorText = text;
-        // Once the configuration went out, an error is the server's.
-        if (!m_state->hash().isEmpty() && m_work.online)
-            setStage(Stage::registering);
-        if (m_state->hash().isEmpty() || m_state->configDone())
-            finish(false, text);
-    });
-    connect(&state, &ConfigState::changed, this, [this, run] {
-        if (run != m_run || m_now.ended)
-            return;
-        // The device confirmed; online, the server's answer is what remains.
-        if (m_state->configDone() && m_work.online && m_stage == Stage::uploading)
-            setStage(Stage::registering);
-        if (!m_now.errorText.isEmpty() && m_state->configDone())
-            finish(false, m_now.errorText);
-    });
-    connect(&state, &ConfigState::notice, this, [this, run](const QString &text) {
-        if (run == m_run)
-            emit notice(text);
-    });
-    connect(&state, &ConfigState::sharedRegistryUnreachable, this, &BoardPass::sharedRegistryUnreachable);
-    connect(&state, &ConfigState::sharedRegistryRefused, this, &BoardPass::sharedRegistryRefused);
-    connect(&state, &ConfigState::sharedRegistryIdle, this, &BoardPass::sharedRegistryIdle);
-    connect(&state, &ConfigState::deviceRecorded, this, [this, run] {
-        if (run == m_run)
-            m_now.recorded = true;
-    });
-    connect(&state, &ConfigState::deviceNotRecorded, this, [this, run](const QString &error) {
-        if (run == m_run)
-            m_now.recordError = error;
-    });
-    state.upload();
+    m_upload->start({m_work.items, m_link->ctype(), m_link->deviceid(), m_link->devicekey(),
+                     m_link->deviceConnected() && m_link->linkOpen(), m_work.online, m_work.serverKey,
+                     m_work.password, m_work.server, m_work.name, m_work.icon});
     const int seconds = static_cast<int>(std::ceil(m_work.timeoutSeconds + 2));
+    const int run = m_run;
     QTimer::singleShot(seconds * 1000, this, [this, run, seconds] {
         if (run != m_run || m_now.ended)
             return;
         m_now.timedOut = m_now.errorText.isEmpty();
         finish(false, m_now.timedOut ? noConfigDoneText(seconds) : m_now.errorText);
     });
+}
+
+void BoardPass::uploadEnded(const UploadOutcome &outcome)
+{
+    if (outcome.result == UploadOutcome::Result::serverSettingUnusable)
+        emit notice(uploadtext::serverSettingUnusable(outcome.reason));
+    if (outcome.completed())
+        finish(true, uploadreport::completionText(outcome));
+    else
+        uploadFailed(uploadreport::errorText(outcome));
+}
+
+// After a refusal or failed registration the device's own answer is still awaited, so that
+// it is recorded in data.json as the program records it.
+void BoardPass::uploadFailed(const QString &text)
+{
+    if (m_now.ended)
+        return;
+    m_now.errorText = text;
+    // Once the configuration went out, an error is the server's.
+    if (!m_now.hash.isEmpty() && m_work.online)
+        setStage(Stage::registering);
+    if (m_now.hash.isEmpty() || m_upload->configDone())
+        finish(false, text);
+}
+
+void BoardPass::answersChanged()
+{
+    if (m_now.ended)
+        return;
+    // The device confirmed; online, the server's answer is what remains.
+    if (m_upload->configDone() && m_work.online && m_stage == Stage::uploading)
+        setStage(Stage::registering);
+    if (!m_now.errorText.isEmpty() && m_upload->configDone())
+        finish(false, m_now.errorText);
 }
 
 QString BoardPass::noConfigDoneText(int seconds)
@@ -337,7 +390,7 @@ void BoardPass::fail(const QString &reason)
 }
 
 // The result is fixed at once; the pass ends once the signal that gave it has run its course
-// (the registry is written after some completion dialogs) and a device waiting for another
+// (the registry is written after some completions) and a device waiting for another
 // program's lock on data.json is recorded or given up.
 void BoardPass::finish(bool completed, const QString &result)
 {
@@ -357,24 +410,24 @@ void BoardPass::finish(bool completed, const QString &result)
 
 bool BoardPass::sharedRegistryDelivering() const
 {
-    return m_state && m_state->sharedRegistryDelivering();
+    return m_upload && m_upload->sharedRegistryDelivering();
 }
 
 // Waits for data.json and for the shared registry's record to be kept in the outbox, never
 // for the server: the record goes on its way while the next pass runs.
 void BoardPass::settle()
 {
-    if (m_state->recordingPending()) {
+    if (m_upload->recordingPending()) {
         auto *once = new QObject(this);
         const int run = m_run;
-        connect(m_state.get(), &ConfigState::recordingSettled, once, [this, once, run] {
+        connect(m_upload, &Upload::recordingSettled, once, [this, once, run] {
             delete once; // and with it this connection
             if (run == m_run)
                 settle();
         });
         return;
     }
-    m_state->closePort();
+    m_link->closePort();
     setStage(m_now.completed ? Stage::done : Stage::failed);
     emit finished();
 }

@@ -1,41 +1,28 @@
 #pragma once
 #include "platformservices.h"
-#include "processlauncher.h"
 #include "serialport.h"
 #include "stationwork.h"
 
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
-#include <memory>
 #include <optional>
 
-class ConfigState;
-class QTimer;
+class DeviceLink;
+class Flasher;
+class FlashSequence;
+class Upload;
+struct FlashOutcome;
+struct UploadOutcome;
 
 // One board's pass on one port: flash (when asked), wait for the restart, reconnect,
-// identify, upload, register (online) and record in data.json, as the single-device flow
-// does each step. The pass has its own ConfigState, so the main screen's state and the
-// other passes are never touched; a failure ends this pass only.
+// identify, upload, register (online) and record in data.json, with the parts the
+// single-device flow runs each step with. Each start has parts of its own (link, flasher,
+// upload), so the main screen's and the other passes' are never touched; a failure ends
+// this pass only.
 class BoardPass : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("a pass belongs to its StationBatch")
-    Q_PROPERTY(QString port READ port CONSTANT)
-    Q_PROPERTY(Stage stage READ stage NOTIFY stageChanged)
-    Q_PROPERTY(QString stageName READ stageName NOTIFY stageChanged)
-    Q_PROPERTY(bool running READ running NOTIFY stageChanged)
-    Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
-    Q_PROPERTY(QString deviceid READ deviceid NOTIFY identityChanged)
-    Q_PROPERTY(QString macaddress READ macaddress NOTIFY identityChanged)
-    Q_PROPERTY(QString devicekey READ devicekey NOTIFY identityChanged)
-    Q_PROPERTY(QString result READ result NOTIFY stageChanged)
-    Q_PROPERTY(Stage failedStage READ failedStage NOTIFY stageChanged)
-    Q_PROPERTY(QString failedStageName READ failedStageName NOTIFY stageChanged)
-    Q_PROPERTY(bool duplicate READ duplicate NOTIFY duplicateChanged)
-    Q_PROPERTY(QString duplicateOf READ duplicateOf NOTIFY duplicateChanged)
 
 public:
     enum class Stage { idle, flashing, restarting, identifying, uploading, registering, done, failed };
@@ -112,22 +99,36 @@ signals:
     void finished();
 
 private:
+    void makeParts();
+    void dropParts();
+    void stopHearingParts();
     void setStage(Stage stage);
     void runFlasher();
     void flasherLineTaken(const QString &line);
-    void flasherEnded(int end);
-    void afterRestart();
+    void flasherProgressTaken();
+    void deviceReset();
+    void flashEnded(const FlashOutcome &outcome);
     void identify();
+    void keyAnswered();
+    void linkLost(const QString &reason);
     void beginUpload();
+    void uploadEnded(const UploadOutcome &outcome);
+    void uploadFailed(const QString &text);
+    void answersChanged();
     void fail(const QString &reason);
     void finish(bool completed, const QString &result);
     void settle();
-    void endRun();
 
     QString m_port;
     PlatformServices m_services;
     StationWork m_work;
-    std::unique_ptr<ConfigState> m_state;
+    // The parts of the current start, children of m_parts: a new start drops them, and with
+    // them the answers still on their way.
+    QObject *m_parts = nullptr;
+    DeviceLink *m_link = nullptr;
+    Flasher *m_flasher = nullptr;
+    FlashSequence *m_sequence = nullptr;
+    Upload *m_upload = nullptr;
     Stage m_stage = Stage::idle;
     int m_progress = -1;
     QString m_duplicateOf;
@@ -139,10 +140,8 @@ private:
         bool recorded = false;
         std::optional<QString> recordError;
         QString errorText;        // a refusal seen while the device's answer is awaited
-        QString lastFlasherLine;
-        bool flasherRunning = false;
+        QString hash;             // of the configuration sent ("" before one went out)
         bool resetSeen = false;
-        bool restartWaited = false;
         bool stopAsked = false;
         bool identified = false;
         bool uploadStarted = false;
@@ -151,6 +150,5 @@ private:
         bool ended = false;       // the result is fixed
     };
     RunState m_now;
-    ProcessLauncher::Ender m_endFlasher;  // while the flasher runs
-    int m_run = 0;                // each start's number: late events of an earlier run are dropped
+    int m_run = 0;                // each start's number: late timers of an earlier run are dropped
 };

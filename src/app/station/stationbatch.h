@@ -8,7 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -18,13 +17,6 @@
 class StationBatch : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("made by the program")
-    Q_PROPERTY(int doneCount READ doneCount NOTIFY countersChanged)
-    Q_PROPERTY(int failedCount READ failedCount NOTIFY countersChanged)
-    Q_PROPERTY(double boardsPerHour READ boardsPerHour NOTIFY countersChanged)
-    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
-    Q_PROPERTY(QList<BoardPass *> passes READ passes NOTIFY passesChanged)
 
 public:
     explicit StationBatch(PlatformServices services, QObject *parent = nullptr);
@@ -46,15 +38,15 @@ public:
     QList<BoardPass *> passes() const { return m_passes; }
 
     // Starts every pass that does not run.
-    Q_INVOKABLE void startAll();
+    void startAll();
     // Starts (or retries) the pass of one port.
-    Q_INVOKABLE bool startOne(const QString &port);
+    bool startOne(const QString &port);
     // Stops every running pass (a running flasher is waited for).
-    Q_INVOKABLE void stop();
+    void stop();
     // Stops every running pass and ends their flashers (the program is being interrupted).
     void interrupt();
     // A new batch: counters, rate and the ids met start again.
-    Q_INVOKABLE void resetCounters();
+    void resetCounters();
 
     bool running() const;
     int doneCount() const { return m_done; }

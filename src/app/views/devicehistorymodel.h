@@ -28,8 +28,6 @@ class DeviceHistoryModel : public QAbstractListModel
     // The line above the list: why it is empty, or how many of how many devices it shows.
     Q_PROPERTY(QString status READ status NOTIFY rowsChanged)
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
-    // Every device the file holds, whatever the search.
-    Q_PROPERTY(int total READ total NOTIFY rowsChanged)
     // The rows come from the shared registry, each with the station that recorded it.
     Q_PROPERTY(bool shared READ shared NOTIFY rowsChanged)
 
@@ -65,6 +63,7 @@ public:
     bool loading() const { return m_loading; }
     QString status() const;
     int count() const { return static_cast<int>(m_shown.size()); }
+    // Every device the file holds, whatever the search.
     int total() const { return static_cast<int>(m_devices.size()); }
     bool shared() const { return m_source != nullptr; }
 

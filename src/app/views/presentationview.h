@@ -13,11 +13,9 @@ class PresentationView : public QObject
     QML_ELEMENT
     QML_SINGLETON
 
-    Q_PROPERTY(QStringList analogModeOptions READ analogModeOptions CONSTANT)
     // The mode options as the picker's menu lists them.
     Q_PROPERTY(QStringList analogModeMenu READ analogModeMenu CONSTANT)
     Q_PROPERTY(QStringList valueTypeOptions READ valueTypeOptions CONSTANT)
-    Q_PROPERTY(int unitLength READ unitLength CONSTANT)
 
 public:
     using QObject::QObject;
@@ -28,7 +26,7 @@ public:
     static int unitLength() { return 3; }
 
     Q_INVOKABLE QString selectorsxShown(const QString &value) const;
-    Q_INVOKABLE QString selectorsxOption(const QString &option) const;
+    QString selectorsxOption(const QString &option) const;
     Q_INVOKABLE QString selectorsxPassed(const QString &chosen) const;
     Q_INVOKABLE QString selectorsxxxShown(const QString &value) const;
     Q_INVOKABLE QString selectorsxxxPassed(const QString &chosen) const;

@@ -74,7 +74,10 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
         m_work.erase = m_state->eraseFlash();
         m_work.baudRate = m_state->selectedBaudRate();
         m_work.online = m_state->onlinemode();
-        connect(m_state, &ConfigState::changed, this, &ProductionLineModel::followPorts);
+        // The tiles follow the main screen's port list, and what its link and flasher hold.
+        for (const auto signal : {&ConfigState::linkPortsChanged, &ConfigState::linkPortStateChanged,
+                                  &ConfigState::linkIdentityChanged, &ConfigState::flasherRunningChanged})
+            connect(m_state, signal, this, &ProductionLineModel::followPorts);
     }
     connect(m_batch.get(), &StationBatch::countersChanged, this, &ProductionLineModel::countersChanged);
     connect(m_batch.get(), &StationBatch::runningChanged, this, &ProductionLineModel::runningMaybeChanged);
@@ -160,8 +163,8 @@ bool ProductionLineModel::mainScreenHas(const QString &port) const
     return m_mainScreenPorts.contains(port);
 }
 
-// The tiles follow the main screen's port list; every redraw of the main screen comes here,
-// so only a change of the ports or of what the main screen holds touches the tiles.
+// The tiles follow the main screen's port list; every change of its ports, link or flasher
+// comes here, so only a change of the ports or of what the main screen holds touches the tiles.
 void ProductionLineModel::followPorts()
 {
     if (!m_state)

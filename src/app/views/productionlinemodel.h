@@ -114,7 +114,7 @@ public:
     Q_INVOKABLE void stop();
 
     // The row of a port's tile, -1 when it has none.
-    Q_INVOKABLE int rowOf(const QString &port) const;
+    int rowOf(const QString &port) const;
     // A tile's value by role name ("stageText", "deviceId", …), for tests.
     Q_INVOKABLE QVariant valueAt(int row, const QString &role) const;
 

@@ -1,13 +1,13 @@
 // Backup of the saved work: the stored record copied to a file as it stands, and back.
-#include "configstate.h"
+#include "workfiles.h"
 
 #include "atomicfile.h"
 #include "filedialogs.h"
 #include "filenames.h"
-#include "preferencekeys.h"
-#include "preferencestore.h"
 #include "saveddata.h"
+#include "savedwork.h"
 #include "smallfile.h"
+#include "undohistory.h"
 
 #include <QPointer>
 
@@ -26,19 +26,18 @@ const QString backupExtension = QStringLiteral(".json");
 } // namespace
 
 // Exports what the store holds, the work as last saved, not the changes made since.
-void ConfigState::_exportCache()
+void WorkFiles::exportBackup()
 {
-    const QString stored = m_services.preferences
-            ? m_services.preferences->value(preferencekeys::dataseved).value_or(QString())
-            : QString();
+    const QString stored = m_savedWork->storedRecord().value_or(QString());
     if (stored.isEmpty()) {
         emit notice(nothingToExportNotice);
         return;
     }
     if (!m_services.fileDialogs)
         return;
-    const QString baseName = m_name.isEmpty() ? unnamedBackup : QString::fromStdString(safeFileNamePart(m_name.toStdString()));
-    QPointer<ConfigState> self(this);
+    const QString name = m_hooks.work().name;
+    const QString baseName = name.isEmpty() ? unnamedBackup : QString::fromStdString(safeFileNamePart(name.toStdString()));
+    QPointer<WorkFiles> self(this);
     m_services.fileDialogs->saveFile(baseName + backupSuffix, [self, stored](const QString &path) {
         if (!self || path.isEmpty())
             return;
@@ -50,22 +49,16 @@ void ConfigState::_exportCache()
     });
 }
 
-void ConfigState::_importCache()
+void WorkFiles::importBackup()
 {
-    if (!m_services.fileDialogs)
-        return;
-    QPointer<ConfigState> self(this);
-    m_services.fileDialogs->openFile(backupExtension, [self](const QString &path) {
-        if (self && !path.isEmpty())
-            self->importBackupFile(path);
-    });
+    pickFileToRead(backupExtension, &WorkFiles::importBackupFile);
 }
 
 // The whole file is checked before anything is stored: a bad file leaves the saved work
 // and every field as they were.
-void ConfigState::importBackupFile(const QString &path)
+void WorkFiles::importBackupFile(const QString &path)
 {
-    if (refuseListChange())
+    if (m_hooks.refused())
         return;
     QString readError;
     const auto bytes = readSmallFile(path, &readError);
@@ -78,34 +71,9 @@ void ConfigState::importBackupFile(const QString &path)
         emit notice(invalidBackupNotice + QString::fromStdString(check.error));
         return;
     }
-    UndoPoint before = undoPoint();
+    UndoPoint before = m_undoHistory->point();
     // Stored exactly as the file has it: the next export gives the same file back.
-    storeSavedData(QString::fromUtf8(*bytes));
-
-    const SavedValues &v = *check.values;
-    const auto restoreText = [](const std::optional<std::string> &value, QString &field) {
-        if (value)
-            field = QString::fromStdString(*value);
-    };
-    restoreWork(v);
-    // A backup also brings back the device it was made with, unless a board answered on the
-    // open link: the screen shows that board, and an upload records it under its own identity.
-    const bool boardKept = m_deviceConnected && linkOpen() && !m_deviceid.isEmpty();
-    if (!boardKept) {
-        restoreText(v.ctype, m_ctype);
-        restoreText(v.macaddress, m_macaddress);
-        restoreText(v.deviceid, m_deviceid);
-        restoreText(v.devicekey, m_devicekey);
-    }
-    refreshPinWarnings();
-    if (v.onlinemode)
-        m_onlinemode = *v.onlinemode;
-    restoreText(v.selectedBaudRate, m_selectedBaudRate);
-    restoreText(v.hash, m_hash);
-
-    m_nameEditor = m_name;
-    m_companyEditor = m_companyname;
-    emit editorsChanged();
-    emit changed();
-    offerUndo(std::move(before), boardKept ? importedKeepingBoardNotice : importedNotice);
+    m_savedWork->store(QString::fromUtf8(*bytes));
+    const bool boardKept = m_hooks.takeBackup(*check.values);
+    m_undoHistory->offer(std::move(before), boardKept ? importedKeepingBoardNotice : importedNotice);
 }

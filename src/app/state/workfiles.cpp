@@ -1,14 +1,14 @@
 // The configuration file (.zoz), the widget file (.json) and both saved into one folder.
+#include "workfiles.h"
+
 #include "atomicfile.h"
-#include "configstate.h"
 #include "filedialogs.h"
 #include "filenames.h"
 #include "itemsjson.h"
 #include "jsonparse.h"
 #include "smallfile.h"
+#include "undohistory.h"
 #include "undotexts.h"
-#include "uploadtexts.h"
-#include "widget.h"
 #include "widgetfile.h"
 #include "zozfile.h"
 
@@ -58,21 +58,42 @@ QString reportWriteFailure(const QString &path, const QString &error)
 
 } // namespace
 
-void ConfigState::saveZozFile()
+WorkFiles::WorkFiles(PlatformServices services, AppSettings settings, WorkFilesHooks hooks, UndoHistory *undoHistory,
+                     SavedWork *savedWork, QObject *parent)
+    : QObject(parent), m_services(services), m_settings(std::move(settings)), m_hooks(std::move(hooks)),
+      m_undoHistory(undoHistory), m_savedWork(savedWork)
+{
+}
+
+WorkFiles::~WorkFiles() = default;
+
+void WorkFiles::pickFileToRead(const QString &extension, void (WorkFiles::*read)(const QString &))
 {
     if (!m_services.fileDialogs)
         return;
-    QPointer<ConfigState> self(this);
-    m_services.fileDialogs->saveFile(fromStd(zozFileName(m_ctype.toStdString())), [self](const QString &path) {
+    QPointer<WorkFiles> self(this);
+    m_services.fileDialogs->openFile(extension, [self, read](const QString &path) {
+        if (self && !path.isEmpty())
+            (self->*read)(path);
+    });
+}
+
+void WorkFiles::saveZozFile()
+{
+    if (!m_services.fileDialogs)
+        return;
+    QPointer<WorkFiles> self(this);
+    const QString ctype = m_hooks.work().ctype;
+    m_services.fileDialogs->saveFile(fromStd(zozFileName(ctype.toStdString())), [self](const QString &path) {
         if (self && !path.isEmpty() && self->writeZozFile(path))
             emit self->notice(text::saved(path));
     });
 }
 
-bool ConfigState::writeZozFile(const QString &path)
+bool WorkFiles::writeZozFile(const QString &path)
 {
-    const auto sealed
-        = encryptString(compactJson(itemsToJson(m_data)), bytesOf(m_settings.zozKey), bytesOf(m_settings.zozIv));
+    const auto sealed = encryptString(compactJson(itemsToJson(m_hooks.work().data)), bytesOf(m_settings.zozKey),
+                                      bytesOf(m_settings.zozIv));
     QString error = QStringLiteral("the item list could not be encrypted");
     if (sealed && writeFileAtomically(path, QByteArray::fromStdString(*sealed), &error))
         return true;
@@ -80,23 +101,17 @@ bool ConfigState::writeZozFile(const QString &path)
     return false;
 }
 
-void ConfigState::_pickFile()
+void WorkFiles::loadZozFile()
 {
-    if (!m_services.fileDialogs)
-        return;
-    QPointer<ConfigState> self(this);
-    m_services.fileDialogs->openFile(zozExtension, [self](const QString &path) {
-        if (self && !path.isEmpty())
-            self->loadZozFile(path);
-    });
+    pickFileToRead(zozExtension, &WorkFiles::readZozFile);
 }
 
 // Anything short of a whole item list leaves the list as it is; the user is told the file
 // could not be used, since nothing on screen would show it.
-void ConfigState::loadZozFile(const QString &path)
+void WorkFiles::readZozFile(const QString &path)
 {
     // The dialog may have been open when the batch began.
-    if (refuseListChange())
+    if (m_hooks.refused())
         return;
     QString readError;
     const auto bytes = readSmallFile(path, &readError);
@@ -118,44 +133,18 @@ void ConfigState::loadZozFile(const QString &path)
         return;
     }
     // A list loaded over another one can be taken back; over an empty list nothing is lost.
-    const std::size_t replaced = m_data.size();
-    std::optional<UndoPoint> before = replaced ? std::optional(undoPoint()) : std::nullopt;
-    replaceItems(std::move(*items));
+    const std::size_t replaced = m_hooks.work().data.size();
+    std::optional<UndoPoint> before = replaced ? std::optional(m_undoHistory->point()) : std::nullopt;
+    m_hooks.replaceItems(std::move(*items));
     if (before)
-        offerUndo(std::move(*before), undotext::loadedOver(QFileInfo(path).fileName(), replaced));
+        m_undoHistory->offer(std::move(*before), undotext::loadedOver(QFileInfo(path).fileName(), replaced));
 }
 
-// Not saved here: the next change of the list saves it with the rest of the work.
-void ConfigState::replaceItems(ItemList items)
+bool WorkFiles::writeWidgetFile(const QString &path, const QString &name)
 {
-    endUndo();
-    m_data = std::move(items);
-    itemsReplaced();
-    emit changed();
-}
-
-// The file variant of the description from the current items; it replaces fullwidget and
-// hash (and writes "idc" into the items). False when the items cannot be described.
-bool ConfigState::makeFileWidget()
-{
-    const Generation generation = createwidgetx(m_data, m_name.toStdString(), m_icon.toStdString());
-    if (generation.error) {
-        emit errorDialog(uploadtext::createWidgetFailed);
-        return false;
-    }
-    // The items took "idc": the list Undo would bring back is not this one any more.
-    endUndo();
-    m_fullwidget = generation.fullwidget;
-    m_hash = fromStd(widgetHash(m_fullwidget));
-    itemsReplaced();
-    emit changed();
-    return true;
-}
-
-bool ConfigState::writeWidgetFile(const QString &path, const QString &name)
-{
-    const std::string fileText
-        = widgetFileText(m_fullwidget, m_hash.toStdString(), name.toStdString(), m_companyname.toStdString());
+    const FileWork work = m_hooks.work();
+    const std::string fileText = widgetFileText(work.fullwidget, work.hash.toStdString(), name.toStdString(),
+                                                work.companyname.toStdString());
     QString error;
     if (writeFileAtomically(path, QByteArray::fromStdString(fileText), &error))
         return true;
@@ -163,30 +152,25 @@ bool ConfigState::writeWidgetFile(const QString &path, const QString &name)
     return false;
 }
 
-void ConfigState::_savewidget()
+void WorkFiles::saveWidgetFile()
 {
     // Built before the dialog opens, so fullwidget and hash change even when it is cancelled.
-    if (!makeFileWidget() || !m_services.fileDialogs)
+    if (!m_hooks.describeWidget() || !m_services.fileDialogs)
         return;
-    QPointer<ConfigState> self(this);
-    m_services.fileDialogs->saveFile(fromStd(widgetFileName(m_name.toStdString())), [self](const QString &path) {
-        if (self && !path.isEmpty() && self->writeWidgetFile(path, self->m_name))
+    QPointer<WorkFiles> self(this);
+    const QString name = m_hooks.work().name;
+    m_services.fileDialogs->saveFile(fromStd(widgetFileName(name.toStdString())), [self](const QString &path) {
+        if (self && !path.isEmpty() && self->writeWidgetFile(path, self->m_hooks.work().name))
             emit self->notice(text::saved(path));
     });
 }
 
-void ConfigState::_loadWidget()
+void WorkFiles::loadWidgetFile()
 {
-    if (!m_services.fileDialogs)
-        return;
-    QPointer<ConfigState> self(this);
-    m_services.fileDialogs->openFile(widgetExtension, [self](const QString &path) {
-        if (self && !path.isEmpty())
-            self->loadWidgetFile(path);
-    });
+    pickFileToRead(widgetExtension, &WorkFiles::readWidgetFile);
 }
 
-void ConfigState::loadWidgetFile(const QString &path)
+void WorkFiles::readWidgetFile(const QString &path)
 {
     QString readError;
     const auto bytes = readSmallFile(path, &readError);
@@ -194,29 +178,22 @@ void ConfigState::loadWidgetFile(const QString &path)
         emit notice(text::loadWidgetFailed + readError);
         return;
     }
-    const WidgetFileRead read = readWidgetFile(bytesOf(*bytes));
+    const WidgetFileRead read = ::readWidgetFile(bytesOf(*bytes));
     if (read.hashMismatch)
         emit notice(text::hashMismatch);
     if (!read.file) {
         emit notice(text::loadWidgetFailed + fromStd(read.error));
         return;
     }
-    // The file's own hash is shown, not the recomputed one; the drawer's text fields keep
-    // what the user typed.
-    endUndo();
-    m_fullwidget = read.file->widget;
-    m_name = fromStd(read.file->name);
-    m_companyname = fromStd(read.file->companyname);
-    m_hash = fromStd(read.file->hash);
-    emit changed();
-    emit notice(text::loaded(m_name));
+    m_hooks.takeWidget(*read.file);
+    emit notice(text::loaded(fromStd(read.file->name)));
 }
 
-void ConfigState::_saveBoth()
+void WorkFiles::saveBoth()
 {
     if (!m_services.fileDialogs)
         return;
-    QPointer<ConfigState> self(this);
+    QPointer<WorkFiles> self(this);
     m_services.fileDialogs->pickFolder([self](const QString &folder) {
         if (self && !folder.isEmpty())
             self->saveBothInto(folder);
@@ -224,17 +201,18 @@ void ConfigState::_saveBoth()
 }
 
 // Files written before a failure stay; existing files of the same names are replaced.
-void ConfigState::saveBothInto(const QString &folder)
+void WorkFiles::saveBothInto(const QString &folder)
 {
-    const QString folderName = fromStd(nameOrNoName(m_name.toStdString()));
+    const FileWork work = m_hooks.work();
+    const QString folderName = fromStd(nameOrNoName(work.name.toStdString()));
     const QString target = folder + QLatin1Char('/') + fromStd(safeFileNamePart(folderName.toStdString()));
     if (!QDir().mkpath(target)) {
         emit notice(reportWriteFailure(target, QStringLiteral("cannot create the folder")));
         return;
     }
-    if (!writeZozFile(target + QLatin1Char('/') + fromStd(zozFileName(m_ctype.toStdString()))))
+    if (!writeZozFile(target + QLatin1Char('/') + fromStd(zozFileName(work.ctype.toStdString()))))
         return;
-    if (!makeFileWidget())
+    if (!m_hooks.describeWidget())
         return;
     if (!writeWidgetFile(target + QLatin1Char('/') + fromStd(widgetFileName(folderName.toStdString())), folderName))
         return;

@@ -1,7 +1,6 @@
 #pragma once
 #include <QAbstractListModel>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 // The item list as rows for the view, one per item of ConfigState.items. The state tells it
 // each change as it happens: one changed item redraws its own row, an added item adds one
@@ -11,8 +10,6 @@
 class ItemListModel : public QAbstractListModel
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("the item list belongs to ConfigState")
 
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
