@@ -73,7 +73,7 @@ struct Bench {
 
     explicit Bench(SimulatedDevice simulated = {}) : device(std::move(simulated)), state(services())
     {
-        state.setDeviceCompletion([this] { ++completions; });
+        QObject::connect(state.link(), &DeviceLink::configDoneReceived, [this] { ++completions; });
     }
     PlatformServices services()
     {

@@ -202,8 +202,6 @@ public:
     Q_INVOKABLE void refreshPressed();
     // Every block the port receives comes here.
     void receiveChunk(const QByteArray &block);
-    // Called for every "configdone" the device sends (the upload installs it).
-    void setDeviceCompletion(std::function<void()> completion);
     // The reply reassembly state, for diagnostics and tests.
     const RxAssembler &rxState() const;
     // Upload Firmware: releases the port and runs the flasher on selectedPort. Without a
@@ -414,7 +412,6 @@ private:
     void chipChanged(const QString &before);
     // The link went away while an upload waited: its overlay goes.
     void linkDisconnected();
-    std::function<void()> m_deviceCompletion;
     // The parts, each given what it needs of the work (configstate_parts.cpp).
     void makeParts();
     // saved: the work as the record keeps it, and a restored record's icon, names and list.

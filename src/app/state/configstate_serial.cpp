@@ -28,12 +28,8 @@ void ConfigState::connectParts()
         endUndoUnlessSameDevice();
         emit keyReplyTaken();
     });
-    connect(m_deviceLink, &DeviceLink::configDoneReceived, this, [this] {
-        if (!m_deviceCompletion)
-            return;
-        const std::function<void()> completion = m_deviceCompletion;  // it may install another
-        completion();
-    });
+    // The upload takes a "configdone" only once it has sent a configuration.
+    connect(m_deviceLink, &DeviceLink::configDoneReceived, m_upload, &Upload::deviceConfigDone);
     connect(m_deviceLink, &DeviceLink::linkClosed, this, &ConfigState::linkClosed);
     connect(m_deviceLink, &DeviceLink::disconnected, this, &ConfigState::linkDisconnected);
     m_deviceLink->setPortGuard([this] { return flasherHasPortNotice(); });
@@ -133,11 +129,6 @@ void ConfigState::refreshPressed()
 void ConfigState::receiveChunk(const QByteArray &block)
 {
     m_deviceLink->receiveChunk(block);
-}
-
-void ConfigState::setDeviceCompletion(std::function<void()> completion)
-{
-    m_deviceCompletion = std::move(completion);
 }
 
 const RxAssembler &ConfigState::rxState() const

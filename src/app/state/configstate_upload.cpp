@@ -5,8 +5,6 @@
 #include "uploadreport.h"
 #include "uploadtexts.h"
 
-#include <QPointer>
-
 Upload *ConfigState::makeUpload()
 {
     auto *upload = new Upload(m_services, m_settings, [this](const QString &text) { send(text); }, this);
@@ -44,11 +42,6 @@ void ConfigState::upload()
             emit notice(porttext::connectingAgainForUpload(selectedPort()));
         return;
     }
-    QPointer<Upload> run(m_upload);
-    setDeviceCompletion([run] {
-        if (run)
-            run->deviceConfigDone();
-    });
     // The device must have answered on the link that is open now: after Disconnect or a
     // failed Connect the message would go nowhere and the overlay would wait for ever.
     m_upload->start({m_data, ctype(), deviceid(), devicekey(), deviceConnected() && linkOpen(), m_onlinemode,
