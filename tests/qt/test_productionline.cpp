@@ -6,6 +6,7 @@
 #include "bytelayout.h"
 #include "commands.h"
 #include "devicesimulator.h"
+#include "errorhandle.h"
 #include "fakepreferencestore.h"
 #include "linetexts.h"
 #include "mainscene.h"
@@ -110,9 +111,42 @@ class TestProductionLine : public QObject
     void plugIn(const DeviceSimulator &device, UsbId adapter = cp2102,
                 const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
     {
-        m_ports.usbIds.insert(device.portPath(), adapter);
-        m_ports.descriptions.insert(device.portPath(), description);
-        *m_ports.names << device.portPath();
+        plugIn(device.portPath(), adapter, description);
+    }
+    void plugIn(const QString &port, UsbId adapter = cp2102,
+                const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
+    {
+        m_ports.usbIds.insert(port, adapter);
+        m_ports.descriptions.insert(port, description);
+        *m_ports.names << port;
+    }
+
+    // A port named as an adapter's is, whatever board is on it: "ttyUSB0" in the working
+    // directory, a link to the board's terminal.
+    static QString stablePort() { return QDir::current().filePath("ttyUSB0"); }
+    static bool wire(const DeviceSimulator &device, const QString &port)
+    {
+        QFile::remove(port);
+        return QFile::link(device.portPath(), port);
+    }
+
+    // The board goes with its terminal, as when it is pulled off the hub.
+    void pull(DeviceSimulator *device, const QString &port)
+    {
+        m_ports.names->removeAll(port);
+        if (port != device->portPath())
+            QFile::remove(port);
+        m_boards.erase(std::find_if(m_boards.begin(), m_boards.end(),
+                                    [device](const std::unique_ptr<DeviceSimulator> &b) { return b.get() == device; }));
+    }
+
+    // The station log's lines after its header.
+    static QStringList logLines()
+    {
+        QFile log(QDir::current().filePath("station-log.csv"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts).mid(1);
     }
 
     // Another program that opens the terminal and keeps it open until it is ended; false if
@@ -182,6 +216,7 @@ private slots:
         QFile::remove(QDir::current().filePath("data.json"));
         QFile::remove(QDir::current().filePath("station-log.csv"));
         QFile::remove(QDir::current().filePath("ved.oza"));
+        QFile::remove(stablePort());
         QDir(QDir::current().filePath("args")).removeRecursively();
     }
 
@@ -248,8 +283,201 @@ private slots:
         QVERIFY(!state().deviceConnected());
         QCOMPARE(state().deviceid(), QString());
         QVERIFY(!state().listLocked());
-        // A tile is started again with Retry.
-        QCOMPARE(MainScene::itemIn(tileItem(first->portPath()), "tileStartButton")->property("text").toString(), "Retry");
+        // A done tile runs again only on purpose, with Run again.
+        QQuickItem *rerun = MainScene::itemIn(tileItem(first->portPath()), "tileRerunButton");
+        QVERIFY(rerun && rerun->isEnabled());
+        QCOMPARE(rerun->property("text").toString(), "Run again");
+        QVERIFY(!MainScene::itemIn(tileItem(first->portPath()), "tileStartButton"));
+    }
+
+    // Start all on boards that are done starts nothing and counts nothing again; Run again
+    // on a tile runs its board once more, counted as a re-run, never as a duplicate of itself,
+    // and its log line says so.
+    void doneBoardsRunAgainOnlyOnPurpose()
+    {
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(first && second);
+        plugIn(*first);
+        plugIn(*second);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, passTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        QCOMPARE(logLines().size(), 2);
+
+        QCOMPARE(line->startable(), 0);
+        QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
+        line->startAll();
+        QVERIFY(!line->checkingPorts());
+        QVERIFY(!line->running());
+        QCOMPARE(first->received().filter("\"type\":\"debug\"").size(), 1);
+        QCOMPARE(second->received().filter("\"type\":\"debug\"").size(), 1);
+        QCOMPARE(line->done(), 2);
+        QCOMPARE(logLines().size(), 2);
+
+        QVERIFY(tile(line, first->portPath(), "canRerun").toBool());
+        scene().click(MainScene::itemIn(tileItem(first->portPath()), "tileRerunButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->reruns(), 1, passTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        QCOMPARE(first->received().filter("\"type\":\"debug\"").size(), 2);
+        QCOMPARE(line->done(), 2);
+        QCOMPARE(line->failed(), 0);
+        QCOMPARE(tile(line, first->portPath(), "result").toString(), "done");
+        QCOMPARE(tile(line, first->portPath(), "duplicateOf").toString(), QString());
+        QVERIFY(!MainScene::itemIn(tileItem(first->portPath()), "tileDuplicate"));
+        QCOMPARE(scene().shown("lineRerunsValue")->property("text").toString(), "1");
+        QCOMPARE(scene().shown("lineDoneValue")->property("text").toString(), "2");
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.last().endsWith("," + first->portPath() + ",1937840,24:0A:C4:1D:7E:50,done,done,re-run"),
+                 qPrintable(lines.last()));
+    }
+
+    // A start that every board would fail does not start: Start all and the tiles' buttons
+    // are off and the view says why, until the cause is mended.
+    void startsThatCannotSucceedAreRefused_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no items") << "no items" << "No items to upload: add the boards' items on the main screen first";
+        QTest::newRow("list refused") << "list refused" << "The item list cannot be uploaded (%1): correct it on the main screen first";
+        QTest::newRow("online without credentials")
+            << "online"
+            << "Online without server credentials: load a keys file on the main screen, or switch the line to Offline";
+        QTest::newRow("flash without a flasher")
+            << "flash"
+            << "No firmware flasher found. Put \"ved.oza\" in %1 or beside the program, or name its place in the "
+               "settings/flasherPath setting. Or untick \"Flash firmware\".";
+    }
+    void startsThatCannotSucceedAreRefused()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        QVERIFY(board);
+        plugIn(*board);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 1);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QVERIFY(line->startBlockedReason().isEmpty());
+        QVERIFY(!scene().shown("lineStartBlocked"));
+        QVERIFY(scene().shown("lineStartAllButton")->isEnabled());
+
+        const auto addDht = [&] { state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::dht)))); };
+        if (cause == "no items") {
+            state().removeItem(0);
+        } else if (cause == "list refused") {
+            addDht();
+            addDht();
+            const std::string check = errorchck(state().data());
+            QVERIFY(check != checkmessage::ok);
+            reason = reason.arg(QString::fromStdString(check));
+        } else if (cause == "online") {
+            scene().click(scene().shown("lineOnlineSwitch"));
+            QVERIFY(line->online());
+        } else {
+            scene().click(scene().shown("lineFlashBox"));
+            QVERIFY(line->flash());
+            reason = reason.arg(QDir::toNativeSeparators(QDir::currentPath()));
+        }
+        QCOMPARE(line->startBlockedReason(), reason);
+        QVERIFY(scene().shown("lineStartBlocked"));
+        QCOMPARE(scene().shown("lineStartBlocked")->property("text").toString(), reason);
+        QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
+        QVERIFY(!MainScene::itemIn(tileItem(board->portPath()), "tileStartButton")->isEnabled());
+        line->startAll();
+        line->start(0);
+        QVERIFY(!line->checkingPorts());
+        QVERIFY(!line->running());
+        QCOMPARE(line->failed(), 0);
+        QVERIFY(board->receivedBytes().isEmpty());
+
+        // Mended, the line may start.
+        if (cause == "no items") {
+            state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+        } else if (cause == "list refused") {
+            state().removeItem(2);
+            state().removeItem(1);
+        } else if (cause == "online") {
+            scene().click(scene().shown("lineOnlineSwitch"));
+        } else {
+            QVERIFY(placeFlasher());
+        }
+        QTRY_COMPARE(line->startBlockedReason(), QString());
+        QTRY_VERIFY(scene().shown("lineStartAllButton")->isEnabled());
+        QVERIFY(!scene().shown("lineStartBlocked"));
+    }
+
+    // Boards pulled off the hub while they restart after flashing keep their tiles: the port,
+    // the stage and, in red, what the board holds, until the operator clears the tile or the
+    // port starts a new board.
+    void pulledBoardsKeepTheirTiles()
+    {
+        // Long enough to pull the boards while they restart.
+        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "3000");
+        QVERIFY(placeFlasher());
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(first && second);
+        const QString port = stablePort();
+        QVERIFY(wire(*first, port));
+        plugIn(port);
+        plugIn(*second);
+        const QString secondPort = second->portPath();
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        line->setFlash(true);
+        scene().click(scene().shown("lineStartAllButton"));
+        for (const QString &each : {port, secondPort})
+            QTRY_COMPARE_WITH_TIMEOUT(tile(line, each, "stageText").toString(), "Restarting", passTimeoutMs);
+        pull(first, port);
+        pull(second, secondPort);
+
+        QTRY_COMPARE_WITH_TIMEOUT(line->failed(), 2, passTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().availablePorts().contains(port) && !state().availablePorts().contains(secondPort),
+                                 plugInTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        const QString removedText = QStringLiteral("Board removed while restarting: flashed, not configured");
+        QCOMPARE(line->count(), 2);
+        QCOMPARE(line->startable(), 0);
+        for (const QString &each : {port, secondPort}) {
+            QVERIFY(tile(line, each, "removed").toBool());
+            QCOMPARE(tile(line, each, "result").toString(), "failed");
+            QCOMPARE(tile(line, each, "stageText").toString(), removedText);
+            QQuickItem *drawn = tileItem(each);
+            QVERIFY(drawn);
+            QCOMPARE(MainScene::itemIn(drawn, "tileStage")->property("text").toString(), removedText);
+            QVERIFY(MainScene::itemIn(drawn, "tileClearButton"));
+        }
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 2);
+        for (const QString &each : {port, secondPort})
+            QCOMPARE(lines.filter("," + each + ",,,restarting,failed,\"" + removedText + "; ").size(), 1);
+
+        // Cleared, the tile goes.
+        scene().click(MainScene::itemIn(tileItem(secondPort), "tileClearButton"));
+        QTRY_COMPARE(line->rowOf(secondPort), -1);
+        QVERIFY(tile(line, port, "removed").toBool());
+
+        // A new board on the port of the tile that stayed starts afresh on it.
+        DeviceSimulator *next = addBoard("1937842", "24:0A:C4:1D:7E:52");
+        QVERIFY(next && wire(*next, port));
+        scene().click(scene().shown("lineAutoStartSwitch"));
+        plugIn(port);
+        QTRY_VERIFY_WITH_TIMEOUT(line->running(), plugInTimeoutMs + holderLookTimeoutMs);
+        QVERIFY(!tile(line, port, "removed").toBool());
+        QVERIFY(!MainScene::itemIn(tileItem(port), "tileClearButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        QCOMPARE(tile(line, port, "deviceId").toString(), "1937842");
+        QCOMPARE(tile(line, port, "stageText").toString(), "Done");
+        QCOMPARE(line->failed(), 2);
     }
 
     // With flashing chosen in the view, each tile goes through the flasher's progress, the
@@ -309,7 +537,9 @@ private slots:
     }
 
     // Stop while a board is flashed: the flasher writes to its end, then the pass ends
-    // without going on to the board; nothing new starts meanwhile.
+    // without going on to the board, counted as stopped and saying the board is flashed, not
+    // configured; nothing new starts meanwhile, and boards still start as they are plugged
+    // in once the line has stopped.
     void stopWaitsForTheFlasher()
     {
         QVERIFY(placeFlasher());
@@ -332,16 +562,28 @@ private slots:
         scene().click(scene().shown("lineStopButton"));
         QVERIFY(line->stopping());
         QVERIFY(line->running());
-        QVERIFY(!line->startAsPluggedIn());
+        QVERIFY(line->startAsPluggedIn());
         QCOMPARE(scene().shown("lineStopButton")->property("text").toString(), "Stopping\u2026");
         QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!line->running(), passTimeoutMs);
         QVERIFY(flasherLines.contains(flasher::resetLine));
-        const QString stage = tile(line, board->portPath(), "stageText").toString();
-        QVERIFY2(stage.startsWith("Failed while ") && stage.endsWith(": stopped"), qPrintable(stage));
+        QCOMPARE(tile(line, board->portPath(), "stageText").toString(), "Stopped: flashed, not configured");
+        QCOMPARE(tile(line, board->portPath(), "result").toString(), "stopped");
+        QCOMPARE(MainScene::itemIn(tileItem(board->portPath()), "tileStage")->property("text").toString(),
+                 "Stopped: flashed, not configured");
+        QCOMPARE(line->stopped(), 1);
+        QCOMPARE(line->failed(), 0);
+        QCOMPARE(scene().shown("lineStoppedValue")->property("text").toString(), "1");
+        QCOMPARE(scene().shown("lineFailedValue")->property("text").toString(), "0");
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith("," + board->portPath() + ",,,restarting,stopped,\"flashed, not configured\""),
+                 qPrintable(lines.first()));
         QVERIFY(board->received().isEmpty());
         QVERIFY(!line->stopping());
         QVERIFY(tile(line, board->portPath(), "startable").toBool());
+        QVERIFY(line->startAsPluggedIn());
+        QVERIFY(scene().shown("lineAutoStartSwitch")->property("checked").toBool());
     }
 
     // While a pass runs the main screen's list cannot change: its operations refuse with a
@@ -381,9 +623,10 @@ private slots:
 
         scene().click(scene().shown("lineStopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!line->running(), passTimeoutMs);
-        QCOMPARE(line->failed(), 1);
-        QCOMPARE(tile(line, silent->portPath(), "result").toString(), "failed");
-        QVERIFY(tile(line, silent->portPath(), "stageText").toString().startsWith("Failed while identifying: "));
+        QCOMPARE(line->stopped(), 1);
+        QCOMPARE(line->failed(), 0);
+        QCOMPARE(tile(line, silent->portPath(), "result").toString(), "stopped");
+        QCOMPARE(tile(line, silent->portPath(), "stageText").toString(), "Stopped: not configured");
         QVERIFY(!state().listLocked());
         state().setItemName(0, "Hall");
         QCOMPARE(QString::fromStdString(state().data()[0].value(itemkey::name)), "Hall");
