@@ -140,6 +140,14 @@ class TestProductionLine : public QObject
                                     [device](const std::unique_ptr<DeviceSimulator> &b) { return b.get() == device; }));
     }
 
+    // The configurations the device was sent.
+    static qsizetype uploadsTo(const DeviceSimulator &device)
+    {
+        const QList<QByteArray> &heard = device.received();
+        return std::count_if(heard.begin(), heard.end(),
+                             [](const QByteArray &message) { return message.startsWith(R"({"type":"debug")"); });
+    }
+
     // The station log's lines after its header.
     static QStringList logLines()
     {
@@ -314,8 +322,8 @@ private slots:
         line->startAll();
         QVERIFY(!line->checkingPorts());
         QVERIFY(!line->running());
-        QCOMPARE(first->received().filter("\"type\":\"debug\"").size(), 1);
-        QCOMPARE(second->received().filter("\"type\":\"debug\"").size(), 1);
+        QCOMPARE(uploadsTo(*first), 1);
+        QCOMPARE(uploadsTo(*second), 1);
         QCOMPARE(line->done(), 2);
         QCOMPARE(logLines().size(), 2);
 
@@ -323,7 +331,7 @@ private slots:
         scene().click(MainScene::itemIn(tileItem(first->portPath()), "tileRerunButton"));
         QTRY_COMPARE_WITH_TIMEOUT(line->reruns(), 1, passTimeoutMs);
         QTRY_VERIFY(!line->running());
-        QCOMPARE(first->received().filter("\"type\":\"debug\"").size(), 2);
+        QCOMPARE(uploadsTo(*first), 2);
         QCOMPARE(line->done(), 2);
         QCOMPARE(line->failed(), 0);
         QCOMPARE(tile(line, first->portPath(), "result").toString(), "done");
@@ -434,11 +442,20 @@ private slots:
         ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->setFlash(true);
+        // Each board is pulled as soon as its tile says it restarts.
+        QStringList pulled;
+        const QMetaObject::Connection puller = connect(line, &QAbstractItemModel::dataChanged, this, [&] {
+            for (const std::pair<DeviceSimulator *, QString> &board : {std::pair{first, port}, std::pair{second, secondPort}}) {
+                if (pulled.contains(board.second) || tile(line, board.second, "stageText").toString() != "Restarting")
+                    continue;
+                pulled << board.second;
+                // Once the signal that told it has returned.
+                QTimer::singleShot(0, this, [this, board] { pull(board.first, board.second); });
+            }
+        });
         scene().click(scene().shown("lineStartAllButton"));
-        for (const QString &each : {port, secondPort})
-            QTRY_COMPARE_WITH_TIMEOUT(tile(line, each, "stageText").toString(), "Restarting", passTimeoutMs);
-        pull(first, port);
-        pull(second, secondPort);
+        QTRY_COMPARE_WITH_TIMEOUT(pulled.size(), 2, passTimeoutMs);
+        disconnect(puller);
 
         QTRY_COMPARE_WITH_TIMEOUT(line->failed(), 2, passTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!state().availablePorts().contains(port) && !state().availablePorts().contains(secondPort),
