@@ -78,7 +78,7 @@ grep -Eq "^$work/b1.tty +flashing +stopped: The firmware flasher was ended" "$wo
     || fail "provision: no table row in '$(cat "$work/provision.out")'"
 check_freed provision "$work/b1.tty" "$simulator"
 grep -q debug "$work/b1.wire" && fail "provision: the board was sent the upload"
-grep -q ",$work/b1.tty,,,flashing,stopped,\"The firmware flasher was ended" "$work/station/station-log.csv" \
+grep -q ",$work/b1.tty,,,flashing,stopped,The firmware flasher was ended before" "$work/station/station-log.csv" \
     || fail "provision: log '$(cat "$work/station/station-log.csv")'"
 
 stop_run flash flash --port "$work/b1.tty"
