@@ -121,6 +121,8 @@ public:
             // One port prints as it always did: the completion text, or the reason on stderr.
             if (pass.completed())
                 std::cout << terminalText(text(pass.result())) << std::endl;
+            else if (pass.stopped())
+                std::cerr << m_printing.command << ": " << terminalText(endWord(pass) + ": " + reason(pass)) << "\n";
             else
                 std::cerr << m_printing.command << ": " << terminalText(reason(pass)) << "\n";
             if (const auto why = pass.notRecorded())
