@@ -190,6 +190,19 @@ class TestProductionLine : public QObject
         return qobject_cast<ProductionLineModel *>(scene().object("productionLineModel"));
     }
 
+    // The boards plugged in, the program started and the view opened over them: its model,
+    // or null.
+    ProductionLineModel *openOn(const QList<DeviceSimulator *> &boards)
+    {
+        if (boards.contains(nullptr))
+            return nullptr;
+        for (const DeviceSimulator *board : boards)
+            plugIn(*board);
+        if (!startScene() || !QTest::qWaitFor([&] { return state().availablePorts().size() == boards.size(); }))
+            return nullptr;
+        return openLine();
+    }
+
     QVariant tile(ProductionLineModel *line, const QString &port, const char *role)
     {
         return line->valueAt(line->rowOf(port), QString::fromLatin1(role));
@@ -263,12 +276,7 @@ private slots:
     {
         DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
         DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
-        QVERIFY(first && second);
-        plugIn(*first);
-        plugIn(*second);
-        QVERIFY(startScene());
-        QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = openOn({first, second});
         QVERIFY(line);
         QCOMPARE(line->startable(), 2);
 
@@ -305,12 +313,7 @@ private slots:
     {
         DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
         DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
-        QVERIFY(first && second);
-        plugIn(*first);
-        plugIn(*second);
-        QVERIFY(startScene());
-        QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = openOn({first, second});
         QVERIFY(line);
         scene().click(scene().shown("lineStartAllButton"));
         QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, passTimeoutMs);
@@ -366,11 +369,7 @@ private slots:
         QFETCH(QString, cause);
         QFETCH(QString, reason);
         DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
-        QVERIFY(board);
-        plugIn(*board);
-        QVERIFY(startScene());
-        QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = openOn({board});
         QVERIFY(line);
         QVERIFY(line->startBlockedReason().isEmpty());
         QVERIFY(!scene().shown("lineStartBlocked"));
@@ -561,11 +560,7 @@ private slots:
     {
         QVERIFY(placeFlasher());
         DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
-        QVERIFY(board);
-        plugIn(*board);
-        QVERIFY(startScene());
-        QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = openOn({board});
         QVERIFY(line);
         line->setFlash(true);
         line->setStartAsPluggedIn(true);
