@@ -121,9 +121,10 @@ class TestProductionLine : public QObject
         *m_ports.names << port;
     }
 
-    // A port named as an adapter's is, whatever board is on it: "ttyUSB0" in the working
-    // directory, a link to the board's terminal.
-    static QString stablePort() { return QDir::current().filePath("ttyUSB0"); }
+    // A port named as an adapter's is, whatever board is on it: "ttyUSB0" (…) in the working
+    // directory, a link to the board's terminal. Pulled, the name is gone for sure; a
+    // terminal's own name may at once be another program's new terminal.
+    static QString stablePort(int number = 0) { return QDir::current().filePath(QStringLiteral("ttyUSB%1").arg(number)); }
     static bool wire(const DeviceSimulator &device, const QString &port)
     {
         QFile::remove(port);
@@ -134,8 +135,7 @@ class TestProductionLine : public QObject
     void pull(DeviceSimulator *device, const QString &port)
     {
         m_ports.names->removeAll(port);
-        if (port != device->portPath())
-            QFile::remove(port);
+        QFile::remove(port);
         m_boards.erase(std::find_if(m_boards.begin(), m_boards.end(),
                                     [device](const std::unique_ptr<DeviceSimulator> &b) { return b.get() == device; }));
     }
@@ -237,7 +237,8 @@ private slots:
         QFile::remove(QDir::current().filePath("data.json"));
         QFile::remove(QDir::current().filePath("station-log.csv"));
         QFile::remove(QDir::current().filePath("ved.oza"));
-        QFile::remove(stablePort());
+        for (const int number : {0, 1})
+            QFile::remove(stablePort(number));
         QDir(QDir::current().filePath("args")).removeRecursively();
     }
 
@@ -431,11 +432,11 @@ private slots:
         DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
         DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
         QVERIFY(first && second);
-        const QString port = stablePort();
-        QVERIFY(wire(*first, port));
+        const QString port = stablePort(0);
+        const QString secondPort = stablePort(1);
+        QVERIFY(wire(*first, port) && wire(*second, secondPort));
         plugIn(port);
-        plugIn(*second);
-        const QString secondPort = second->portPath();
+        plugIn(secondPort);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
         ProductionLineModel *line = openLine();
