@@ -73,9 +73,11 @@ class TestProductionLine : public QObject
     bool placeFlasher()
     {
         QFile standIn(testpaths::dataFile("../tools/standin-flasher.sh"));
-        if (!standIn.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray script = standIn.readAll();
+        return standIn.open(QIODevice::ReadOnly) && placeFlasher(standIn.readAll());
+    }
+    // `script` as the flasher.
+    static bool placeFlasher(const QByteArray &script)
+    {
         QFile file(QDir::current().filePath("ved.oza"));
         if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
             return false;
@@ -237,6 +239,7 @@ private slots:
         QFile::remove(QDir::current().filePath("data.json"));
         QFile::remove(QDir::current().filePath("station-log.csv"));
         QFile::remove(QDir::current().filePath("ved.oza"));
+        QFile::remove(QDir::current().filePath("go"));
         for (const int number : {0, 1})
             QFile::remove(stablePort(number));
         QDir(QDir::current().filePath("args")).removeRecursively();
@@ -421,14 +424,36 @@ private slots:
         QVERIFY(!scene().shown("lineStartBlocked"));
     }
 
-    // Boards pulled off the hub while they restart after flashing keep their tiles: the port,
+    // Boards pulled off the hub while they are flashed or restart keep their tiles: the port,
     // the stage and, in red, what the board holds, until the operator clears the tile or the
     // port starts a new board.
+    void pulledBoardsKeepTheirTiles_data()
+    {
+        QTest::addColumn<QByteArray>("flasher");
+        // What the tile says once the flasher has written this much, or the board restarts.
+        QTest::addColumn<QString>("pullAt");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("removedText");
+        // A flasher whose board goes half way: it fails once told to go on ("go").
+        QTest::newRow("while flashing")
+            << QByteArray("#!/bin/sh\n"
+                          "echo 'Writing at 0x00010000... (10 %)'\n"
+                          "while [ ! -e go ]; do sleep 0.05; done\n"
+                          "echo 'A fatal error occurred: Could not open port'\n"
+                          "exit 2\n")
+            << "Flashing 10 %" << "flashing" << "Board removed while flashing: firmware not fully written, not configured";
+        QTest::newRow("while restarting")
+            << QByteArray() << "Restarting" << "restarting" << "Board removed while restarting: flashed, not configured";
+    }
     void pulledBoardsKeepTheirTiles()
     {
+        QFETCH(QByteArray, flasher);
+        QFETCH(QString, pullAt);
+        QFETCH(QString, stage);
+        QFETCH(QString, removedText);
         // Long enough to pull the boards while they restart.
         m_prefs.values.insert(settingskeys::flasherResetWaitMs, "3000");
-        QVERIFY(placeFlasher());
+        QVERIFY(flasher.isEmpty() ? placeFlasher() : placeFlasher(flasher));
         DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
         DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
         QVERIFY(first && second);
@@ -442,11 +467,11 @@ private slots:
         ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->setFlash(true);
-        // Each board is pulled as soon as its tile says it restarts.
+        // Each board is pulled as soon as its tile says it is there.
         QStringList pulled;
         const QMetaObject::Connection puller = connect(line, &QAbstractItemModel::dataChanged, this, [&] {
             for (const std::pair<DeviceSimulator *, QString> &board : {std::pair{first, port}, std::pair{second, secondPort}}) {
-                if (pulled.contains(board.second) || tile(line, board.second, "stageText").toString() != "Restarting")
+                if (pulled.contains(board.second) || tile(line, board.second, "stageText").toString() != pullAt)
                     continue;
                 pulled << board.second;
                 // Once the signal that told it has returned.
@@ -456,12 +481,15 @@ private slots:
         scene().click(scene().shown("lineStartAllButton"));
         QTRY_COMPARE_WITH_TIMEOUT(pulled.size(), 2, passTimeoutMs);
         disconnect(puller);
+        QTRY_VERIFY(!QFile::exists(port) && !QFile::exists(secondPort));
+        QFile go(QDir::current().filePath("go"));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
 
         QTRY_COMPARE_WITH_TIMEOUT(line->failed(), 2, passTimeoutMs);
         QTRY_VERIFY_WITH_TIMEOUT(!state().availablePorts().contains(port) && !state().availablePorts().contains(secondPort),
                                  plugInTimeoutMs);
         QTRY_VERIFY(!line->running());
-        const QString removedText = QStringLiteral("Board removed while restarting: flashed, not configured");
         QCOMPARE(line->count(), 2);
         QCOMPARE(line->startable(), 0);
         for (const QString &each : {port, secondPort}) {
@@ -476,7 +504,7 @@ private slots:
         const QStringList lines = logLines();
         QCOMPARE(lines.size(), 2);
         for (const QString &each : {port, secondPort})
-            QCOMPARE(lines.filter("," + each + ",,,restarting,failed,\"" + removedText + "; ").size(), 1);
+            QCOMPARE(lines.filter("," + each + ",,," + stage + ",failed,\"" + removedText + "; ").size(), 1);
 
         // Cleared, the tile goes.
         scene().click(MainScene::itemIn(tileItem(secondPort), "tileClearButton"));
@@ -484,6 +512,7 @@ private slots:
         QVERIFY(tile(line, port, "removed").toBool());
 
         // A new board on the port of the tile that stayed starts afresh on it.
+        QVERIFY(placeFlasher());
         DeviceSimulator *next = addBoard("1937842", "24:0A:C4:1D:7E:52");
         QVERIFY(next && wire(*next, port));
         scene().click(scene().shown("lineAutoStartSwitch"));

@@ -11,6 +11,7 @@
 #include "uploadreport.h"
 #include "uploadtexts.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -306,12 +307,22 @@ void BoardPass::flashEnded(const FlashOutcome &outcome)
         if (!outcome.reason.isEmpty())
             return lostBoard(portGoneText(outcome.reason));
         return fail(uploadtext::deviceNotConnected);
-    case FlashStage::flasherMissing:
     case FlashStage::flasherFailed:
+        // A flasher fails when its board is pulled: the port's device file went with it.
+        if (portFileGone())
+            return lostBoard(outcome.reason);
+        break;
+    case FlashStage::flasherMissing:
     case FlashStage::notRestarted:
         break;
     }
     fail(outcome.reason.isEmpty() ? noRestartText : outcome.reason);
+}
+
+bool BoardPass::portFileGone() const
+{
+    const QFileInfo file(m_port);
+    return file.isAbsolute() && !file.exists();
 }
 
 // Without flashing, the pass connects as Connect does.

@@ -123,6 +123,8 @@ private:
     void flasherProgressTaken();
     void deviceReset();
     void flashEnded(const FlashOutcome &outcome);
+    // The port is a device file (a path) that is there no more.
+    bool portFileGone() const;
     void identify();
     void keyAnswered();
     void linkLost(const QString &reason);
