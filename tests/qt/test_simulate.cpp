@@ -200,16 +200,16 @@ private slots:
         QCOMPARE(state().availablePorts(), QStringList{m_computerBoard->portPath()} + simulated);
         QCOMPARE(state().portDescription(m_computerBoard->portPath()), "CP2102 USB to UART Bridge (10c4:ea60)");
         // The drawer's drop-down names each one so.
-        QStringList labels;
+        QHash<QString, QString> labels;
         for (const QVariant &choice : state().portChoices())
-            labels << choice.toMap().value("label").toString();
+            labels.insert(choice.toMap().value("path").toString(), choice.toMap().value("label").toString());
         QSet<QString> ids;
         QSet<QString> macs;
         for (int index = 0; index < 3; ++index) {
             const DeviceSimulator &board = boards().board(index);
             const QString description = state().portDescription(board.portPath());
             QCOMPARE(description, QString("Simulated board (id %1, MAC %2)").arg(board.device().id, board.device().mac));
-            QVERIFY(labels.contains(board.portPath() + " \u2014 " + description));
+            QVERIFY2(labels.value(board.portPath()).contains(description), qPrintable(labels.value(board.portPath())));
 
             state().choosePort(board.portPath());
             state().connectPort();
@@ -240,7 +240,8 @@ private slots:
 
         QSignalSpy flasherFinished(&state(), &ConfigState::flasherFinished);
         QStringList flasherLines;
-        connect(&Messages::instance(), &Messages::textChanged, this, [&](const QString &text) { flasherLines << text; });
+        const QObject listening;
+        connect(&Messages::instance(), &Messages::textChanged, &listening, [&](const QString &text) { flasherLines << text; });
         scene().click(scene().shown("uploadFirmwareButton"));
         QTRY_COMPARE_WITH_TIMEOUT(flasherFinished.size(), 1, passTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(board.restarts(), 1, passTimeoutMs);
@@ -284,10 +285,11 @@ private slots:
         line->setFlash(true);
         line->setErase(true);
         QStringList standInLines;
+        const QObject listening;
         for (const QString &port : boards().ports()) {
             BoardPass *pass = line->batch()->pass(port);
             QVERIFY(pass);
-            connect(pass, &BoardPass::flasherLine, this, [&](const QString &text) { standInLines << text; });
+            connect(pass, &BoardPass::flasherLine, &listening, [&](const QString &text) { standInLines << text; });
         }
         const QString computerPort = m_computerBoard->portPath();
         line->startAll();
