@@ -160,20 +160,18 @@ private slots:
         QTest::addColumn<int>("boards");
         QTest::addColumn<QString>("error");
         const QString wanted = QStringLiteral("the number of boards, 1 to 32");
+        const auto refused = [&wanted](const QString &shown) { return "--simulate takes " + wanted + ", not \"" + shown + "\""; };
         QTest::newRow("not given") << QStringList{"daz-uvezer", "--verbose"} << 0 << QString();
         QTest::newRow("three") << QStringList{"daz-uvezer", "--simulate", "3"} << 3 << QString();
         QTest::newRow("joined") << QStringList{"daz-uvezer", "--simulate=2", "--verbose"} << 2 << QString();
         QTest::newRow("the most") << QStringList{"daz-uvezer", "--simulate", "32"} << 32 << QString();
-        QTest::newRow("zero") << QStringList{"daz-uvezer", "--simulate", "0"} << 0
-                              << "--simulate takes " + wanted + ", not \"0\"";
-        QTest::newRow("negative") << QStringList{"daz-uvezer", "--simulate", "-2"} << 0
-                                  << "--simulate takes " + wanted + ", not \"-2\"";
-        QTest::newRow("too many") << QStringList{"daz-uvezer", "--simulate=33"} << 0
-                                  << "--simulate takes " + wanted + ", not \"33\"";
-        QTest::newRow("not a number") << QStringList{"daz-uvezer", "--simulate", "three"} << 0
-                                      << "--simulate takes " + wanted + ", not \"three\"";
+        QTest::newRow("zero") << QStringList{"daz-uvezer", "--simulate", "0"} << 0 << refused("0");
+        QTest::newRow("negative") << QStringList{"daz-uvezer", "--simulate", "-2"} << 0 << refused("-2");
+        QTest::newRow("too many") << QStringList{"daz-uvezer", "--simulate=33"} << 0 << refused("33");
+        QTest::newRow("not a number") << QStringList{"daz-uvezer", "--simulate", "three"} << 0 << refused("three");
+        // A control character reaches the terminal as a visible escape.
         QTest::newRow("a control character") << QStringList{"daz-uvezer", "--simulate", "3\x1b[2J"} << 0
-                                             << "--simulate takes " + wanted + ", not \"3\\x1b[2J\"";
+                                             << refused("3\\x1b[2J");
         QTest::newRow("no value") << QStringList{"daz-uvezer", "--simulate"} << 0
                                   << "--simulate needs " + wanted + ", as in \"--simulate 3\"";
         QTest::newRow("twice") << QStringList{"daz-uvezer", "--simulate", "2", "--simulate=3"} << 0
