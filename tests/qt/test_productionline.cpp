@@ -267,7 +267,8 @@ private slots:
         QTRY_COMPARE(line->count(), 1);
         QQuickItem *scrollBar = scene().item("lineTilesScrollBar");
         QVERIFY(scrollBar);
-        QCOMPARE(scrollBar->property("contentItem").value<QQuickItem *>()->opacity(), 0.0);
+        QCOMPARE(scrollBar->property("policy").toInt(), 0 /* ScrollBar.AsNeeded */);
+        QTRY_COMPARE(scrollBar->property("contentItem").value<QQuickItem *>()->opacity(), 0.0);
 
         *m_ports.names = ports.mid(0, ports.size() - 1);
         QTRY_COMPARE_WITH_TIMEOUT(line->count(), ports.size() - 1, plugInTimeoutMs);
@@ -325,16 +326,22 @@ private slots:
         QQuickItem *progress = nullptr;
         QTRY_VERIFY((progress = MainScene::itemIn(tileItem(good->portPath()), "tileProgress")));
         QCOMPARE(spoken(progress), "Flashing " + good->portPath());
-        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(progress);
-        QVERIFY(bar && bar->valueInterface());
-        QTRY_VERIFY(bar->valueInterface()->currentValue().toDouble() > 0);
-        QCOMPARE(bar->valueInterface()->maximumValue().toDouble(), 100.0);
+        // Its value as a screen reader says it, the percentage the tile shows.
+        const auto said = [&] {
+            const int percent = tile(line, good->portPath(), "progress").toInt();
+            return spoken(progress, QAccessible::Description) == QStringLiteral("%1 %").arg(percent)
+                   && progress->property("value").toInt() == percent && percent > 0;
+        };
+        QTRY_VERIFY(said());
+        QCOMPARE(QAccessible::queryAccessibleInterface(progress)->role(), QAccessible::ProgressBar);
 
         QTRY_COMPARE_WITH_TIMEOUT(line->done() + line->failed(), 2, passTimeoutMs);
         QTRY_VERIFY(!line->running());
         QCOMPARE(line->done(), 1);
-        QCOMPARE(spoken(scene().shown("lineCounters")),
-                 QStringLiteral("1 done, 1 failed; %1 boards per hour").arg(line->boardsPerHour()));
+        // The rate moves with the clock.
+        const QRegularExpression counters("^1 done, 1 failed; [1-9][0-9]* boards per hour$");
+        QVERIFY2(counters.match(spoken(scene().shown("lineCounters"))).hasMatch(),
+                 qPrintable(spoken(scene().shown("lineCounters"))));
 
         goodTile = tileItem(good->portPath());
         QCOMPARE(spoken(goodTile), good->portPath() + ", " + adapter + ": Done");

@@ -188,7 +188,7 @@ Dialog {
                 // Shown for as long as tiles lie below the fold, not only while scrolling.
                 ScrollBar.vertical: ScrollBar {
                     objectName: "lineTilesScrollBar"
-                    policy: tiles.contentHeight > tiles.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    policy: tiles.height > 0 && tiles.contentHeight > tiles.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 }
 
                 Label {

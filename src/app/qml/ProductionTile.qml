@@ -37,11 +37,13 @@ Pane {
                                         : result === "failed" ? ColorManager.denger
                                         : ColorManager.darkGrey
     // Every line the tile shows below its headline, whole.
-    readonly property string details: [stageLine.visible ? stageLine.text : "",
-                                       idLine.visible ? idLine.text : "",
-                                       macLine.visible ? macLine.text : "",
-                                       duplicateLine.visible ? duplicateLine.text : ""]
-                                      .filter(line => line.length > 0).join("\n")
+    readonly property string details: {
+        let text = "";
+        for (const line of [stageLine, idLine, macLine, duplicateLine])
+            if (line.visible)
+                text += (text.length > 0 ? "\n" : "") + line.text;
+        return text;
+    }
 
     Accessible.role: Accessible.Grouping
     Accessible.name: (tile.adapter.length > 0 ? tile.port + ", " + tile.adapter : tile.port) + ": " + tile.headline
@@ -115,6 +117,8 @@ Pane {
             value: Math.max(0, tile.progress)
             Layout.fillWidth: true
             Accessible.name: "Flashing " + tile.port
+            // Qt's accessibility layer gives a progress bar no value of its own.
+            Accessible.description: Math.round(value) + " %"
         }
         PlainLabel {
             id: idLine
