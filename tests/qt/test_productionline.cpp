@@ -777,6 +777,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tile(line, again->portPath(), "duplicateOf").toString().isEmpty(), passTimeoutMs);
         QCOMPARE(tile(line, again->portPath(), "duplicateOf").toString(), first->portPath());
         QTRY_VERIFY(MainScene::itemIn(tileItem(again->portPath()), "tileDuplicate"));
+        // The port it names is whole on the tile, and said with the tile.
+        QQuickItem *note = MainScene::itemIn(tileItem(again->portPath()), "tileDuplicate");
+        QCOMPARE(note->property("text").toString(), "Same device id as the board on\n" + first->portPath());
+        QVERIFY(!note->property("truncated").toBool());
+        QVERIFY(spoken(tileItem(again->portPath()), QAccessible::Description).endsWith(note->property("text").toString()));
         QCOMPARE(tile(line, first->portPath(), "duplicateOf").toString(), QString());
     }
 };

@@ -185,10 +185,11 @@ Dialog {
                 cellHeight: 250
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                // Shown for as long as tiles lie below the fold, not only while scrolling.
+                // Shown for as long as tiles lie below the fold, not only while scrolling; not
+                // while the view opens, when the grid has yet to get its height.
                 ScrollBar.vertical: ScrollBar {
                     objectName: "lineTilesScrollBar"
-                    policy: tiles.height > 0 && tiles.contentHeight > tiles.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    policy: view.opened && tiles.contentHeight > tiles.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
                 }
 
                 Label {

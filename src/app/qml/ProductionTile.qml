@@ -140,12 +140,12 @@ Pane {
             Layout.fillWidth: true
             Accessible.ignored: true
         }
-        // The port it names is what the operator looks for: it wraps, never cut off.
+        // The port it names is what the operator looks for: on a line of its own, whole.
         PlainLabel {
             id: duplicateLine
             objectName: "tileDuplicate"
             visible: tile.duplicateOf !== ""
-            text: "Same device id as the board on " + tile.duplicateOf
+            text: "Same device id as the board on\n" + tile.duplicateOf
             color: ColorManager.denger
             font.pixelSize: 13
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
