@@ -2,11 +2,17 @@
 
 #include "configstate.h"
 #include "linetexts.h"
+#include "outboxdelivery.h"
+#include "outboxwatch.h"
 #include "portholderscan.h"
 #include "porttexts.h"
 #include "stationbatch.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -54,6 +60,7 @@ const QHash<int, QByteArray> &roles()
         {ProductionLineModel::StartableRole, "startable"},
         {ProductionLineModel::HasRunRole, "hasRun"},
         {ProductionLineModel::MainScreenHasRole, "mainScreenHas"},
+        {ProductionLineModel::HeadlineRole, "headline"},
     };
     return names;
 }
@@ -67,7 +74,8 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
       m_state(state),
       m_batch(std::make_unique<StationBatch>(state ? state->services() : PlatformServices{})),
       m_holderScan(new PortHolderScan(state ? state->services().serial : nullptr, this)),
-      m_rateClock(new QTimer(this))
+      m_rateClock(new QTimer(this)),
+      m_outbox(new OutboxWatch(sharedOutboxPath(), this))
 {
     if (m_state) {
         // The flasher choices start as the main screen's.
@@ -89,6 +97,7 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
     });
     m_rateClock->setInterval(rateClockMs);
     connect(m_rateClock, &QTimer::timeout, this, &ProductionLineModel::countersChanged);
+    connect(m_outbox, &OutboxWatch::waitingChanged, this, &ProductionLineModel::outboxWaitingChanged);
     // The ports there now are no boards plugged in: they never start by themselves.
     followPorts();
 }
@@ -138,6 +147,7 @@ QVariant ProductionLineModel::data(const QModelIndex &index, int role) const
     case StartableRole: return mayStart(tile);
     case HasRunRole: return stage != Stage::idle;
     case MainScreenHasRole: return mainScreenHas(tile.port);
+    case HeadlineRole: return headline(tile);
     default: return {};
     }
 }
@@ -202,9 +212,9 @@ void ProductionLineModel::followPorts()
 void ProductionLineModel::addTile(const QString &port)
 {
     BoardPass *pass = m_batch->addPort(port);
-    const int row = count();
+    const int row = rowFor(port);
     beginInsertRows({}, row, row);
-    m_tiles.push_back({port, pass, false});
+    m_tiles.insert(m_tiles.begin() + row, Tile{port, pass, false});
     endInsertRows();
     if (pass) {
         const auto redraw = [this, pass] { passChanged(pass); };
@@ -526,4 +536,117 @@ int ProductionLineModel::rowOf(const QString &port) const
 QVariant ProductionLineModel::valueAt(int row, const QString &role) const
 {
     return data(index(row), roles().key(role.toUtf8(), -1));
+}
+
+// --- What the view shows and says beside the tiles ------------------------------------------
+
+namespace {
+
+// Parts of the counters' sentence; a new counter is a new part.
+QString doneWords(int done)
+{
+    return QStringLiteral("%1 done").arg(done);
+}
+QString failedWords(int failed)
+{
+    return QStringLiteral("%1 failed").arg(failed);
+}
+QString rateWords(const QString &boardsPerHour)
+{
+    return boardsPerHour == noRate ? QStringLiteral("no boards per hour yet")
+                                   : QStringLiteral("%1 boards per hour").arg(boardsPerHour);
+}
+
+QString folderNotOpened(const QString &folder)
+{
+    return QStringLiteral("The desktop could not show the folder %1").arg(folder);
+}
+
+bool isPortDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The run of digits from `at`, without its leading zeros; `at` moves past it.
+QStringView portNumberAt(const QString &text, qsizetype &at)
+{
+    while (at < text.size() && text[at] == QLatin1Char('0') && at + 1 < text.size() && isPortDigit(text[at + 1]))
+        ++at;
+    const qsizetype begin = at;
+    while (at < text.size() && isPortDigit(text[at]))
+        ++at;
+    return QStringView(text).mid(begin, at - begin);
+}
+
+// Ports in the order a person counts them: ttyUSB2 before ttyUSB10, COM3 before COM12.
+bool portBefore(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isPortDigit(a[i]) && isPortDigit(b[j])) {
+            const QStringView x = portNumberAt(a, i), y = portNumberAt(b, j);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int order = x.compare(y))
+                return order < 0;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if (i == a.size() && j == b.size())
+        return a < b;  // the same but for leading zeros
+    return i == a.size();
+}
+
+} // namespace
+
+int ProductionLineModel::rowFor(const QString &port) const
+{
+    const auto after = std::find_if(m_tiles.begin(), m_tiles.end(),
+                                    [&port](const Tile &t) { return portBefore(port, t.port); });
+    return static_cast<int>(after - m_tiles.begin());
+}
+
+QString ProductionLineModel::headline(const Tile &tile) const
+{
+    const BoardPass *pass = tile.pass;
+    if (pass && pass->stage() == BoardPass::Stage::failed)
+        return stageWords(pass->stage());
+    return stageText(tile);
+}
+
+QString ProductionLineModel::countersText() const
+{
+    const QStringList counts{doneWords(done()), failedWords(failed())};
+    return counts.join(QStringLiteral(", ")) + QStringLiteral("; ") + rateWords(boardsPerHour());
+}
+
+QString ProductionLineModel::logPath() const
+{
+    const QString path = m_batch->logPath();
+    return path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+bool ProductionLineModel::openLogFolder()
+{
+    const QString folder = QFileInfo(m_batch->logPath()).absolutePath();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    if (m_state)
+        emit m_state->notice(folderNotOpened(QDir::toNativeSeparators(folder)));
+    return false;
+}
+
+int ProductionLineModel::outboxWaiting() const
+{
+    return std::max(0, m_outbox->waiting());
+}
+
+QString ProductionLineModel::outboxText() const
+{
+    const int waiting = outboxWaiting();
+    return waiting > 0 ? sharedOutboxWaitingNotice(waiting) : QString();
 }

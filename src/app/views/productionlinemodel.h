@@ -12,6 +12,7 @@
 #include <vector>
 
 class ConfigState;
+class OutboxWatch;
 class PortHolderScan;
 class StationBatch;
 class QTimer;
@@ -43,6 +44,8 @@ class ProductionLineModel : public QAbstractListModel
     Q_PROPERTY(int done READ done NOTIFY countersChanged)
     Q_PROPERTY(int failed READ failed NOTIFY countersChanged)
     Q_PROPERTY(QString boardsPerHour READ boardsPerHour NOTIFY countersChanged)
+    // The counters as one sentence, as a screen reader says them.
+    Q_PROPERTY(QString countersText READ countersText NOTIFY countersChanged)
     // Tiles a start would start now.
     Q_PROPERTY(int startable READ startable NOTIFY tilesChanged)
     // Start all looks which ports other programs hold before it starts any.
@@ -52,6 +55,12 @@ class ProductionLineModel : public QAbstractListModel
     // The question about them, naming each with its adapter.
     Q_PROPERTY(QString othersQuestion READ othersQuestion NOTIFY othersAwaitingChanged)
     Q_PROPERTY(int count READ count NOTIFY tilesChanged)
+    // The station log the batch appends each ended pass to, whole and in the system's form.
+    Q_PROPERTY(QString logPath READ logPath CONSTANT)
+    // Records waiting in the shared registry's outbox now, whoever put them there.
+    Q_PROPERTY(int outboxWaiting READ outboxWaiting NOTIFY outboxWaitingChanged)
+    // What the view says of them ("" when none wait).
+    Q_PROPERTY(QString outboxText READ outboxText NOTIFY outboxWaitingChanged)
 
 public:
     enum Role {
@@ -67,6 +76,8 @@ public:
         StartableRole,
         HasRunRole,
         MainScreenHasRole,
+        // The stage or result in a word or two, for large type ("Failed"; stageText says why).
+        HeadlineRole,
     };
 
     // Over the program's ConfigState (the QML way).
@@ -101,6 +112,10 @@ public:
     bool checkingPorts() const { return m_checking > 0; }
     QStringList othersAwaiting() const { return m_othersAwaiting; }
     QString othersQuestion() const;
+    QString countersText() const;
+    QString logPath() const;
+    int outboxWaiting() const;
+    QString outboxText() const;
 
     // "Start all": every tile that may start and no other program holds; the batch takes the
     // main screen's list now. A port not on a board's adapter waits for startOthers().
@@ -112,6 +127,10 @@ public:
     Q_INVOKABLE void start(int row);
     // Ends every running pass; one whose flasher writes the board ends once it has ended.
     Q_INVOKABLE void stop();
+
+    // Shows the station log's folder in the desktop's file manager; false (and a notice) when
+    // the desktop cannot.
+    Q_INVOKABLE bool openLogFolder();
 
     // The row of a port's tile, -1 when it has none.
     int rowOf(const QString &port) const;
@@ -128,6 +147,7 @@ signals:
     void tilesChanged();
     void checkingPortsChanged();
     void othersAwaitingChanged();
+    void outboxWaitingChanged();
 
 private:
     struct Tile {
@@ -163,6 +183,9 @@ private:
     // The batch's work from the main screen's list and details and the choices here.
     StationWork currentWork() const;
     QString stageText(const Tile &tile) const;
+    QString headline(const Tile &tile) const;
+    // The row a new tile of `port` goes to: the tiles stay in the order of their ports.
+    int rowFor(const QString &port) const;
     bool mainScreenHas(const QString &port) const;
 
     QPointer<ConfigState> m_state;
@@ -184,4 +207,5 @@ private:
     QStringList m_othersAwaiting;
     // The rate moves with the clock while a batch runs.
     QTimer *m_rateClock = nullptr;
+    OutboxWatch *m_outbox = nullptr;
 };
