@@ -318,7 +318,8 @@ private slots:
         QVERIFY(!model->shared());
         QVERIFY(!scene().shown("historyStationHeader"));
         QVERIFY(!scene().shown("historyLocalButton"));
-        QCOMPARE(rowTexts(0).mid(0, 3), QStringList({"bench \"B\", line 2", "5C:CF:7F:C0:FF:03", "c0ffee"}));
+        QCOMPARE(historyview::rowTexts(scene(), 0, {"historyId", "historyMac", "historyHash"}),
+                 QStringList({"bench \"B\", line 2", "5C:CF:7F:C0:FF:03", "c0ffee"}));
         QVERIFY(scene().shown("historyExportButton")->isEnabled());
 
         scene().click(scene().shown("historySharedButton"));
@@ -330,9 +331,14 @@ private slots:
         QObject *view = scene().object("deviceHistoryView");
         scene().click(scene().shown("historyCloseButton"));
         QVERIFY(MainScene::waitClosed(view));
-        model = openHistory();
-        QVERIFY(model);
+        // The drawer the view was opened from may still be open.
+        if (QQuickItem *again = scene().shown("deviceHistoryButton"))
+            scene().click(again);
+        else
+            QVERIFY(scene().openDeviceHistory());
+        QVERIFY(MainScene::waitOpened(view));
         QVERIFY(!model->local());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
         QVERIFY2(status().startsWith("Cannot reach the shared registry: "), qPrintable(status()));
     }
 
