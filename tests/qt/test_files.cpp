@@ -567,7 +567,8 @@ private slots:
     }
 
     // Qt's own folder dialog preselects the first folder listed: Save Both Files takes the
-    // folder the dialog shows.
+    // folder the dialog shows. Its title says what the folder is for, a name with a tag in it
+    // shown as written.
     void folderPickerTakesTheFolderShown()
     {
         const QString start = QDir::currentPath();
@@ -590,6 +591,19 @@ private slots:
             QVERIFY(QMetaObject::invokeMethod(folder, "accept"));
             QTRY_VERIFY(QFile::exists(path("Hall/Hall.json")));
             QVERIFY(!QFile::exists(path("a first/Hall")));
+
+            scene.state().setNameText("<b>Hall</b>");
+            scene.state()._saveBoth();
+            QTRY_VERIFY(folder->property("visible").toBool());
+            const QString title = "Save Both Files: choose where the folder \u201c<b>Hall</b>\u201d goes";
+            QCOMPARE(folder->property("title").toString(), title);
+            QQuickItem *shownTitle = nullptr;
+            for (QQuickItem *item : scene.window()->findChildren<QQuickItem *>())
+                if (item->isVisible() && item->inherits("QQuickText") && item->property("text").toString() == title)
+                    shownTitle = item;
+            QVERIFY(shownTitle);
+            QCOMPARE(shownTitle->property("textFormat").toInt(), 0); // Text.PlainText
+            QVERIFY(QMetaObject::invokeMethod(folder, "reject"));
         }
         QmlFileDialogs::setInstance(nullptr);
         QDir::setCurrent(start);
