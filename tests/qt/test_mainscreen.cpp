@@ -140,7 +140,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(open, "reject"));
         QCOMPARE(chosen, QString());
 
-        dialogs.pickFolder([&chosen](const QString &path) { chosen = path; });
+        dialogs.pickFolder("Choose a folder", [&chosen](const QString &path) { chosen = path; });
         QObject *folder = scene().object("folderDialog");
         QVERIFY(folder && folder->property("visible").toBool());
         QVERIFY(QMetaObject::invokeMethod(folder, "reject"));
