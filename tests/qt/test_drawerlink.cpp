@@ -183,6 +183,38 @@ private slots:
         QCOMPARE(m_ports.opened, 2);
     }
 
+    // The port field shows the chosen port, never the tail of its adapter's long label, also
+    // while it keeps the focus and the list changes; the adapter shows under it.
+    void thePortFieldShowsThePortFirst()
+    {
+        const QString adapter = QStringLiteral("CP2102 USB to UART Bridge Controller (10c4:ea60)");
+        m_ports.descriptions.insert(m_first->portPath(), QStringLiteral("FT232R USB UART (0403:6001)"));
+        m_ports.descriptions.insert(m_second->portPath(), adapter);
+        QVERIFY(startScene());
+        QQuickItem *port = scene().item("portBox");
+        auto *menu = port->property("popup").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(menu, "open"));
+        QVERIFY(MainScene::waitOpened(menu));
+        QQuickItem *entry = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (entry = scene().shown("portEntry_1")); }));
+        QCOMPARE(entry->property("text").toString(), m_second->portPath() + QStringLiteral(" \u2014 ") + adapter);
+        scene().click(entry);
+        QVERIFY(MainScene::waitClosed(menu));
+        QCOMPARE(state().selectedPort(), m_second->portPath());
+        const auto field = [port] { return port->property("editText").toString(); };
+        QTRY_COMPARE(field(), m_second->portPath());
+        QTRY_COMPARE(text("portAdapter"), adapter);
+
+        // A port comes while the field has the focus: the list is read anew.
+        port->forceActiveFocus();
+        m_ports.names = QStringList{m_first->portPath(), m_second->portPath(), m_workingDirectory.filePath("ttyNEW")};
+        state().recheckPorts();
+        QTRY_COMPARE(port->property("count").toInt(), 3);
+        QVERIFY(port->hasActiveFocus());
+        QTRY_COMPARE(field(), m_second->portPath());
+        QCOMPARE(text("portAdapter"), adapter);
+    }
+
     // Typing back the connected port's own path changes nothing: Disconnect stays and acts.
     void typingTheConnectedPortKeepsDisconnect()
     {

@@ -238,6 +238,52 @@ private slots:
         QCOMPARE(state().undoId(), 0);
     }
 
+    // Ctrl+Z pressed in the pin editor waits, as the notice's Undo does: the list does not
+    // change under the open sheet, and the Undo is carried out as it closes, unless a choice
+    // made in it changed the list, which ends the Undo.
+    void ctrlZInThePinEditorActsOnceItCloses_data()
+    {
+        QTest::addColumn<bool>("choiceMade");
+        QTest::newRow("nothing chosen") << false;
+        QTest::newRow("a pin chosen") << true;
+    }
+    void ctrlZInThePinEditorActsOnceItCloses()
+    {
+        QFETCH(bool, choiceMade);
+        const QStringList before = shownWork(state());
+        QVERIFY(act("remove"));
+        QTRY_VERIFY(undoButton());
+        QObject *sheet = scene().openPinEditorOn(0);
+        QVERIFY(sheet);
+        QTRY_VERIFY(!undoButton());
+        if (choiceMade) {
+            QQuickItem *box = MainScene::itemIn(scene().pinRow("Input type"), "selectorsBox");
+            scene().click(box);
+            QObject *menu = box->findChild<QObject *>("selectorsMenu");
+            QVERIFY(MainScene::waitOpened(menu));
+            const std::string data = state().data().at(0).value("data");
+            // "Switch" in place of "Push"; the sheet's rows are drawn anew, the menu with them.
+            scene().click(scene().item("option_0"));
+            QVERIFY(state().data().at(0).value("data") != data);
+        }
+        const QStringList inTheSheet = shownWork(state());
+        pressCtrlZ();
+        QCOMPARE(shownWork(state()), inTheSheet);
+        QVERIFY(sheet->property("visible").toBool());
+
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(sheet));
+        if (choiceMade) {
+            QCOMPARE(state().undoId(), 0);
+            QCOMPARE(shownWork(state()), inTheSheet);
+        } else {
+            QTRY_COMPARE(shownWork(state()), before);
+            QCOMPARE(stored(), storedRecord);
+            QCOMPARE(state().undoId(), 0);
+        }
+        QTRY_VERIFY(!undoButton());
+    }
+
     // Clean of an empty list and a file loaded over an empty list lose nothing: no Undo.
     void nothingLostNothingOffered()
     {

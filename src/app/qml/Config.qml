@@ -10,8 +10,8 @@ Page {
     id: pageKey
     objectName: "config"
 
-    // Room kept free at the bottom for a notice, so it never covers the Upload button.
-    property real noticeRoom: 0
+    // The bottom right corner the Upload button takes: the notices keep out of it.
+    readonly property real uploadCornerWidth: uploadButton.width + 2 * uploadButton.anchors.rightMargin
 
     Component.onCompleted: {
         ConfigState.initWork()
@@ -91,11 +91,11 @@ Page {
     }
 
     RoundButton {
+        id: uploadButton
         objectName: "uploadButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        anchors.bottomMargin: 16 + pageKey.noticeRoom
         width: 56
         height: 56
         Material.background: ColorManager.white

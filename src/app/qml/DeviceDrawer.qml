@@ -151,11 +151,16 @@ Drawer {
                 // button that is swapped away under it.
                 readonly property bool choosingAnother: typed && editText !== ConfigState.selectedPort
 
-                // The caption is the chosen port, unless the user is typing a path.
+                // The caption is the chosen port, unless the user is typing a path: never the
+                // entry's label, whose adapter name would push the port out of the field.
                 function showChosen() {
-                    if (!activeFocus && !typed && editText !== ConfigState.selectedPort)
+                    if (!typed && editText !== ConfigState.selectedPort)
                         editText = ConfigState.selectedPort
                 }
+                // The box puts the entry's label into the field when its list or entry changes,
+                // focused or not; a key typed changes the text before it counts as typed, so
+                // the check comes after.
+                onEditTextChanged: Qt.callLater(showChosen)
                 // A typed path (a port the list does not know) is taken as it is: on Enter,
                 // when the field is left, and by Connect.
                 // The choice comes first: the other way round, the row would offer Disconnect
@@ -205,6 +210,21 @@ Drawer {
                     border.width: portBox.activeFocus ? 2 : 1
                     border.color: portBox.activeFocus ? portBox.Material.accentColor : portBox.Material.hintTextColor
                 }
+            }
+
+            // The chosen port's adapter, under the port itself; cut at its end when long.
+            PlainLabel {
+                objectName: "portAdapter"
+                readonly property var chosen: ConfigState.portChoices.find(choice => choice.path === ConfigState.selectedPort)
+                text: chosen ? chosen.adapter ?? "" : ""
+                visible: text.length > 0
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: ColorManager.darkGrey
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 8
+                Layout.topMargin: -6
             }
 
             ToolButton {
