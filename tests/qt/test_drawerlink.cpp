@@ -65,6 +65,7 @@ private slots:
         QString error;
         QVERIFY2(startBoards(&error), qPrintable(error));
         m_ports.names = QStringList{m_first->portPath(), m_second->portPath()};
+        m_ports.descriptions.clear();
     }
 
     void cleanup()
@@ -213,6 +214,13 @@ private slots:
         QVERIFY(port->hasActiveFocus());
         QTRY_COMPARE(field(), m_second->portPath());
         QCOMPARE(text("portAdapter"), adapter);
+
+        // A path typed is completed to a port's path, never to its label, and taken as such.
+        typePort(m_first->portPath());
+        scene().key(Qt::Key_Return);
+        QCOMPARE(state().selectedPort(), m_first->portPath());
+        QTRY_COMPARE(field(), m_first->portPath());
+        QCOMPARE(text("portAdapter"), QStringLiteral("FT232R USB UART (0403:6001)"));
     }
 
     // Typing back the connected port's own path changes nothing: Disconnect stays and acts.

@@ -114,9 +114,10 @@ Drawer {
                 objectName: "portBox"
                 Accessible.name: "Serial port"
                 editable: true
-                // Each entry shows the adapter beside the path; the choice is the path.
+                // Each entry shows the adapter beside the path; the field, its completion as
+                // a path is typed, and the choice are the path alone.
                 model: ConfigState.portChoices
-                textRole: "label"
+                textRole: "path"
                 valueRole: "path"
                 // The flasher's reconnect after the device restarts goes to this port.
                 enabled: !ConfigState.flasherHasPort
@@ -132,7 +133,7 @@ Drawer {
                     required property int index
                     objectName: "portEntry_" + index
                     width: ListView.view.width
-                    text: modelData[portBox.textRole] ?? ""
+                    text: modelData.label ?? ""
                     highlighted: portBox.highlightedIndex === index
                     hoverEnabled: portBox.hoverEnabled
                     contentItem: PlainLabel {
