@@ -158,10 +158,15 @@ Drawer {
                     if (!typed && editText !== ConfigState.selectedPort)
                         editText = ConfigState.selectedPort
                 }
-                // The box puts the entry's label into the field when its list or entry changes,
-                // focused or not; a key typed changes the text before it counts as typed, so
-                // the check comes after.
-                onEditTextChanged: Qt.callLater(showChosen)
+                // The box puts its current entry's path into the field when its list changes,
+                // focused or not, which need not be the chosen port; a key typed changes the
+                // text before it counts as typed, so the check comes after.
+                onEditTextChanged: chosenCheck.restart()
+                Timer {
+                    id: chosenCheck
+                    interval: 0
+                    onTriggered: portBox.showChosen()
+                }
                 // A typed path (a port the list does not know) is taken as it is: on Enter,
                 // when the field is left, and by Connect.
                 // The choice comes first: the other way round, the row would offer Disconnect
@@ -216,7 +221,8 @@ Drawer {
             // The chosen port's adapter, under the port itself; cut at its end when long.
             PlainLabel {
                 objectName: "portAdapter"
-                readonly property var chosen: ConfigState.portChoices.find(choice => choice.path === ConfigState.selectedPort)
+                readonly property var choices: ConfigState.portChoices
+                readonly property var chosen: choices.find(choice => choice.path === ConfigState.selectedPort)
                 text: chosen ? chosen.adapter ?? "" : ""
                 visible: text.length > 0
                 elide: Text.ElideRight

@@ -36,7 +36,7 @@ Popup {
 
     onOpened: cancelButton.forceActiveFocus(Qt.PopupFocusReason)
 
-    contentItem: Column {
+    Column {
         spacing: 4
         Keys.onPressed: event => {
             if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
