@@ -1,4 +1,5 @@
 #include "configstate.h"
+#include "mainscene.h"
 #include "noticequeue.h"
 #include "scenecleanup.h"
 #include "windowsetup.h"
@@ -181,17 +182,12 @@ private slots:
     // which stays where it was, and the pointer resting on the bar keeps the notice.
     void theUploadButtonStaysAndTheHoveredNoticeToo()
     {
-        ConfigState state;
-        ConfigState::setInstance(&state);
-        QQmlApplicationEngine engine;
-        engine.load(QUrl("qrc:/qt/qml/DazUvezer/qml/Main.qml"));
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
-        QVERIFY(window);
-        showMainWindow(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        auto *queue = window->findChild<NoticeQueue *>("noticeQueue");
-        auto *bar = window->findChild<QQuickItem *>("noticeBar");
-        auto *upload = window->findChild<QQuickItem *>("uploadButton");
+        MainScene scene;
+        QVERIFY(scene.ready());
+        QQuickWindow *window = scene.window();
+        auto *queue = qobject_cast<NoticeQueue *>(scene.object("noticeQueue"));
+        QQuickItem *bar = scene.item("noticeBar");
+        QQuickItem *upload = scene.item("uploadButton");
         QVERIFY(queue && bar && upload);
         while (queue->showing())
             queue->dismiss();
@@ -199,7 +195,7 @@ private slots:
         const QRectF alone = where();
 
         queue->setDuration(60 * 60 * 1000);
-        emit state.notice("Removed item 2 \"Switch\"");
+        emit scene.state().notice("Removed item 2 \"Switch\"");
         queue->addActionToLast("Undo", 1);
         QTRY_VERIFY(bar->isVisible() && bar->height() > 0);
         QCOMPARE(where(), alone);

@@ -6,22 +6,23 @@ NoticeQueue::NoticeQueue(QObject *parent) : QObject(parent)
     connect(&m_timer, &QTimer::timeout, this, &NoticeQueue::dismiss);
 }
 
-// Both apply from the next notice on; the one on screen keeps its time.
 void NoticeQueue::setDuration(int milliseconds)
 {
-    milliseconds = qMax(0, milliseconds);
-    if (milliseconds == m_duration)
-        return;
-    m_duration = milliseconds;
-    emit durationChanged();
+    setTime(m_duration, milliseconds);
 }
 
 void NoticeQueue::setActionDuration(int milliseconds)
 {
+    setTime(m_actionDuration, milliseconds);
+}
+
+// Applies from the next notice on; the one on screen keeps its time.
+void NoticeQueue::setTime(int &time, int milliseconds)
+{
     milliseconds = qMax(0, milliseconds);
-    if (milliseconds == m_actionDuration)
+    if (milliseconds == time)
         return;
-    m_actionDuration = milliseconds;
+    time = milliseconds;
     emit durationChanged();
 }
 

@@ -67,6 +67,7 @@ private:
         int tag = 0;
     };
     void showNext();
+    void setTime(int &time, int milliseconds);
     // The time a notice is shown for: longer when it has an action.
     int durationOf(const Notice &notice) const;
     // Runs the shown notice's time on from `left`, unless it is held.
