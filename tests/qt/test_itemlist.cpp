@@ -406,6 +406,29 @@ private slots:
                  QString::fromStdString(dataOf(59)));
     }
 
+    // Scrolled to its end, the list shows its last entry, remove button and all, above the
+    // Upload button, which floats over the list's bottom right corner.
+    void theLastEntryScrollsClearOfTheUploadButton()
+    {
+        for (int i = 0; i < 20; ++i)
+            state().callback(request(kind::relay));
+        QTRY_COMPARE(scene().item("itemList")->property("count").toInt(), 20);
+        QQuickItem *list = scene().item("itemList");
+        QMetaObject::invokeMethod(list, "forceLayout");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        // The wheel turned down as far as it goes, until the list has come to rest.
+        for (int turn = 0; turn < 10 && !list->property("atYEnd").toBool(); ++turn) {
+            scene().wheel(list, -10);
+            QTRY_VERIFY(!list->property("moving").toBool());
+        }
+        QVERIFY(list->property("atYEnd").toBool());
+        QQuickItem *last = scene().item("itemEntry_19");
+        QVERIFY(last);
+        QQuickItem *upload = scene().item("uploadButton");
+        QVERIFY(last->mapRectToScene(last->boundingRect()).bottom()
+                <= upload->mapRectToScene(upload->boundingRect()).top());
+    }
+
     // A redraw for a field other than the items leaves the entries as they are.
     void otherRedrawsKeepTheEntries()
     {

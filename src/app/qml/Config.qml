@@ -10,8 +10,9 @@ Page {
     id: pageKey
     objectName: "config"
 
-    // The bottom right corner the Upload button takes: the notices keep out of it.
-    readonly property real uploadCornerWidth: uploadButton.width + 2 * uploadButton.anchors.rightMargin
+    // The side of the bottom right corner the Upload button takes, margins included: the
+    // notices keep out of it, and the list scrolls its last entry clear of it.
+    readonly property real uploadCorner: uploadButton.width + 2 * uploadButton.anchors.rightMargin
 
     Component.onCompleted: {
         ConfigState.initWork()
@@ -55,7 +56,9 @@ Page {
             clip: true
 
             // The list scrolls itself; the scroll view adds its bars and the wheel.
-            ItemList {}
+            ItemList {
+                bottomMargin: pageKey.uploadCorner
+            }
         }
     }
 

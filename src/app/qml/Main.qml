@@ -80,7 +80,7 @@ ApplicationWindow {
         z: 1000
         x: 0
         y: parent ? parent.height - height : 0
-        width: parent ? parent.width - config.uploadCornerWidth : 0
+        width: parent ? parent.width - config.uploadCorner : 0
         padding: 0
         modal: false
         dim: false
