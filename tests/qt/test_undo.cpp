@@ -284,6 +284,34 @@ private slots:
         QTRY_VERIFY(!undoButton());
     }
 
+    // A text field with the focus takes Ctrl+Z for its own text, in a dialog too: the list's
+    // Undo is neither carried out nor kept for later, and stays for the next Ctrl+Z.
+    void aTextFieldTakesCtrlZForItsText()
+    {
+        QVERIFY(act("remove"));
+        const int undo = state().undoId();
+        QObject *history = scene().openDeviceHistory();
+        QVERIFY(history);
+        QQuickItem *search = scene().shown("historySearchField");
+        QVERIFY(search);
+        scene().click(search);
+        QVERIFY(search->hasActiveFocus());
+        scene().type("S44");
+        QCOMPARE(search->property("text").toString(), QString("S44"));
+        pressCtrlZ();
+        QVERIFY(search->property("text").toString() != QString("S44"));
+        QCOMPARE(state().data().size(), std::size_t(2));
+
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(history));
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(scene().object("deviceDrawer")));
+        QCOMPARE(state().data().size(), std::size_t(2));
+        QCOMPARE(state().undoId(), undo);
+        pressCtrlZ();
+        QCOMPARE(state().data().size(), std::size_t(3));
+    }
+
     // Clean of an empty list and a file loaded over an empty list lose nothing: no Undo.
     void nothingLostNothingOffered()
     {
