@@ -3,6 +3,7 @@
 // reads; every pass goes over the real serial path.
 #include "addpin.h"
 #include "appsettings.h"
+#include "atomicfile.h"
 #include "bytelayout.h"
 #include "commands.h"
 #include "devicesimulator.h"
@@ -12,10 +13,14 @@
 #include "mainscene.h"
 #include "productionlinemodel.h"
 #include "qtprocesslauncher.h"
+#include "sharedrows.h"
 #include "stationbatch.h"
 #include "testpaths.h"
 #include "testserialports.h"
 
+#include <QAccessible>
+#include <QFont>
+#include <QDesktopServices>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -51,6 +56,34 @@ SimulatedDevice board(const QString &id, const QString &mac)
     device.id = id;
     device.mac = mac;
     return device;
+}
+
+// What a screen reader hears of an item.
+QString spoken(QQuickItem *item, QAccessible::Text text = QAccessible::Name)
+{
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(text) : QString();
+}
+
+// Takes the desktop's folder openings in place of the file manager.
+class FolderOpenings : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+    FolderOpenings() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FolderOpenings() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+// `count` records as the outbox holds them.
+QByteArray outboxWith(int count)
+{
+    std::vector<SharedRecord> records;
+    for (int n = 0; n < count; ++n)
+        records.push_back({std::to_string(7000 + n), "24:0A:C4:00:00:01", "h", "2026-03-01T14:05:09Z", "bench-1", "{}", "{}"});
+    return QByteArray::fromStdString(outboxText(records));
 }
 
 } // namespace
@@ -216,6 +249,9 @@ class TestProductionLine : public QObject
 private slots:
     void initTestCase()
     {
+        // The tiles give their names to the accessibility layer only once it is active, as
+        // when a screen reader runs.
+        QAccessible::setActive(true);
         // Completed boards are recorded in the working directory.
         QVERIFY(m_workingDirectory.isValid());
         QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
@@ -238,6 +274,7 @@ private slots:
         Messages::instance().setText(QString());
         QFile::remove(QDir::current().filePath("data.json"));
         QFile::remove(QDir::current().filePath("station-log.csv"));
+        QFile::remove(QDir::current().filePath("registry-outbox.json"));
         QFile::remove(QDir::current().filePath("ved.oza"));
         QFile::remove(QDir::current().filePath("go"));
         for (const int number : {0, 1})
@@ -272,6 +309,172 @@ private slots:
         // Nothing was started: the devices heard nothing.
         QVERIFY(first->received().isEmpty());
         QVERIFY(second->received().isEmpty());
+    }
+
+    // Ports come in any order (a hub lists them as they enumerate): the tiles stand in the
+    // order of their ports, ttyUSB2 before ttyUSB10, also for a port that comes later; once
+    // they reach below the fold the scroll bar shows without a scroll.
+    void tilesStandInPortOrder()
+    {
+        QStringList ports;
+        for (const int n : {10, 2, 11, 0, 1, 9, 12, 3, 20, 4, 7})
+            ports << QStringLiteral("/dev/ttyUSB%1").arg(n);
+        ports << QStringLiteral("/dev/ttyACM1");
+        *m_ports.names = ports.mid(0, 1);
+        QVERIFY(startScene());
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QTRY_COMPARE(line->count(), 1);
+        QQuickItem *scrollBar = scene().item("lineTilesScrollBar");
+        QVERIFY(scrollBar);
+        QCOMPARE(scrollBar->property("policy").toInt(), 0 /* ScrollBar.AsNeeded */);
+        QTRY_COMPARE(scrollBar->property("contentItem").value<QQuickItem *>()->opacity(), 0.0);
+
+        *m_ports.names = ports.mid(0, ports.size() - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(line->count(), ports.size() - 1, plugInTimeoutMs);
+        *m_ports.names = ports;
+        QTRY_COMPARE_WITH_TIMEOUT(line->count(), ports.size(), plugInTimeoutMs);
+        const QStringList inOrder{"/dev/ttyACM1", "/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB3",
+                                  "/dev/ttyUSB4", "/dev/ttyUSB7", "/dev/ttyUSB9", "/dev/ttyUSB10", "/dev/ttyUSB11",
+                                  "/dev/ttyUSB12", "/dev/ttyUSB20"};
+        for (int row = 0; row < inOrder.size(); ++row)
+            QCOMPARE(line->valueAt(row, "port").toString(), inOrder[row]);
+        // As drawn: row by row, left to right; the last ones below the fold.
+        QQuickItem *grid = scene().item("lineTiles");
+        for (int row = 1; row < 3; ++row) {
+            QTRY_VERIFY(tileItem(inOrder[row - 1]) && tileItem(inOrder[row]));
+            const QPointF before = tileItem(inOrder[row - 1])->position(), at = tileItem(inOrder[row])->position();
+            QVERIFY2(at.y() > before.y() || (at.y() == before.y() && at.x() > before.x()), qPrintable(inOrder[row]));
+        }
+        QVERIFY(grid->property("contentHeight").toReal() > grid->height());
+        QCOMPARE(scrollBar->property("policy").toInt(), 2 /* ScrollBar.AlwaysOn */);
+        QVERIFY(scrollBar->isVisible());
+        QTRY_VERIFY(scrollBar->property("contentItem").value<QQuickItem *>()->opacity() > 0.5);
+    }
+
+    // A screen reader hears each tile as its port, adapter and stage, then all it shows;
+    // the flasher's progress by name and value, each button with its port, the counters as
+    // one sentence. A reason longer than the tile holds is whole in its tool tip and in what
+    // the screen reader says.
+    void tilesAreHeardAndReasonsReadWhole()
+    {
+        QVERIFY(placeFlasher());
+        DeviceSimulator *good = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *bad = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(good && bad);
+        QFile failing(QDir::current().filePath("fail-" + QFileInfo(bad->portPath()).fileName()));
+        QVERIFY(failing.open(QIODevice::WriteOnly));
+        failing.close();
+        const auto dropFailing = qScopeGuard([&] { failing.remove(); });
+        plugIn(*good);
+        plugIn(*bad);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        const QString adapter = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)");
+        QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed, 0 stopped, 0 re-runs; no boards per hour yet");
+        QQuickItem *goodTile = tileItem(good->portPath());
+        QVERIFY(goodTile);
+        QCOMPARE(spoken(goodTile), good->portPath() + ", " + adapter + ": Ready");
+        QCOMPARE(spoken(MainScene::itemIn(goodTile, "tileStartButton")), "Start " + good->portPath());
+        QCOMPARE(MainScene::itemIn(goodTile, "tileStage")->property("font").value<QFont>().pixelSize(), 26);
+
+        line->setFlash(true);
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_VERIFY(tile(line, good->portPath(), "progress").toInt() > 0);
+        QQuickItem *progress = nullptr;
+        QTRY_VERIFY((progress = MainScene::itemIn(tileItem(good->portPath()), "tileProgress")));
+        QCOMPARE(spoken(progress), "Flashing " + good->portPath());
+        // Its value as a screen reader says it, the percentage the tile shows.
+        const auto said = [&] {
+            const int percent = tile(line, good->portPath(), "progress").toInt();
+            return spoken(progress, QAccessible::Description) == QStringLiteral("%1 %").arg(percent)
+                   && progress->property("value").toInt() == percent && percent > 0;
+        };
+        QTRY_VERIFY(said());
+        QCOMPARE(QAccessible::queryAccessibleInterface(progress)->role(), QAccessible::ProgressBar);
+
+        QTRY_COMPARE_WITH_TIMEOUT(line->done() + line->failed(), 2, passTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        QCOMPARE(line->done(), 1);
+        // The rate moves with the clock.
+        const QRegularExpression counters("^1 done, 1 failed, 0 stopped, 0 re-runs; [1-9][0-9]* boards per hour$");
+        QVERIFY2(counters.match(spoken(scene().shown("lineCounters"))).hasMatch(),
+                 qPrintable(spoken(scene().shown("lineCounters"))));
+
+        goodTile = tileItem(good->portPath());
+        QCOMPARE(spoken(goodTile), good->portPath() + ", " + adapter + ": Done");
+        QCOMPARE(spoken(goodTile, QAccessible::Description), "Device id: 1937840\nMAC: 24:0A:C4:1D:7E:50");
+        // A done board runs again only on purpose.
+        QCOMPARE(spoken(MainScene::itemIn(goodTile, "tileRerunButton")), "Run again " + good->portPath());
+
+        // The failed board: "Failed" large, the sentence under it as far as it goes.
+        QQuickItem *badTile = tileItem(bad->portPath());
+        const QString sentence = tile(line, bad->portPath(), "stageText").toString();
+        QVERIFY2(sentence.startsWith("Failed while flashing: The firmware flasher ended with an error: A fatal error")
+                     && sentence.endsWith("if it does not answer."),
+                 qPrintable(sentence));
+        QCOMPARE(MainScene::itemIn(badTile, "tileStage")->property("text").toString(), "Failed");
+        QQuickItem *reason = MainScene::itemIn(badTile, "tileReason");
+        QVERIFY(reason);
+        QCOMPARE(reason->property("text").toString(), sentence);
+        QVERIFY(reason->property("truncated").toBool());
+        QCOMPARE(spoken(badTile), bad->portPath() + ", " + adapter + ": Failed");
+        QCOMPARE(spoken(badTile, QAccessible::Description), sentence);
+        QCOMPARE(spoken(MainScene::itemIn(badTile, "tileStartButton"), QAccessible::Description), "Failed");
+        QObject *tip = badTile->findChild<QObject *>("tileToolTip");
+        QVERIFY(tip);
+        QCOMPARE(tip->property("text").toString(), sentence);
+        QVERIFY(!tip->property("visible").toBool());
+        QTest::mouseMove(scene().window(), badTile->mapToScene(QPointF(badTile->width() / 2, badTile->height() / 2)).toPoint());
+        QTRY_VERIFY(tip->property("visible").toBool());
+    }
+
+    // The view names the station log the batch writes and shows its folder; the records that
+    // wait for the shared registry are counted as they come and go, whoever moves them.
+    void logAndOutboxAreInView()
+    {
+        // No shared registry listens there: a board's record stays in the outbox.
+        m_prefs.values.insert(settingskeys::registryUrl,
+                              QStringLiteral("postgresql:///line?host=%1/nowhere").arg(QDir::currentPath()));
+        const QString outbox = QDir::current().filePath("registry-outbox.json");
+        QVERIFY(writeFileAtomically(outbox, outboxWith(2)));
+        DeviceSimulator *device = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        QVERIFY(device);
+        plugIn(*device);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 1);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+
+        const QString logPath = QDir::toNativeSeparators(QFileInfo(line->batch()->logPath()).absoluteFilePath());
+        QCOMPARE(logPath, QDir::toNativeSeparators(QDir::current().absoluteFilePath("station-log.csv")));
+        QCOMPARE(line->logPath(), logPath);
+        QCOMPARE(scene().shown("lineLogPath")->property("text").toString(), "Station log: " + logPath);
+        FolderOpenings openings;
+        scene().click(scene().shown("lineLogFolderButton"));
+        QCOMPARE(openings.urls, QList<QUrl>{QUrl::fromLocalFile(QDir::currentPath())});
+
+        QTRY_COMPARE(line->outboxWaiting(), 2);
+        QTRY_VERIFY(scene().shown("lineOutbox"));
+        QCOMPARE(scene().shown("lineOutbox")->property("text").toString(),
+                 "2 devices wait in registry-outbox.json for the shared registry");
+        line->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(line->outboxWaiting(), 3, passTimeoutMs);
+        QTRY_COMPARE(scene().shown("lineOutbox")->property("text").toString(),
+                     "3 devices wait in registry-outbox.json for the shared registry");
+        QVERIFY(QFile::exists(line->logPath()));
+
+        // Another program sent some, then the rest.
+        QVERIFY(writeFileAtomically(outbox, outboxWith(1)));
+        QTRY_COMPARE(line->outboxWaiting(), 1);
+        QTRY_COMPARE(scene().shown("lineOutbox")->property("text").toString(),
+                     "1 device waits in registry-outbox.json for the shared registry");
+        QVERIFY(QFile::remove(outbox));
+        QTRY_COMPARE(line->outboxWaiting(), 0);
+        QTRY_VERIFY(!scene().shown("lineOutbox"));
     }
 
     // "Start all": every board is identified, configured and recorded; the counters move and
@@ -498,8 +701,11 @@ private slots:
             QCOMPARE(tile(line, each, "stageText").toString(), removedText);
             QQuickItem *drawn = tileItem(each);
             QVERIFY(drawn);
-            QCOMPARE(MainScene::itemIn(drawn, "tileStage")->property("text").toString(), removedText);
-            QVERIFY(MainScene::itemIn(drawn, "tileClearButton"));
+            QCOMPARE(MainScene::itemIn(drawn, "tileStage")->property("text").toString(), "Board removed");
+            QCOMPARE(MainScene::itemIn(drawn, "tileReason")->property("text").toString(), removedText);
+            QCOMPARE(spoken(drawn), each + ", CP2102 USB to UART Bridge (10c4:ea60): Board removed");
+            QCOMPARE(spoken(drawn, QAccessible::Description), removedText);
+            QCOMPARE(spoken(MainScene::itemIn(drawn, "tileClearButton")), "Clear " + each);
         }
         const QStringList lines = logLines();
         QCOMPARE(lines.size(), 2);
@@ -611,7 +817,8 @@ private slots:
         QVERIFY(flasherLines.contains(flasher::resetLine));
         QCOMPARE(tile(line, board->portPath(), "stageText").toString(), "Stopped: flashed, not configured");
         QCOMPARE(tile(line, board->portPath(), "result").toString(), "stopped");
-        QCOMPARE(MainScene::itemIn(tileItem(board->portPath()), "tileStage")->property("text").toString(),
+        QCOMPARE(MainScene::itemIn(tileItem(board->portPath()), "tileStage")->property("text").toString(), "Stopped");
+        QCOMPARE(MainScene::itemIn(tileItem(board->portPath()), "tileReason")->property("text").toString(),
                  "Stopped: flashed, not configured");
         QCOMPARE(line->stopped(), 1);
         QCOMPARE(line->failed(), 0);
@@ -860,6 +1067,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tile(line, again->portPath(), "duplicateOf").toString().isEmpty(), passTimeoutMs);
         QCOMPARE(tile(line, again->portPath(), "duplicateOf").toString(), first->portPath());
         QTRY_VERIFY(MainScene::itemIn(tileItem(again->portPath()), "tileDuplicate"));
+        // The port it names is whole on the tile, and said with the tile.
+        QQuickItem *note = MainScene::itemIn(tileItem(again->portPath()), "tileDuplicate");
+        QCOMPARE(note->property("text").toString(), "Same device id as the board on\n" + first->portPath());
+        QVERIFY(!note->property("truncated").toBool());
+        QVERIFY(spoken(tileItem(again->portPath()), QAccessible::Description).endsWith(note->property("text").toString()));
         QCOMPARE(tile(line, first->portPath(), "duplicateOf").toString(), QString());
     }
 };

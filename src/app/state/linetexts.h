@@ -35,14 +35,16 @@ inline const QString leftFlashed = QStringLiteral("flashed, not configured");
 inline const QString leftUnregistered = QStringLiteral("configured, not registered");
 
 // A tile whose board left while its pass ran: `stage` is where it was, `left` what it holds.
+inline const QString removedHeadline = QStringLiteral("Board removed");
 inline QString boardRemoved(const QString &stage, const QString &left)
 {
-    return QStringLiteral("Board removed while %1: %2").arg(stage, left);
+    return QStringLiteral("%1 while %2: %3").arg(removedHeadline, stage, left);
 }
 // A tile whose pass Stop ended: `what` says what the board holds.
+inline const QString stoppedHeadline = QStringLiteral("Stopped");
 inline QString stopped(const QString &what)
 {
-    return QStringLiteral("Stopped: %1").arg(what);
+    return QStringLiteral("%1: %2").arg(stoppedHeadline, what);
 }
 
 // Why Start all cannot start: every board would end in the same failure.

@@ -3,12 +3,17 @@
 #include "configstate.h"
 #include "errorhandle.h"
 #include "linetexts.h"
+#include "outboxdelivery.h"
+#include "outboxwatch.h"
 #include "portholderscan.h"
 #include "porttexts.h"
 #include "stationbatch.h"
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -62,6 +67,7 @@ const QHash<int, QByteArray> &roles()
         {ProductionLineModel::MainScreenHasRole, "mainScreenHas"},
         {ProductionLineModel::RemovedRole, "removed"},
         {ProductionLineModel::CanRerunRole, "canRerun"},
+        {ProductionLineModel::HeadlineRole, "headline"},
     };
     return names;
 }
@@ -76,7 +82,8 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
       m_batch(std::make_unique<StationBatch>(state ? state->services() : PlatformServices{})),
       m_holderScan(new PortHolderScan(state ? state->services().serial : nullptr, this)),
       m_rateClock(new QTimer(this)),
-      m_blockClock(new QTimer(this))
+      m_blockClock(new QTimer(this)),
+      m_outbox(new OutboxWatch(sharedOutboxPath(), this))
 {
     if (m_state) {
         // The flasher choices start as the main screen's.
@@ -109,6 +116,7 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
     });
     m_rateClock->setInterval(rateClockMs);
     connect(m_rateClock, &QTimer::timeout, this, &ProductionLineModel::countersChanged);
+    connect(m_outbox, &OutboxWatch::waitingChanged, this, &ProductionLineModel::outboxWaitingChanged);
     // The ports there now are no boards plugged in: they never start by themselves.
     followPorts();
     updateStartBlocked();
@@ -148,7 +156,7 @@ QVariant ProductionLineModel::data(const QModelIndex &index, int role) const
     const Stage stage = pass ? pass->stage() : Stage::idle;
     switch (role) {
     case PortRole: return tile.port;
-    case AdapterRole: return m_state ? m_state->portDescription(tile.port) : QString();
+    case AdapterRole: return tile.adapter;
     case StageTextRole: return stageText(tile);
     case ProgressRole: return stage == Stage::flashing ? std::max(0, pass->progress()) : -1;
     case DeviceIdRole: return pass ? pass->deviceid() : QString();
@@ -164,6 +172,7 @@ QVariant ProductionLineModel::data(const QModelIndex &index, int role) const
     case MainScreenHasRole: return mainScreenHas(tile.port);
     case RemovedRole: return tile.removed;
     case CanRerunRole: return mayRerun(tile);
+    case HeadlineRole: return headline(tile);
     default: return {};
     }
 }
@@ -217,6 +226,9 @@ void ProductionLineModel::followPorts()
             if (tile.gone && !passRuns)
                 fresh << tile.port;
             tile.gone = false;
+            const QString adapter = m_state->portDescription(tile.port);
+            if (adapter != std::exchange(tile.adapter, adapter))
+                emit dataChanged(index(row), index(row));
         } else if (passRuns || tile.removed) {
             tile.gone = true; // a running pass finds out itself, and says so in its tile
         } else {
@@ -236,9 +248,9 @@ void ProductionLineModel::followPorts()
 void ProductionLineModel::addTile(const QString &port)
 {
     BoardPass *pass = m_batch->addPort(port);
-    const int row = count();
+    const int row = rowFor(port);
     beginInsertRows({}, row, row);
-    m_tiles.push_back({port, pass, false, false});
+    m_tiles.insert(m_tiles.begin() + row, Tile{port, pass, false, false, m_state->portDescription(port)});
     endInsertRows();
     followPass(pass);
     emit tilesChanged();
@@ -685,4 +697,129 @@ int ProductionLineModel::rowOf(const QString &port) const
 QVariant ProductionLineModel::valueAt(int row, const QString &role) const
 {
     return data(index(row), roles().key(role.toUtf8(), -1));
+}
+
+// --- What the view shows and says beside the tiles ------------------------------------------
+
+namespace {
+
+// Parts of the counters' sentence; a new counter is a new part.
+QString doneWords(int done)
+{
+    return QStringLiteral("%1 done").arg(done);
+}
+QString failedWords(int failed)
+{
+    return QStringLiteral("%1 failed").arg(failed);
+}
+QString stoppedWords(int stopped)
+{
+    return QStringLiteral("%1 stopped").arg(stopped);
+}
+QString rerunWords(int reruns)
+{
+    return reruns == 1 ? QStringLiteral("1 re-run") : QStringLiteral("%1 re-runs").arg(reruns);
+}
+QString rateWords(const QString &boardsPerHour)
+{
+    return boardsPerHour == noRate ? QStringLiteral("no boards per hour yet")
+                                   : QStringLiteral("%1 boards per hour").arg(boardsPerHour);
+}
+
+QString folderNotOpened(const QString &folder)
+{
+    return QStringLiteral("The desktop could not show the folder %1").arg(folder);
+}
+
+bool isPortDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The run of digits from `at`, without its leading zeros; `at` moves past it.
+QStringView portNumberAt(const QString &text, qsizetype &at)
+{
+    while (at < text.size() && text[at] == QLatin1Char('0') && at + 1 < text.size() && isPortDigit(text[at + 1]))
+        ++at;
+    const qsizetype begin = at;
+    while (at < text.size() && isPortDigit(text[at]))
+        ++at;
+    return QStringView(text).mid(begin, at - begin);
+}
+
+// Ports in the order a person counts them: ttyUSB2 before ttyUSB10, COM3 before COM12.
+bool portBefore(const QString &a, const QString &b)
+{
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isPortDigit(a[i]) && isPortDigit(b[j])) {
+            const QStringView x = portNumberAt(a, i), y = portNumberAt(b, j);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int order = x.compare(y))
+                return order < 0;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    if (i == a.size() && j == b.size())
+        return a < b;  // the same but for leading zeros
+    return i == a.size();
+}
+
+} // namespace
+
+int ProductionLineModel::rowFor(const QString &port) const
+{
+    const auto after = std::find_if(m_tiles.begin(), m_tiles.end(),
+                                    [&port](const Tile &t) { return portBefore(port, t.port); });
+    return static_cast<int>(after - m_tiles.begin());
+}
+
+QString ProductionLineModel::headline(const Tile &tile) const
+{
+    const BoardPass *pass = tile.pass;
+    if (pass && pass->stage() == BoardPass::Stage::failed && tile.removed)
+        return linetext::removedHeadline;
+    if (pass && pass->stage() == BoardPass::Stage::failed && pass->stopped())
+        return linetext::stoppedHeadline;
+    if (pass && pass->stage() == BoardPass::Stage::failed)
+        return stageWords(pass->stage());
+    return stageText(tile);
+}
+
+QString ProductionLineModel::countersText() const
+{
+    const QStringList counts{doneWords(done()), failedWords(failed()), stoppedWords(stopped()), rerunWords(reruns())};
+    return counts.join(QStringLiteral(", ")) + QStringLiteral("; ") + rateWords(boardsPerHour());
+}
+
+QString ProductionLineModel::logPath() const
+{
+    const QString path = m_batch->logPath();
+    return path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+bool ProductionLineModel::openLogFolder()
+{
+    const QString folder = QFileInfo(m_batch->logPath()).absolutePath();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    if (m_state)
+        emit m_state->notice(folderNotOpened(QDir::toNativeSeparators(folder)));
+    return false;
+}
+
+int ProductionLineModel::outboxWaiting() const
+{
+    return std::max(0, m_outbox->waiting());
+}
+
+QString ProductionLineModel::outboxText() const
+{
+    const int waiting = outboxWaiting();
+    return waiting > 0 ? sharedOutboxWaitingNotice(waiting) : QString();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ConfigState;
+class OutboxWatch;
 class PortHolderScan;
 class StationBatch;
 class QTimer;
@@ -46,6 +47,8 @@ class ProductionLineModel : public QAbstractListModel
     Q_PROPERTY(int stopped READ stopped NOTIFY countersChanged)
     Q_PROPERTY(int reruns READ reruns NOTIFY countersChanged)
     Q_PROPERTY(QString boardsPerHour READ boardsPerHour NOTIFY countersChanged)
+    // The counters as one sentence, as a screen reader says them.
+    Q_PROPERTY(QString countersText READ countersText NOTIFY countersChanged)
     // Tiles a start would start now.
     Q_PROPERTY(int startable READ startable NOTIFY tilesChanged)
     // Why no start would succeed now, in words the operator can act on ("" = it may).
@@ -57,6 +60,12 @@ class ProductionLineModel : public QAbstractListModel
     // The question about them, naming each with its adapter.
     Q_PROPERTY(QString othersQuestion READ othersQuestion NOTIFY othersAwaitingChanged)
     Q_PROPERTY(int count READ count NOTIFY tilesChanged)
+    // The station log the batch appends each ended pass to, whole and in the system's form.
+    Q_PROPERTY(QString logPath READ logPath CONSTANT)
+    // Records waiting in the shared registry's outbox now, whoever put them there.
+    Q_PROPERTY(int outboxWaiting READ outboxWaiting NOTIFY outboxWaitingChanged)
+    // What the view says of them ("" when none wait).
+    Q_PROPERTY(QString outboxText READ outboxText NOTIFY outboxWaitingChanged)
 
 public:
     enum Role {
@@ -74,6 +83,8 @@ public:
         MainScreenHasRole,
         RemovedRole,
         CanRerunRole,
+        // The stage or result in a word or two, for large type ("Failed"; stageText says why).
+        HeadlineRole,
     };
 
     // Over the program's ConfigState (the QML way).
@@ -111,6 +122,10 @@ public:
     bool checkingPorts() const { return m_checking > 0; }
     QStringList othersAwaiting() const { return m_othersAwaiting; }
     QString othersQuestion() const;
+    QString countersText() const;
+    QString logPath() const;
+    int outboxWaiting() const;
+    QString outboxText() const;
 
     // "Start all": every tile that may start and no other program holds; the batch takes the
     // main screen's list now. A port not on a board's adapter waits for startOthers().
@@ -126,6 +141,10 @@ public:
     Q_INVOKABLE void clear(int row);
     // Ends every running pass; one whose flasher writes the board ends once it has ended.
     Q_INVOKABLE void stop();
+
+    // Shows the station log's folder in the desktop's file manager; false (and a notice) when
+    // the desktop cannot.
+    Q_INVOKABLE bool openLogFolder();
 
     // The row of a port's tile, -1 when it has none.
     int rowOf(const QString &port) const;
@@ -143,6 +162,7 @@ signals:
     void checkingPortsChanged();
     void othersAwaitingChanged();
     void startBlockedChanged();
+    void outboxWaitingChanged();
 
 private:
     struct Tile {
@@ -154,6 +174,8 @@ private:
         // The board left while its pass ran: the tile says what it holds until it is cleared
         // or its port starts a new board.
         bool removed = false;
+        // The adapter as last listed: a tile whose port left still names it.
+        QString adapter;
     };
 
     // Who asked for a start, which decides what a port must be to start.
@@ -193,6 +215,9 @@ private:
     // The batch's work from the main screen's list and details and the choices here.
     StationWork currentWork() const;
     QString stageText(const Tile &tile) const;
+    QString headline(const Tile &tile) const;
+    // The row a new tile of `port` goes to: the tiles stay in the order of their ports.
+    int rowFor(const QString &port) const;
     bool mainScreenHas(const QString &port) const;
 
     QPointer<ConfigState> m_state;
@@ -217,4 +242,5 @@ private:
     QString m_startBlocked;
     // A flasher put in place has no signal: it is looked for while the view is open.
     QTimer *m_blockClock = nullptr;
+    OutboxWatch *m_outbox = nullptr;
 };
