@@ -7,6 +7,7 @@
 #include "bytelayout.h"
 #include "commands.h"
 #include "devicesimulator.h"
+#include "errorhandle.h"
 #include "fakepreferencestore.h"
 #include "linetexts.h"
 #include "mainscene.h"
@@ -105,9 +106,11 @@ class TestProductionLine : public QObject
     bool placeFlasher()
     {
         QFile standIn(testpaths::dataFile("../tools/standin-flasher.sh"));
-        if (!standIn.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray script = standIn.readAll();
+        return standIn.open(QIODevice::ReadOnly) && placeFlasher(standIn.readAll());
+    }
+    // `script` as the flasher.
+    static bool placeFlasher(const QByteArray &script)
+    {
         QFile file(QDir::current().filePath("ved.oza"));
         if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
             return false;
@@ -143,9 +146,50 @@ class TestProductionLine : public QObject
     void plugIn(const DeviceSimulator &device, UsbId adapter = cp2102,
                 const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
     {
-        m_ports.usbIds.insert(device.portPath(), adapter);
-        m_ports.descriptions.insert(device.portPath(), description);
-        *m_ports.names << device.portPath();
+        plugIn(device.portPath(), adapter, description);
+    }
+    void plugIn(const QString &port, UsbId adapter = cp2102,
+                const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
+    {
+        m_ports.usbIds.insert(port, adapter);
+        m_ports.descriptions.insert(port, description);
+        *m_ports.names << port;
+    }
+
+    // A port named as an adapter's is, whatever board is on it: "ttyUSB0" (…) in the working
+    // directory, a link to the board's terminal. Pulled, the name is gone for sure; a
+    // terminal's own name may at once be another program's new terminal.
+    static QString stablePort(int number = 0) { return QDir::current().filePath(QStringLiteral("ttyUSB%1").arg(number)); }
+    static bool wire(const DeviceSimulator &device, const QString &port)
+    {
+        QFile::remove(port);
+        return QFile::link(device.portPath(), port);
+    }
+
+    // The board goes with its terminal, as when it is pulled off the hub.
+    void pull(DeviceSimulator *device, const QString &port)
+    {
+        m_ports.names->removeAll(port);
+        QFile::remove(port);
+        m_boards.erase(std::find_if(m_boards.begin(), m_boards.end(),
+                                    [device](const std::unique_ptr<DeviceSimulator> &b) { return b.get() == device; }));
+    }
+
+    // The configurations the device was sent.
+    static qsizetype uploadsTo(const DeviceSimulator &device)
+    {
+        const QList<QByteArray> &heard = device.received();
+        return std::count_if(heard.begin(), heard.end(),
+                             [](const QByteArray &message) { return message.startsWith(R"({"type":"debug")"); });
+    }
+
+    // The station log's lines after its header.
+    static QStringList logLines()
+    {
+        QFile log(QDir::current().filePath("station-log.csv"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts).mid(1);
     }
 
     // Another program that opens the terminal and keeps it open until it is ended; false if
@@ -179,6 +223,19 @@ class TestProductionLine : public QObject
         if (!view || !MainScene::waitOpened(view))
             return nullptr;
         return qobject_cast<ProductionLineModel *>(scene().object("productionLineModel"));
+    }
+
+    // The boards plugged in, the program started and the view opened over them: its model,
+    // or null.
+    ProductionLineModel *openOn(const QList<DeviceSimulator *> &boards)
+    {
+        if (boards.contains(nullptr))
+            return nullptr;
+        for (const DeviceSimulator *board : boards)
+            plugIn(*board);
+        if (!startScene() || !QTest::qWaitFor([&] { return state().availablePorts().size() == boards.size(); }))
+            return nullptr;
+        return openLine();
     }
 
     QVariant tile(ProductionLineModel *line, const QString &port, const char *role)
@@ -219,6 +276,9 @@ private slots:
         QFile::remove(QDir::current().filePath("station-log.csv"));
         QFile::remove(QDir::current().filePath("registry-outbox.json"));
         QFile::remove(QDir::current().filePath("ved.oza"));
+        QFile::remove(QDir::current().filePath("go"));
+        for (const int number : {0, 1})
+            QFile::remove(stablePort(number));
         QDir(QDir::current().filePath("args")).removeRecursively();
     }
 
@@ -313,7 +373,7 @@ private slots:
         ProductionLineModel *line = openLine();
         QVERIFY(line);
         const QString adapter = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)");
-        QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed; no boards per hour yet");
+        QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed, 0 stopped, 0 re-runs; no boards per hour yet");
         QQuickItem *goodTile = tileItem(good->portPath());
         QVERIFY(goodTile);
         QCOMPARE(spoken(goodTile), good->portPath() + ", " + adapter + ": Ready");
@@ -339,14 +399,15 @@ private slots:
         QTRY_VERIFY(!line->running());
         QCOMPARE(line->done(), 1);
         // The rate moves with the clock.
-        const QRegularExpression counters("^1 done, 1 failed; [1-9][0-9]* boards per hour$");
+        const QRegularExpression counters("^1 done, 1 failed, 0 stopped, 0 re-runs; [1-9][0-9]* boards per hour$");
         QVERIFY2(counters.match(spoken(scene().shown("lineCounters"))).hasMatch(),
                  qPrintable(spoken(scene().shown("lineCounters"))));
 
         goodTile = tileItem(good->portPath());
         QCOMPARE(spoken(goodTile), good->portPath() + ", " + adapter + ": Done");
         QCOMPARE(spoken(goodTile, QAccessible::Description), "Device id: 1937840\nMAC: 24:0A:C4:1D:7E:50");
-        QCOMPARE(spoken(MainScene::itemIn(goodTile, "tileStartButton")), "Retry " + good->portPath());
+        // A done board runs again only on purpose.
+        QCOMPARE(spoken(MainScene::itemIn(goodTile, "tileRerunButton")), "Run again " + good->portPath());
 
         // The failed board: "Failed" large, the sentence under it as far as it goes.
         QQuickItem *badTile = tileItem(bad->portPath());
@@ -422,12 +483,7 @@ private slots:
     {
         DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
         DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
-        QVERIFY(first && second);
-        plugIn(*first);
-        plugIn(*second);
-        QVERIFY(startScene());
-        QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = openOn({first, second});
         QVERIFY(line);
         QCOMPARE(line->startable(), 2);
 
@@ -450,8 +506,230 @@ private slots:
         QVERIFY(!state().deviceConnected());
         QCOMPARE(state().deviceid(), QString());
         QVERIFY(!state().listLocked());
-        // A tile is started again with Retry.
-        QCOMPARE(MainScene::itemIn(tileItem(first->portPath()), "tileStartButton")->property("text").toString(), "Retry");
+        // A done tile runs again only on purpose, with Run again.
+        QQuickItem *rerun = MainScene::itemIn(tileItem(first->portPath()), "tileRerunButton");
+        QVERIFY(rerun && rerun->isEnabled());
+        QCOMPARE(rerun->property("text").toString(), "Run again");
+        QVERIFY(!MainScene::itemIn(tileItem(first->portPath()), "tileStartButton"));
+    }
+
+    // Start all on boards that are done starts nothing and counts nothing again; Run again
+    // on a tile runs its board once more, counted as a re-run, never as a duplicate of itself,
+    // and its log line says so.
+    void doneBoardsRunAgainOnlyOnPurpose()
+    {
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        ProductionLineModel *line = openOn({first, second});
+        QVERIFY(line);
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, passTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        QCOMPARE(logLines().size(), 2);
+
+        QCOMPARE(line->startable(), 0);
+        QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
+        line->startAll();
+        QVERIFY(!line->checkingPorts());
+        QVERIFY(!line->running());
+        QCOMPARE(uploadsTo(*first), 1);
+        QCOMPARE(uploadsTo(*second), 1);
+        QCOMPARE(line->done(), 2);
+        QCOMPARE(logLines().size(), 2);
+
+        QVERIFY(tile(line, first->portPath(), "canRerun").toBool());
+        scene().click(MainScene::itemIn(tileItem(first->portPath()), "tileRerunButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->reruns(), 1, passTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        QCOMPARE(uploadsTo(*first), 2);
+        QCOMPARE(line->done(), 2);
+        QCOMPARE(line->failed(), 0);
+        QCOMPARE(tile(line, first->portPath(), "result").toString(), "done");
+        QCOMPARE(tile(line, first->portPath(), "duplicateOf").toString(), QString());
+        QVERIFY(!MainScene::itemIn(tileItem(first->portPath()), "tileDuplicate"));
+        QCOMPARE(scene().shown("lineRerunsValue")->property("text").toString(), "1");
+        QCOMPARE(scene().shown("lineDoneValue")->property("text").toString(), "2");
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines.last().endsWith("," + first->portPath() + ",1937840,24:0A:C4:1D:7E:50,done,done,re-run"),
+                 qPrintable(lines.last()));
+    }
+
+    // A start that every board would fail does not start: Start all and the tiles' buttons
+    // are off and the view says why, until the cause is mended.
+    void startsThatCannotSucceedAreRefused_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no items") << "no items" << "No items to upload: add the boards' items on the main screen first";
+        QTest::newRow("list refused") << "list refused" << "The item list cannot be uploaded (%1): correct it on the main screen first";
+        QTest::newRow("online without credentials")
+            << "online"
+            << "Online without server credentials: load a keys file on the main screen, or switch the line to Offline";
+        QTest::newRow("flash without a flasher")
+            << "flash"
+            << "No firmware flasher found. Put \"ved.oza\" in %1 or beside the program, or name its place in the "
+               "settings/flasherPath setting. Or untick \"Flash firmware\".";
+    }
+    void startsThatCannotSucceedAreRefused()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, reason);
+        DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        ProductionLineModel *line = openOn({board});
+        QVERIFY(line);
+        QVERIFY(line->startBlockedReason().isEmpty());
+        QVERIFY(!scene().shown("lineStartBlocked"));
+        QVERIFY(scene().shown("lineStartAllButton")->isEnabled());
+
+        const auto addDht = [&] { state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::dht)))); };
+        if (cause == "no items") {
+            state().removeItem(0);
+        } else if (cause == "list refused") {
+            addDht();
+            addDht();
+            const std::string check = errorchck(state().data());
+            QVERIFY(check != checkmessage::ok);
+            reason = reason.arg(QString::fromStdString(check));
+        } else if (cause == "online") {
+            scene().click(scene().shown("lineOnlineSwitch"));
+            QVERIFY(line->online());
+        } else {
+            scene().click(scene().shown("lineFlashBox"));
+            QVERIFY(line->flash());
+            reason = reason.arg(QDir::toNativeSeparators(QDir::currentPath()));
+        }
+        QCOMPARE(line->startBlockedReason(), reason);
+        QVERIFY(scene().shown("lineStartBlocked"));
+        QCOMPARE(scene().shown("lineStartBlocked")->property("text").toString(), reason);
+        QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
+        QVERIFY(!MainScene::itemIn(tileItem(board->portPath()), "tileStartButton")->isEnabled());
+        line->startAll();
+        line->start(0);
+        QVERIFY(!line->checkingPorts());
+        QVERIFY(!line->running());
+        QCOMPARE(line->failed(), 0);
+        QVERIFY(board->receivedBytes().isEmpty());
+
+        // Mended, the line may start.
+        if (cause == "no items") {
+            state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+        } else if (cause == "list refused") {
+            state().removeItem(2);
+            state().removeItem(1);
+        } else if (cause == "online") {
+            scene().click(scene().shown("lineOnlineSwitch"));
+        } else {
+            QVERIFY(placeFlasher());
+        }
+        QTRY_COMPARE(line->startBlockedReason(), QString());
+        QTRY_VERIFY(scene().shown("lineStartAllButton")->isEnabled());
+        QVERIFY(!scene().shown("lineStartBlocked"));
+    }
+
+    // Boards pulled off the hub while they are flashed or restart keep their tiles: the port,
+    // the stage and, in red, what the board holds, until the operator clears the tile or the
+    // port starts a new board.
+    void pulledBoardsKeepTheirTiles_data()
+    {
+        QTest::addColumn<QByteArray>("flasher");
+        // What the tile says once the flasher has written this much, or the board restarts.
+        QTest::addColumn<QString>("pullAt");
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("removedText");
+        // A flasher whose board goes half way: it fails once told to go on ("go").
+        QTest::newRow("while flashing")
+            << QByteArray("#!/bin/sh\n"
+                          "echo 'Writing at 0x00010000... (10 %)'\n"
+                          "while [ ! -e go ]; do sleep 0.05; done\n"
+                          "echo 'A fatal error occurred: Could not open port'\n"
+                          "exit 2\n")
+            << "Flashing 10 %" << "flashing" << "Board removed while flashing: firmware not fully written, not configured";
+        QTest::newRow("while restarting")
+            << QByteArray() << "Restarting" << "restarting" << "Board removed while restarting: flashed, not configured";
+    }
+    void pulledBoardsKeepTheirTiles()
+    {
+        QFETCH(QByteArray, flasher);
+        QFETCH(QString, pullAt);
+        QFETCH(QString, stage);
+        QFETCH(QString, removedText);
+        // Long enough to pull the boards while they restart.
+        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "3000");
+        QVERIFY(flasher.isEmpty() ? placeFlasher() : placeFlasher(flasher));
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(first && second);
+        const QString port = stablePort(0);
+        const QString secondPort = stablePort(1);
+        QVERIFY(wire(*first, port) && wire(*second, secondPort));
+        plugIn(port);
+        plugIn(secondPort);
+        QVERIFY(startScene());
+        QTRY_COMPARE(state().availablePorts().size(), 2);
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        line->setFlash(true);
+        // Each board is pulled as soon as its tile says it is there.
+        QStringList pulled;
+        const QMetaObject::Connection puller = connect(line, &QAbstractItemModel::dataChanged, this, [&] {
+            for (const std::pair<DeviceSimulator *, QString> &board : {std::pair{first, port}, std::pair{second, secondPort}}) {
+                if (pulled.contains(board.second) || tile(line, board.second, "stageText").toString() != pullAt)
+                    continue;
+                pulled << board.second;
+                // Once the signal that told it has returned.
+                QTimer::singleShot(0, this, [this, board] { pull(board.first, board.second); });
+            }
+        });
+        scene().click(scene().shown("lineStartAllButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(pulled.size(), 2, passTimeoutMs);
+        disconnect(puller);
+        QTRY_VERIFY(!QFile::exists(port) && !QFile::exists(secondPort));
+        QFile go(QDir::current().filePath("go"));
+        QVERIFY(go.open(QIODevice::WriteOnly));
+        go.close();
+
+        QTRY_COMPARE_WITH_TIMEOUT(line->failed(), 2, passTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().availablePorts().contains(port) && !state().availablePorts().contains(secondPort),
+                                 plugInTimeoutMs);
+        QTRY_VERIFY(!line->running());
+        QCOMPARE(line->count(), 2);
+        QCOMPARE(line->startable(), 0);
+        for (const QString &each : {port, secondPort}) {
+            QVERIFY(tile(line, each, "removed").toBool());
+            QCOMPARE(tile(line, each, "result").toString(), "failed");
+            QCOMPARE(tile(line, each, "stageText").toString(), removedText);
+            QQuickItem *drawn = tileItem(each);
+            QVERIFY(drawn);
+            QCOMPARE(MainScene::itemIn(drawn, "tileStage")->property("text").toString(), "Board removed");
+            QCOMPARE(MainScene::itemIn(drawn, "tileReason")->property("text").toString(), removedText);
+            QCOMPARE(spoken(drawn), each + ", CP2102 USB to UART Bridge (10c4:ea60): Board removed");
+            QCOMPARE(spoken(drawn, QAccessible::Description), removedText);
+            QCOMPARE(spoken(MainScene::itemIn(drawn, "tileClearButton")), "Clear " + each);
+        }
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 2);
+        for (const QString &each : {port, secondPort})
+            QCOMPARE(lines.filter("," + each + ",,," + stage + ",failed,\"" + removedText + "; ").size(), 1);
+
+        // Cleared, the tile goes.
+        scene().click(MainScene::itemIn(tileItem(secondPort), "tileClearButton"));
+        QTRY_COMPARE(line->rowOf(secondPort), -1);
+        QVERIFY(tile(line, port, "removed").toBool());
+
+        // A new board on the port of the tile that stayed starts afresh on it.
+        QVERIFY(placeFlasher());
+        DeviceSimulator *next = addBoard("1937842", "24:0A:C4:1D:7E:52");
+        QVERIFY(next && wire(*next, port));
+        scene().click(scene().shown("lineAutoStartSwitch"));
+        plugIn(port);
+        QTRY_VERIFY_WITH_TIMEOUT(line->running(), plugInTimeoutMs + holderLookTimeoutMs);
+        QVERIFY(!tile(line, port, "removed").toBool());
+        QVERIFY(!MainScene::itemIn(tileItem(port), "tileClearButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        QCOMPARE(tile(line, port, "deviceId").toString(), "1937842");
+        QCOMPARE(tile(line, port, "stageText").toString(), "Done");
+        QCOMPARE(line->failed(), 2);
     }
 
     // With flashing chosen in the view, each tile goes through the flasher's progress, the
@@ -511,16 +789,14 @@ private slots:
     }
 
     // Stop while a board is flashed: the flasher writes to its end, then the pass ends
-    // without going on to the board; nothing new starts meanwhile.
+    // without going on to the board, counted as stopped and saying the board is flashed, not
+    // configured; nothing new starts meanwhile, and boards still start as they are plugged
+    // in once the line has stopped.
     void stopWaitsForTheFlasher()
     {
         QVERIFY(placeFlasher());
         DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
-        QVERIFY(board);
-        plugIn(*board);
-        QVERIFY(startScene());
-        QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = openOn({board});
         QVERIFY(line);
         line->setFlash(true);
         line->setStartAsPluggedIn(true);
@@ -534,16 +810,29 @@ private slots:
         scene().click(scene().shown("lineStopButton"));
         QVERIFY(line->stopping());
         QVERIFY(line->running());
-        QVERIFY(!line->startAsPluggedIn());
+        QVERIFY(line->startAsPluggedIn());
         QCOMPARE(scene().shown("lineStopButton")->property("text").toString(), "Stopping\u2026");
         QVERIFY(!scene().shown("lineStartAllButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!line->running(), passTimeoutMs);
         QVERIFY(flasherLines.contains(flasher::resetLine));
-        const QString stage = tile(line, board->portPath(), "stageText").toString();
-        QVERIFY2(stage.startsWith("Failed while ") && stage.endsWith(": stopped"), qPrintable(stage));
+        QCOMPARE(tile(line, board->portPath(), "stageText").toString(), "Stopped: flashed, not configured");
+        QCOMPARE(tile(line, board->portPath(), "result").toString(), "stopped");
+        QCOMPARE(MainScene::itemIn(tileItem(board->portPath()), "tileStage")->property("text").toString(), "Stopped");
+        QCOMPARE(MainScene::itemIn(tileItem(board->portPath()), "tileReason")->property("text").toString(),
+                 "Stopped: flashed, not configured");
+        QCOMPARE(line->stopped(), 1);
+        QCOMPARE(line->failed(), 0);
+        QCOMPARE(scene().shown("lineStoppedValue")->property("text").toString(), "1");
+        QCOMPARE(scene().shown("lineFailedValue")->property("text").toString(), "0");
+        const QStringList lines = logLines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().endsWith("," + board->portPath() + ",,,restarting,stopped,\"flashed, not configured\""),
+                 qPrintable(lines.first()));
         QVERIFY(board->received().isEmpty());
         QVERIFY(!line->stopping());
         QVERIFY(tile(line, board->portPath(), "startable").toBool());
+        QVERIFY(line->startAsPluggedIn());
+        QVERIFY(scene().shown("lineAutoStartSwitch")->property("checked").toBool());
     }
 
     // While a pass runs the main screen's list cannot change: its operations refuse with a
@@ -583,9 +872,10 @@ private slots:
 
         scene().click(scene().shown("lineStopButton"));
         QTRY_VERIFY_WITH_TIMEOUT(!line->running(), passTimeoutMs);
-        QCOMPARE(line->failed(), 1);
-        QCOMPARE(tile(line, silent->portPath(), "result").toString(), "failed");
-        QVERIFY(tile(line, silent->portPath(), "stageText").toString().startsWith("Failed while identifying: "));
+        QCOMPARE(line->stopped(), 1);
+        QCOMPARE(line->failed(), 0);
+        QCOMPARE(tile(line, silent->portPath(), "result").toString(), "stopped");
+        QCOMPARE(tile(line, silent->portPath(), "stageText").toString(), "Stopped: not configured");
         QVERIFY(!state().listLocked());
         state().setItemName(0, "Hall");
         QCOMPARE(QString::fromStdString(state().data()[0].value(itemkey::name)), "Hall");

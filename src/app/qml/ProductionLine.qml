@@ -106,6 +106,7 @@ Dialog {
                 text: line.checkingPorts ? "Checking ports…" : "Start all"
                 highlighted: true
                 enabled: line.startable > 0 && !line.stopping && !line.checkingPorts
+                Accessible.description: line.startBlockedReason
                 onClicked: line.startAll()
             }
             Button {
@@ -120,7 +121,16 @@ Dialog {
                 checked: line.startAsPluggedIn
                 onToggled: line.startAsPluggedIn = checked
             }
-            Item { Layout.fillWidth: true }
+            // Why Start all cannot start: every board would end in the same failure.
+            PlainLabel {
+                objectName: "lineStartBlocked"
+                visible: line.startBlockedReason !== ""
+                text: line.startBlockedReason
+                color: ColorManager.denger
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Item { Layout.fillWidth: true; visible: line.startBlockedReason === "" }
             RowLayout {
                 objectName: "lineCounters"
                 spacing: 12
@@ -128,6 +138,8 @@ Dialog {
                 Accessible.name: line.countersText
                 Counter { objectName: "lineDone"; label: "Done:"; value: String(line.done) }
                 Counter { objectName: "lineFailed"; label: "Failed:"; value: String(line.failed) }
+                Counter { objectName: "lineStopped"; label: "Stopped:"; value: String(line.stopped) }
+                Counter { objectName: "lineReruns"; label: "Re-runs:"; value: String(line.reruns) }
                 Counter { objectName: "lineRate"; label: "Boards per hour:"; value: line.boardsPerHour }
             }
         }
@@ -203,6 +215,8 @@ Dialog {
                     width: tiles.cellWidth - 8
                     height: tiles.cellHeight - 8
                     onStartRequested: row => line.start(row)
+                    onRerunRequested: row => line.rerun(row)
+                    onClearRequested: row => line.clear(row)
                 }
             }
         }

@@ -23,18 +23,25 @@ Pane {
     required property int progress
     required property string deviceId
     required property string mac
-    // "", "done" or "failed".
+    // "", "done", "failed" or "stopped".
     required property string result
     required property string reason
     // The port of the earlier pass that met the same device id in this batch ("" = none).
     required property string duplicateOf
     required property bool startable
     required property bool hasRun
+    // The board left mid-pass: the tile stays until cleared or its port starts a new board.
+    required property bool removed
+    // A done board may run again (counted as a re-run).
+    required property bool canRerun
 
     signal startRequested(int row)
+    signal rerunRequested(int row)
+    signal clearRequested(int row)
 
     readonly property color resultColour: result === "done" ? Material.color(Material.Green)
-                                        : result === "failed" ? ColorManager.denger
+                                        : result === "failed" || removed ? ColorManager.denger
+                                        : result === "stopped" ? Material.color(Material.Orange)
                                         : ColorManager.darkGrey
     // Every line the tile shows below its headline, whole.
     readonly property string details: {
@@ -155,15 +162,37 @@ Pane {
             Accessible.ignored: true
         }
         Item { Layout.fillHeight: true }
-        Button {
-            objectName: "tileStartButton"
-            text: tile.hasRun ? "Retry" : "Start"
-            Accessible.name: text + " " + tile.port
-            Accessible.description: tile.headline
-            flat: true
-            enabled: tile.startable
-            onClicked: tile.startRequested(tile.index)
+        RowLayout {
             Layout.alignment: Qt.AlignRight
+            Button {
+                objectName: "tileClearButton"
+                visible: tile.removed
+                text: "Clear"
+                Accessible.name: text + " " + tile.port
+                Accessible.description: tile.headline
+                flat: true
+                onClicked: tile.clearRequested(tile.index)
+            }
+            Button {
+                objectName: "tileRerunButton"
+                visible: tile.result === "done"
+                text: "Run again"
+                Accessible.name: text + " " + tile.port
+                Accessible.description: tile.headline
+                flat: true
+                enabled: tile.canRerun
+                onClicked: tile.rerunRequested(tile.index)
+            }
+            Button {
+                objectName: "tileStartButton"
+                visible: tile.result !== "done"
+                text: tile.hasRun ? "Retry" : "Start"
+                Accessible.name: text + " " + tile.port
+                Accessible.description: tile.headline
+                flat: true
+                enabled: tile.startable
+                onClicked: tile.startRequested(tile.index)
+            }
         }
     }
 }

@@ -23,7 +23,8 @@ class QTimer;
 // While a batch runs the main screen's item list is locked, and a port the main screen holds
 // is neither started nor taken. Nor is a port another program holds: each start looks first
 // (on a thread, see PortHolderScan). Start all asks before it starts a port that is not on
-// a board's adapter.
+// a board's adapter, starts only the tiles that wait (a board done runs again only from its
+// tile), and starts nothing while every board would end in the same failure.
 class ProductionLineModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -43,11 +44,15 @@ class ProductionLineModel : public QAbstractListModel
     Q_PROPERTY(bool stopping READ stopping NOTIFY runningChanged)
     Q_PROPERTY(int done READ done NOTIFY countersChanged)
     Q_PROPERTY(int failed READ failed NOTIFY countersChanged)
+    Q_PROPERTY(int stopped READ stopped NOTIFY countersChanged)
+    Q_PROPERTY(int reruns READ reruns NOTIFY countersChanged)
     Q_PROPERTY(QString boardsPerHour READ boardsPerHour NOTIFY countersChanged)
     // The counters as one sentence, as a screen reader says them.
     Q_PROPERTY(QString countersText READ countersText NOTIFY countersChanged)
     // Tiles a start would start now.
     Q_PROPERTY(int startable READ startable NOTIFY tilesChanged)
+    // Why no start would succeed now, in words the operator can act on ("" = it may).
+    Q_PROPERTY(QString startBlockedReason READ startBlockedReason NOTIFY startBlockedChanged)
     // Start all looks which ports other programs hold before it starts any.
     Q_PROPERTY(bool checkingPorts READ checkingPorts NOTIFY checkingPortsChanged)
     // The ports Start all left for the operator's answer: not on a board's adapter.
@@ -76,6 +81,8 @@ public:
         StartableRole,
         HasRunRole,
         MainScreenHasRole,
+        RemovedRole,
+        CanRerunRole,
         // The stage or result in a word or two, for large type ("Failed"; stageText says why).
         HeadlineRole,
     };
@@ -106,8 +113,11 @@ public:
     bool stopping() const { return m_stopping; }
     int done() const;
     int failed() const;
+    int stopped() const;
+    int reruns() const;
     QString boardsPerHour() const;
     int startable() const;
+    QString startBlockedReason() const { return m_startBlocked; }
     int count() const { return static_cast<int>(m_tiles.size()); }
     bool checkingPorts() const { return m_checking > 0; }
     QStringList othersAwaiting() const { return m_othersAwaiting; }
@@ -125,6 +135,10 @@ public:
     Q_INVOKABLE void leaveOthersOut();
     // Starts or retries the tile at `row`, unless another program holds its port.
     Q_INVOKABLE void start(int row);
+    // Runs the board of a done tile again, unless another program holds its port.
+    Q_INVOKABLE void rerun(int row);
+    // The tile of a board that left mid-pass goes (or starts afresh, its port back).
+    Q_INVOKABLE void clear(int row);
     // Ends every running pass; one whose flasher writes the board ends once it has ended.
     Q_INVOKABLE void stop();
 
@@ -147,14 +161,21 @@ signals:
     void tilesChanged();
     void checkingPortsChanged();
     void othersAwaitingChanged();
+    void startBlockedChanged();
     void outboxWaitingChanged();
 
 private:
     struct Tile {
         QString port;
         QPointer<BoardPass> pass;
-        // The port left the list while its pass ran: the tile goes when the pass has ended.
+        // The port is not in the list: it left while its pass ran (the tile goes when the
+        // pass has ended done), or the tile stays for a board removed.
         bool gone = false;
+        // The board left while its pass ran: the tile says what it holds until it is cleared
+        // or its port starts a new board.
+        bool removed = false;
+        // The adapter as last listed: a tile whose port left still names it.
+        QString adapter;
     };
 
     // Who asked for a start, which decides what a port must be to start.
@@ -163,6 +184,7 @@ private:
         startAll,    // a port not on a board's adapter is put to the operator
         operatorOk,  // the operator named the ports: any adapter
         pluggedIn,   // boards on a board's adapter, while boards start as they are plugged in
+        rerun,       // the operator runs a done board again: any adapter
     };
     // Looks which of `ports` other programs hold, then starts the others as `by` allows.
     void startAfterLook(const QStringList &ports, StartBy by);
@@ -174,12 +196,22 @@ private:
     void changeWork(Value StationWork::*setting, const Value &value);
     void followPorts();
     void addTile(const QString &port);
+    void followPass(BoardPass *pass);
     void removeTile(int row);
+    // A fresh pass for the tile at `row`, as a new port's.
+    void renewPass(int row);
+    int rowOfPass(const BoardPass *pass) const;
     void passChanged(BoardPass *pass);
     void passEnded(BoardPass *pass);
     void runningMaybeChanged();
     bool mayStart(const Tile &tile) const;
+    bool mayRerun(const Tile &tile) const;
     bool startTile(const Tile &tile);
+    void rerunTile(const Tile &tile);
+    // What every pass of a start would fail at: no items, a list the check refuses, online
+    // without credentials, flashing without a flasher ("" = nothing).
+    QString whyStartsWouldFail() const;
+    void updateStartBlocked();
     // The batch's work from the main screen's list and details and the choices here.
     StationWork currentWork() const;
     QString stageText(const Tile &tile) const;
@@ -207,5 +239,8 @@ private:
     QStringList m_othersAwaiting;
     // The rate moves with the clock while a batch runs.
     QTimer *m_rateClock = nullptr;
+    QString m_startBlocked;
+    // A flasher put in place has no signal: it is looked for while the view is open.
+    QTimer *m_blockClock = nullptr;
     OutboxWatch *m_outbox = nullptr;
 };
