@@ -208,23 +208,6 @@ class TestProductionLine : public QObject
 
     void unplug(const DeviceSimulator &device) { m_ports.names->removeAll(device.portPath()); }
 
-    // Opens the view from the drawer; its model, or null.
-    ProductionLineModel *openLine()
-    {
-        scene().click(scene().item("serialComAction"));
-        QObject *drawer = scene().object("deviceDrawer");
-        if (!MainScene::waitOpened(drawer))
-            return nullptr;
-        QQuickItem *button = scene().shown("productionLineButton");
-        if (!button)
-            return nullptr;
-        scene().click(button);
-        QObject *view = scene().object("productionLineView");
-        if (!view || !MainScene::waitOpened(view))
-            return nullptr;
-        return qobject_cast<ProductionLineModel *>(scene().object("productionLineModel"));
-    }
-
     // The boards plugged in, the program started and the view opened over them: its model,
     // or null.
     ProductionLineModel *openOn(const QList<DeviceSimulator *> &boards)
@@ -235,7 +218,7 @@ class TestProductionLine : public QObject
             plugIn(*board);
         if (!startScene() || !QTest::qWaitFor([&] { return state().availablePorts().size() == boards.size(); }))
             return nullptr;
-        return openLine();
+        return scene().openProductionLine();
     }
 
     QVariant tile(ProductionLineModel *line, const QString &port, const char *role)
@@ -291,7 +274,7 @@ private slots:
         plugIn(*first);
         QVERIFY(startScene());
         QTRY_VERIFY(state().availablePorts().contains(first->portPath()));
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         QCOMPARE(line->count(), 1);
         QCOMPARE(tile(line, first->portPath(), "stageText").toString(), "Ready");
@@ -322,7 +305,7 @@ private slots:
         ports << QStringLiteral("/dev/ttyACM1");
         *m_ports.names = ports.mid(0, 1);
         QVERIFY(startScene());
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         QTRY_COMPARE(line->count(), 1);
         QQuickItem *scrollBar = scene().item("lineTilesScrollBar");
@@ -370,7 +353,7 @@ private slots:
         plugIn(*bad);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         const QString adapter = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)");
         QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed, 0 stopped, 0 re-runs; no boards per hour yet");
@@ -445,7 +428,7 @@ private slots:
         plugIn(*device);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
 
         const QString logPath = QDir::toNativeSeparators(QFileInfo(line->batch()->logPath()).absoluteFilePath());
@@ -667,7 +650,7 @@ private slots:
         plugIn(secondPort);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         line->setFlash(true);
         // Each board is pulled as soon as its tile says it is there.
@@ -745,7 +728,7 @@ private slots:
         plugIn(*second);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         scene().click(scene().shown("lineFlashBox"));
         scene().click(scene().shown("lineEraseBox"));
@@ -845,7 +828,7 @@ private slots:
         plugIn(*silent);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         QCOMPARE(scene().shown("lineItem_0")->property("text").toString(), "1. Kitchen");
 
@@ -893,7 +876,7 @@ private slots:
         plugIn(*already);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         scene().click(scene().shown("lineAutoStartSwitch"));
         QVERIFY(line->startAsPluggedIn());
@@ -925,7 +908,7 @@ private slots:
         state().choosePort(own->portPath());
         state().connectPort();
         QTRY_VERIFY(state().deviceConnected());
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         QCOMPARE(tile(line, own->portPath(), "stageText").toString(), "In use by the main screen");
         QVERIFY(!tile(line, own->portPath(), "startable").toBool());
@@ -972,7 +955,7 @@ private slots:
         plugIn(*free);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         QTRY_COMPARE_WITH_TIMEOUT(tile(line, held->portPath(), "stageText").toString(), heldText, holderLookTimeoutMs);
         QCOMPARE(MainScene::itemIn(tileItem(held->portPath()), "tileStage")->property("text").toString(), heldText);
@@ -1017,7 +1000,7 @@ private slots:
         plugIn(*gps, gpsReceiver, QStringLiteral("u-blox GNSS receiver (1546:01a8)"));
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         line->setFlash(true);
         QCOMPARE(line->startable(), 2);
@@ -1057,7 +1040,7 @@ private slots:
         plugIn(*first);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         line->startAll();
         QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);

@@ -97,21 +97,6 @@ class TestSimulate : public QObject
         return QFile::exists(QDir::current().filePath("args/" + QFileInfo(port).fileName()));
     }
 
-    ProductionLineModel *openLine()
-    {
-        scene().click(scene().item("serialComAction"));
-        if (!MainScene::waitOpened(scene().object("deviceDrawer")))
-            return nullptr;
-        QQuickItem *button = scene().shown("productionLineButton");
-        if (!button)
-            return nullptr;
-        scene().click(button);
-        QObject *view = scene().object("productionLineView");
-        if (!view || !MainScene::waitOpened(view))
-            return nullptr;
-        return qobject_cast<ProductionLineModel *>(scene().object("productionLineModel"));
-    }
-
     static QString tile(ProductionLineModel *line, const QString &port, const char *role)
     {
         return line->valueAt(line->rowOf(port), QString::fromLatin1(role)).toString();
@@ -278,7 +263,7 @@ private slots:
         if (realFlasher)
             QVERIFY(placeRealFlasher());
         QVERIFY(startScene(3));
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
         line->setFlash(true);
         line->setErase(true);
