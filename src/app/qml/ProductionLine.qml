@@ -121,16 +121,7 @@ Dialog {
                 checked: line.startAsPluggedIn
                 onToggled: line.startAsPluggedIn = checked
             }
-            // Why Start all cannot start: every board would end in the same failure.
-            PlainLabel {
-                objectName: "lineStartBlocked"
-                visible: line.startBlockedReason !== ""
-                text: line.startBlockedReason
-                color: ColorManager.denger
-                wrapMode: Text.Wrap
-                Layout.fillWidth: true
-            }
-            Item { Layout.fillWidth: true; visible: line.startBlockedReason === "" }
+            Item { Layout.fillWidth: true }
             RowLayout {
                 objectName: "lineCounters"
                 spacing: 12
@@ -142,6 +133,18 @@ Dialog {
                 Counter { objectName: "lineReruns"; label: "Re-runs:"; value: String(line.reruns) }
                 Counter { objectName: "lineRate"; label: "Boards per hour:"; value: line.boardsPerHour }
             }
+        }
+
+        // Why Start all cannot start: every board would end in the same failure. A line of its
+        // own, under the buttons it disables, so a long reason reads whole.
+        PlainLabel {
+            objectName: "lineStartBlocked"
+            visible: line.startBlockedReason !== ""
+            text: line.startBlockedReason
+            color: ColorManager.denger
+            font.bold: true
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
 
         RowLayout {
