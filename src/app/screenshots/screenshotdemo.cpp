@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -194,6 +196,21 @@ public:
         else
             QtSerialPortProvider::listPorts(context, std::move(done));
     }
+    // A board pulled off the hub takes its port with it, as a USB adapter's does: its
+    // terminal's name may at once be another program's new terminal.
+    std::unique_ptr<SerialLink> open(const QString &name) override
+    {
+        m_pulled = boards && std::none_of(boards->begin(), boards->end(),
+                                          [&name](const Board &board) { return board.port == name; });
+        return m_pulled ? nullptr : QtSerialPortProvider::open(name);
+    }
+    PortOpenError lastOpenError() const override
+    {
+        return m_pulled ? PortOpenError::notFound : QtSerialPortProvider::lastOpenError();
+    }
+
+private:
+    bool m_pulled = false;
 };
 
 // Settings held in memory: the demo's own, none of the user's.
