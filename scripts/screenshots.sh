@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the pictures of the main screen under docs/: the first start, a full item list, the
 # drawer open, the pin editor open, a pin the chip lacks, the remove prompt, a notice, the
-# Undo of a removal, the save dialog and the production line,
-# each on a simulated device, with the program drawn on a virtual X
-# display. Usage: scripts/screenshots.sh [BUILD_DIR]  (default: build, as run.sh makes it)
+# Undo of a removal, the save dialog and the production line (a batch of boards, a board
+# pulled while it restarts, a start refused for want of a flasher, a long reason in a tile's
+# tool tip), each on simulated devices, with the program drawn on a virtual X display.
+# Usage: scripts/screenshots.sh [BUILD_DIR]  (default: build, as run.sh makes it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -16,7 +17,7 @@ samples="$(mktemp -d)"
 trap 'rm -rf "$samples"' EXIT
 touch "$samples/device_ESP32.zoz" "$samples/Garden.json" "$samples/Kitchen.json"
 bin="$(realpath "$build/bin/daz-uvezer")"
-for view in empty list drawer pineditor chippins remove notice undo savedialog productionline; do
+for view in empty list drawer pineditor chippins remove notice undo savedialog productionline linepulled lineblocked linereason; do
     shot="$PWD/docs/main-screen-$view.png"
     (cd "$samples" && xvfb-run -a -s "-screen 0 1600x1000x24" "$bin" --demo "$view" --screenshot "$shot")
     echo "wrote docs/main-screen-$view.png"

@@ -46,9 +46,15 @@ std::string reason(const BoardPass &pass)
     return text(pass.result());
 }
 
+// A pass ended by a stop did not fail: its board holds what the reason says.
+std::string endWord(const BoardPass &pass)
+{
+    return pass.stopped() ? "stopped" : "failed";
+}
+
 std::string resultText(const BoardPass &pass)
 {
-    std::string result = pass.completed() ? text(pass.result()) : "failed: " + reason(pass);
+    std::string result = pass.completed() ? text(pass.result()) : endWord(pass) + ": " + reason(pass);
     if (const auto why = pass.notRecorded())
         result += " (not recorded in data.json: " + text(*why) + ")";
     return result;
@@ -115,6 +121,8 @@ public:
             // One port prints as it always did: the completion text, or the reason on stderr.
             if (pass.completed())
                 std::cout << terminalText(text(pass.result())) << std::endl;
+            else if (pass.stopped())
+                std::cerr << m_printing.command << ": " << terminalText(endWord(pass) + ": " + reason(pass)) << "\n";
             else
                 std::cerr << m_printing.command << ": " << terminalText(reason(pass)) << "\n";
             if (const auto why = pass.notRecorded())
@@ -175,6 +183,8 @@ private:
                 addResult(line, pass);
                 if (now == BoardPass::Stage::failed)
                     line["failedStage"] = text(pass.failedStageName());
+                if (pass.stopped())
+                    line["stopped"] = true;
             } else {
                 if (!pass.deviceid().isEmpty() || !pass.macaddress().isEmpty()) {
                     line["deviceid"] = text(pass.deviceid());
@@ -192,7 +202,7 @@ private:
         if (flashing)
             line += "flashing " + std::to_string(std::max(pass.progress(), 0)) + " %";
         else if (now == BoardPass::Stage::failed)
-            line += "failed while " + text(pass.failedStageName()) + ": " + reason(pass);
+            line += endWord(pass) + " while " + text(pass.failedStageName()) + ": " + reason(pass);
         else
             line += text(pass.stageName());
         std::cout << terminalText(line) << std::endl;

@@ -127,6 +127,7 @@ int exportCsv(PostgresRegistry &registry, const QString &uri, const std::string 
                 std::string piece = sharedCsvHeader();
                 bool ok = true;
                 const bool all = registry.forEachRow(
+                        QString(),
                         [&](const SharedRegistry::Row &row) {
                             piece += sharedCsvLine({row.id.toStdString(), row.hash.toStdString(), row.mac.toStdString(),
                                                     row.uploaded.toStdString()},

@@ -10,7 +10,7 @@ struct StationLogEntry {
     std::string deviceid;
     std::string macaddress;
     std::string stage;      // the stage reached: "done" or the stage the pass failed in
-    std::string result;     // "done" or "failed"
+    std::string result;     // "done", "failed" or "stopped" (by the operator)
     std::string reason;     // why it failed, and what else the technician must know
 };
 

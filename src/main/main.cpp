@@ -5,6 +5,8 @@
 #include "scenecleanup.h"
 #include "screenshot.h"
 #include "screenshotdemo.h"
+#include "simulateoption.h"
+#include "simulation.h"
 #include "stopsignals.h"
 #include "tlslibrary.h"
 #include "windowsetup.h"
@@ -22,8 +24,31 @@
 
 Q_IMPORT_QML_PLUGIN(DazUvezerPlugin)
 
+namespace {
+
+QStringList argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int at = 0; at < argc; ++at)
+        arguments << QString::fromLocal8Bit(argv[at]);
+    return arguments;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // Read before the toolkit starts, so that a wrong count is told without a display too.
+    const QStringList arguments = argumentsOf(argc, argv);
+    const SimulateOption simulate = simulateOption(arguments);
+    if (!simulate.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(simulate.error));
+        return 2;
+    }
+    if (simulate.boards > 0 && demoView(arguments)) {
+        std::fprintf(stderr, "--demo stages a simulated device of its own: leave out %s\n", qPrintable(simulateOptionName));
+        return 2;
+    }
     keepTlsLibraryUntilExit();
     drawChangesPromptly();
     QGuiApplication app(argc, argv);
@@ -54,7 +79,21 @@ int main(int argc, char *argv[])
     }
 
     PlatformAdapters adapters;
-    ConfigState state(demo ? demoDevice->services() : adapters.services());
+    // "--simulate N" lists N simulated boards beside the computer's ports; they exist only then.
+    std::unique_ptr<Simulation> simulation;
+    if (simulate.boards > 0) {
+        simulation = std::make_unique<Simulation>(simulate.boards, adapters.services());
+        QString simulationError;
+        if (!simulation->start(&simulationError)) {
+            std::fprintf(stderr, "cannot start the simulated boards: %s\n", qPrintable(simulationError));
+            return 1;
+        }
+        // Their ports, for the command-line tool or a terminal program too.
+        for (const QString &line : simulation->boardLines())
+            std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+    ConfigState state(demo ? demoDevice->services() : simulation ? simulation->services() : adapters.services());
     ConfigState::setInstance(&state);
 
     // Loading the scene builds the main screen, which starts its own work (port list,

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <QStringList>
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -13,7 +15,13 @@
 
 QString libpqText(const char *message)
 {
-    return QString::fromUtf8(message).trimmed().replace(QLatin1Char('\n'), QStringLiteral("; "));
+    // libpq indents its hints with a tab on a line of their own ("\tIs the server running
+    // ...?"): each line is said with its spaces made single, the lines joined by "; ".
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(message).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const QString said = line.simplified(); !said.isEmpty())
+            lines << said;
+    return lines.join(QStringLiteral("; "));
 }
 
 QString secondsText(int milliseconds)
@@ -207,11 +215,14 @@ PgSession::Result PgSession::exec(const char *statement, const Params &params, i
     return result;
 }
 
-bool PgSession::sendSingleRows(const char *statement)
+bool PgSession::sendSingleRows(const char *statement, const Params &params)
 {
     if (!m_conn)
         return false;
-    if (!PQsendQueryParams(m_conn, statement, 0, nullptr, nullptr, nullptr, nullptr, 0) || !PQsetSingleRowMode(m_conn))
+    const auto values = params.values();
+    if (!PQsendQueryParams(m_conn, statement, params.count(), nullptr, values.empty() ? nullptr : values.data(), nullptr,
+                           nullptr, 0)
+        || !PQsetSingleRowMode(m_conn))
         return giveUp(registryUnreachableText(libpqText(PQerrorMessage(m_conn))));
     return true;
 }

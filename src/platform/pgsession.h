@@ -64,7 +64,7 @@ public:
     // which), and then it is closed. `limitMs` 0: the session's time limit.
     Result exec(const char *statement, const Params &params = Params(), int limitMs = 0);
     // Sends a statement whose rows come one at a time through next().
-    bool sendSingleRows(const char *statement);
+    bool sendSingleRows(const char *statement, const Params &params = Params());
     // The next result of the statement sent, waiting at most the time limit for it; none at
     // its end or when the connection was given up (then lostReason() is set).
     Result next();
@@ -88,7 +88,8 @@ private:
     QString m_lost;
 };
 
-// libpq's message on one line: it ends with a line break and may run over several.
+// libpq's message on one line, without its tabs: it ends with a line break and may run over
+// several, its hints indented.
 QString libpqText(const char *message);
 // A time limit in words: "30 s", "1.5 s".
 QString secondsText(int milliseconds);

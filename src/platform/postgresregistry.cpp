@@ -115,6 +115,17 @@ const int slowStatementFactor = 10;
 
 const char *const columnsOfHistory = "id, mac, hash, uploaded, station";
 
+// The condition of the rows whose id, MAC or hash holds `search` ("" for all) and its
+// parameters, $1 and $2.
+std::pair<QString, Params> searchFilter(const QString &search)
+{
+    if (search.isEmpty())
+        return {};
+    Params params;
+    params << containsPattern(search.toStdString()) << keyTextPattern(search.toStdString());
+    return {QStringLiteral(" WHERE id ILIKE $1 ESCAPE '\\' OR mac ~* $2 OR hash ILIKE $1 ESCAPE '\\'"), params};
+}
+
 QString newerTables(int version)
 {
     return QStringLiteral("The registry's tables are of version %1, newer than this program knows (%2): "
@@ -379,13 +390,7 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
         *error = failure({});
         return std::nullopt;
     }
-    const QString where = search.isEmpty()
-                                  ? QString()
-                                  : QStringLiteral(" WHERE id ILIKE $1 ESCAPE '\\' OR mac ~* $2 "
-                                                   "OR hash ILIKE $1 ESCAPE '\\'");
-    Params params;
-    if (!search.isEmpty())
-        params << containsPattern(search.toStdString()) << keyTextPattern(search.toStdString());
+    const auto [where, params] = searchFilter(search);
     Params pageParams = params;
     pageParams << QString::number(limit) << QString::number(offset);
     const int n = params.count();
@@ -416,8 +421,13 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
     return page;
 }
 
-bool PostgresRegistry::forEachRow(const std::function<bool(const Row &row)> &each, QString *error)
+bool PostgresRegistry::forEachRow(const QString &search, const std::function<bool(const Row &row)> &each,
+                                  QString *error)
 {
+    if (search.contains(QChar(0))) {
+        *error = nulRefusal(QStringLiteral("The search"));
+        return false;
+    }
     if (!isOpen()) {
         *error = failure({});
         return false;
@@ -427,10 +437,11 @@ bool PostgresRegistry::forEachRow(const std::function<bool(const Row &row)> &eac
     if (!runBoth("BEGIN", "SET LOCAL statement_timeout = 0", error))
         return false;
     // One row at a time as the server sends it: an export of a million rows never holds them all.
-    const QByteArray statement = QStringLiteral("SELECT %1 FROM devices ORDER BY recorded DESC, id DESC")
-                                         .arg(QLatin1String(columnsOfHistory))
+    const auto [where, params] = searchFilter(search);
+    const QByteArray statement = QStringLiteral("SELECT %1 FROM devices%2 ORDER BY recorded DESC, id DESC")
+                                         .arg(QLatin1String(columnsOfHistory), where)
                                          .toUtf8();
-    if (!m_session.sendSingleRows(statement.constData())) {
+    if (!m_session.sendSingleRows(statement.constData(), params)) {
         *error = failure({});
         return false;
     }

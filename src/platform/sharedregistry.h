@@ -65,9 +65,11 @@ public:
     // (any case; "" for all); with `withTotal` also how many match. None on an error.
     virtual std::optional<Page> page(const QString &search, qint64 offset, int limit, bool withTotal,
                                      QString *error) = 0;
-    // Hands every row (without config and widget), newest first, to `each` one at a time as
-    // the server sends it; `each` returns false to stop. False on an error or when stopped.
-    virtual bool forEachRow(const std::function<bool(const Row &row)> &each, QString *error) = 0;
+    // Hands every row (without config and widget) whose id, MAC or hash holds `search`, as
+    // page() finds them ("" for all), newest first, to `each` one at a time as the server sends
+    // it; `each` returns false to stop. False on an error or when stopped.
+    virtual bool forEachRow(const QString &search, const std::function<bool(const Row &row)> &each,
+                            QString *error) = 0;
 
     // Bounds every statement, the login included: one not answered within `milliseconds`
     // ends as unreachable and the connection is closed.

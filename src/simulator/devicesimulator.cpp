@@ -93,6 +93,15 @@ bool DeviceSimulator::sendRaw(const QByteArray &bytes)
     return written == bytes.size();
 }
 
+void DeviceSimulator::restart()
+{
+    m_partial.clear();
+    m_outgoing.clear();
+    m_answered = false;
+    ++m_restarts;
+    emit restarted();
+}
+
 QByteArray DeviceSimulator::keyReply(const SimulatedDevice &device)
 {
     const std::string key = (device.id + QLatin1Char('-') + device.mac).toStdString();

@@ -38,12 +38,18 @@ public:
     QString portPath() const { return m_portPath; }
 
     SimulatedDevice &device() { return m_device; }
+    const SimulatedDevice &device() const { return m_device; }
     // The messages received so far, without their zero byte.
     const QList<QByteArray> &received() const { return m_received; }
     // Every byte received, zero bytes included.
     const QByteArray &receivedBytes() const { return m_receivedBytes; }
     // Writes bytes as the device at once, as one block.
     bool sendRaw(const QByteArray &bytes);
+    // The board restarts, as after the flasher's reset: a message half received and answers
+    // not yet sent are lost, and the boot ROM speaks again before the next answer (when the
+    // device has boot chatter).
+    void restart();
+    int restarts() const { return m_restarts; }
 
     // {"event":"getkey","ct":CHIP,"key":HEX}, HEX being the hex of the UTF-8 of "ID-MAC"
     // unless the device's key is given.
@@ -54,6 +60,7 @@ public:
 
 signals:
     void messageReceived(const QByteArray &message);
+    void restarted();
 
 private:
     void readIncoming();
@@ -72,5 +79,6 @@ private:
     QByteArray m_receivedBytes;
     QList<QByteArray> m_outgoing;
     bool m_answered = false;
+    int m_restarts = 0;
     QFile m_record;
 };

@@ -72,12 +72,13 @@ stop_run provision provision --port "$work/b1.tty" "$items" --offline --flash
 [ "$code" = 1 ] || fail "provision: exited $code: $(cat "$work/provision.err")"
 grep -qx "provision: interrupted: ending every pass and its flasher" "$work/provision.err" \
     || fail "provision: stderr '$(cat "$work/provision.err")'"
-grep -qx "$work/b1.tty: failed while flashing: stopped: The firmware flasher was ended before it had finished: flash the board again before it is used." \
+grep -qx "$work/b1.tty: stopped while flashing: The firmware flasher was ended before it had finished: flash the board again before it is used." \
     "$work/provision.out" || fail "provision: no stopped line in '$(cat "$work/provision.out")'"
-grep -Eq "^$work/b1.tty +flashing +failed: stopped: " "$work/provision.out" || fail "provision: no table row in '$(cat "$work/provision.out")'"
+grep -Eq "^$work/b1.tty +flashing +stopped: The firmware flasher was ended" "$work/provision.out" \
+    || fail "provision: no table row in '$(cat "$work/provision.out")'"
 check_freed provision "$work/b1.tty" "$simulator"
 grep -q debug "$work/b1.wire" && fail "provision: the board was sent the upload"
-grep -q ",$work/b1.tty,,,flashing,failed,stopped: The firmware flasher was ended" "$work/station/station-log.csv" \
+grep -q ",$work/b1.tty,,,flashing,stopped,The firmware flasher was ended before" "$work/station/station-log.csv" \
     || fail "provision: log '$(cat "$work/station/station-log.csv")'"
 
 stop_run flash flash --port "$work/b1.tty"

@@ -87,7 +87,7 @@ done
 grep -qx "$work/m3.tty: failed while identifying: Device Not Connected!" <<<"$out" || fail "mixed: silent board: $out"
 grep -qx "$work/m4.tty: failed while flashing: The firmware flasher ended with an error: A fatal error occurred: Failed to write to target RAM (result was 01070000). .*" <<<"$out" \
     || fail "mixed: failed flasher: $out"
-grep -q "^$work/m5.tty: failed while identifying: cannot open $work/m5.tty: " <<<"$out" || fail "mixed: unplugged board: $out"
+grep -q "^$work/m5.tty: failed while restarting: cannot open $work/m5.tty: " <<<"$out" || fail "mixed: unplugged board: $out"
 grep -qx "$work/m6.tty: failed while flashing: the flasher ended without restarting the device" <<<"$out" \
     || fail "mixed: no reset line: $out"
 for n in 3 4 5 6; do grep -q debug "$work/m$n.wire" && fail "mixed: board $n was sent the upload"; done
@@ -96,6 +96,9 @@ log="$(tr -d '\r' < "$work/mixed/station-log.csv")"
 grep -q ",$work/m3.tty,,,identifying,failed,Device Not Connected!\$" <<<"$log" || fail "mixed: silent board's log line: $log"
 grep -q ",$work/m4.tty,,,flashing,failed,\"The firmware flasher ended with an error: A fatal error occurred" <<<"$log" \
     || fail "mixed: failed flasher's log line: $log"
+# The unplugged board is said as removed, with what it holds.
+grep -q ",$work/m5.tty,,,restarting,failed,\"Board removed while restarting: flashed, not configured; " <<<"$log" \
+    || fail "mixed: unplugged board's log line: $log"
 [ "$(grep -c ',done,done,$' <<<"$log")" = 2 ] || fail "mixed: done lines in $log"
 registry="$(cat "$work/mixed/data.json")"
 [ "$(grep -o '"id"' <<<"$registry" | wc -l)" = 2 ] || fail "mixed: data.json holds $registry"

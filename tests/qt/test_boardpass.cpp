@@ -155,7 +155,8 @@ private slots:
         QCOMPARE(station.preferences.values.value(preferencekeys::dataseved), saved);
     }
 
-    // Stop never kills a flasher mid-write: the pass ends once the flasher has.
+    // Stop never kills a flasher mid-write: the pass ends once the flasher has, stopped (not
+    // failed), saying what the board holds.
     void stopWaitsForTheFlasher()
     {
         Station station;
@@ -181,11 +182,19 @@ private slots:
         go.close();
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
         QCOMPARE(pass->stage(), BoardPass::Stage::failed);
+        QCOMPARE(pass->ending(), BoardPass::Ending::stopped);
         // The flasher ended well: the board got as far as its restart.
         QCOMPARE(pass->failedStage(), BoardPass::Stage::restarting);
-        QCOMPARE(pass->result(), QString("stopped"));
+        QCOMPARE(pass->left(), BoardPass::Left::firmware);
+        QCOMPARE(pass->result(), QString("flashed, not configured"));
         QVERIFY(station.devices.front()->received().isEmpty()); // nothing was sent
-        QCOMPARE(station.batch->failedCount(), 1);
+        QCOMPARE(station.batch->stoppedCount(), 1);
+        QCOMPARE(station.batch->failedCount(), 0);
+        QFile log(station.dir.filePath("station-log.csv"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray line = log.readAll().split('\n').value(1);
+        QVERIFY2(line.endsWith("," + pass->port().toUtf8() + ",,,restarting,stopped,\"flashed, not configured\"\r"),
+                 line.constData());
     }
 
     // A flasher that hangs, silent or printing one line that never ends, is ended after the
@@ -267,8 +276,9 @@ private slots:
         QCOMPARE(station.batch->failedCount(), 1);
     }
 
-    // The same id on two ports is flagged; a board done and put back on its port too; a board
-    // that failed and is tried again is not.
+    // The same id on two ports is flagged; a board done, taken off and put back on its port
+    // too; a board that failed and is tried again is not, nor a done board run again on
+    // purpose (a re-run, counted as one and not as a second board done).
     void duplicateIds()
     {
         Station station;
@@ -287,22 +297,42 @@ private slots:
         QVERIFY(!c->duplicate());
         QCOMPARE(station.batch->doneCount(), 3);
 
-        // c again, done before: put back by mistake.
-        QVERIFY(station.batch->startOne(c->port()));
-        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 2, 30000);
-        QVERIFY(c->duplicate());
-        QCOMPARE(c->duplicateOf(), c->port());
+        // Done boards wait for nothing: starting them again starts nothing.
+        station.batch->startAll();
+        QVERIFY(!station.batch->startOne(c->port()));
+        QVERIFY(!station.batch->running());
 
-        // A new batch: a board that failed (silent) and is retried answering is no duplicate.
+        // c run again on purpose: a re-run, no duplicate of itself.
+        QVERIFY(station.batch->rerun(c->port()));
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 2, 30000);
+        QCOMPARE(c->stage(), BoardPass::Stage::done);
+        QVERIFY(!c->duplicate());
+        QCOMPARE(station.batch->rerunCount(), 1);
+        QCOMPARE(station.batch->doneCount(), 3);
+
+        // c taken off its port and put back by mistake.
+        const QString port = c->port();
+        QVERIFY(station.batch->removePort(port));
+        c = station.batch->addPort(port);
+        QVERIFY(station.batch->startOne(port));
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 3, 30000);
+        QVERIFY(c->duplicate());
+        QCOMPARE(c->duplicateOf(), port);
+
+        // A new batch: a new board on the port that failed (silent) and is retried answering
+        // is no duplicate.
         station.batch->resetCounters();
+        QCOMPARE(station.batch->rerunCount(), 0);
+        QVERIFY(station.batch->removePort(port));
+        c = station.batch->addPort(port);
         station.devices.back()->device().silent = true;
         QVERIFY(station.batch->startOne(c->port()));
-        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 3, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 4, 30000);
         QCOMPARE(c->stage(), BoardPass::Stage::failed);
         QCOMPARE(c->failedStage(), BoardPass::Stage::identifying);
         station.devices.back()->device().silent = false;
         QVERIFY(station.batch->startOne(c->port()));
-        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 5, 30000);
         QCOMPARE(c->stage(), BoardPass::Stage::done);
         QVERIFY(!c->duplicate());
         QCOMPARE(station.batch->doneCount(), 1);
@@ -311,8 +341,10 @@ private slots:
         QFile log(station.dir.filePath("station-log.csv"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 1 + 6);
+        QCOMPARE(lines.size(), 1 + 7);
         QCOMPARE(lines.filter("device id met before in this batch").size(), 2);
+        // The re-run's line says so, and names no duplicate.
+        QVERIFY2(lines.at(4).endsWith(",303,24:0A:C4:1D:7E:50,done,done,re-run"), qPrintable(lines.at(4)));
     }
 
     // The disk fills up while a pass's line is written: the cut line is taken back, the disk's
@@ -336,7 +368,7 @@ private slots:
 
         {
             FileSizeLimit full(static_cast<rlim_t>(before.size() + 10));
-            QVERIFY(station.batch->startOne(pass->port()));
+            QVERIFY(station.batch->rerun(pass->port()));
             QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 2, 30000);
         }
         QCOMPARE(logFailed.size(), 1);
@@ -345,7 +377,7 @@ private slots:
         QCOMPARE(log.readAll(), before);
         log.close();
 
-        QVERIFY(station.batch->startOne(pass->port()));
+        QVERIFY(station.batch->rerun(pass->port()));
         QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 3, 30000);
         QCOMPARE(logFailed.size(), 1);
         QVERIFY(log.open(QIODevice::ReadOnly));

@@ -65,6 +65,7 @@ private slots:
         QString error;
         QVERIFY2(startBoards(&error), qPrintable(error));
         m_ports.names = QStringList{m_first->portPath(), m_second->portPath()};
+        m_ports.descriptions.clear();
     }
 
     void cleanup()
@@ -181,6 +182,45 @@ private slots:
         QCOMPARE(text("deviceIdRowValue"), m_second->device().id);
         QVERIFY(scene().shown("disconnectButton"));
         QCOMPARE(m_ports.opened, 2);
+    }
+
+    // The port field shows the chosen port, never the tail of its adapter's long label, also
+    // while it keeps the focus and the list changes; the adapter shows under it.
+    void thePortFieldShowsThePortFirst()
+    {
+        const QString adapter = QStringLiteral("CP2102 USB to UART Bridge Controller (10c4:ea60)");
+        m_ports.descriptions.insert(m_first->portPath(), QStringLiteral("FT232R USB UART (0403:6001)"));
+        m_ports.descriptions.insert(m_second->portPath(), adapter);
+        QVERIFY(startScene());
+        QQuickItem *port = scene().item("portBox");
+        auto *menu = port->property("popup").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(menu, "open"));
+        QVERIFY(MainScene::waitOpened(menu));
+        QQuickItem *entry = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (entry = scene().shown("portEntry_1")); }));
+        QCOMPARE(entry->property("text").toString(), m_second->portPath() + QStringLiteral(" \u2014 ") + adapter);
+        scene().click(entry);
+        QVERIFY(MainScene::waitClosed(menu));
+        QCOMPARE(state().selectedPort(), m_second->portPath());
+        const auto field = [port] { return port->property("editText").toString(); };
+        QTRY_COMPARE(field(), m_second->portPath());
+        QTRY_COMPARE(text("portAdapter"), adapter);
+
+        // A port comes while the field has the focus: the list is read anew.
+        port->forceActiveFocus();
+        m_ports.names = QStringList{m_first->portPath(), m_second->portPath(), m_workingDirectory.filePath("ttyNEW")};
+        state().recheckPorts();
+        QTRY_COMPARE(port->property("count").toInt(), 3);
+        QVERIFY(port->hasActiveFocus());
+        QTRY_COMPARE(field(), m_second->portPath());
+        QCOMPARE(text("portAdapter"), adapter);
+
+        // A path typed is completed to a port's path, never to its label, and taken as such.
+        typePort(m_first->portPath());
+        scene().key(Qt::Key_Return);
+        QCOMPARE(state().selectedPort(), m_first->portPath());
+        QTRY_COMPARE(field(), m_first->portPath());
+        QCOMPARE(text("portAdapter"), QStringLiteral("FT232R USB UART (0403:6001)"));
     }
 
     // Typing back the connected port's own path changes nothing: Disconnect stays and acts.

@@ -329,36 +329,78 @@ private slots:
         QVERIFY(noticeTexts().first().startsWith("Failed to load widget: cannot read the file"));
     }
 
+    // Both files go into a folder named after the device. Files of the same names already
+    // there are replaced only when the user says so; keeping them goes back to the folder
+    // picker, and nothing is written.
     void saveBothFiles_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("named") << "Hall" << "Hall";
-        QTest::newRow("no name") << "" << "No name";
+        QTest::addColumn<QStringList>("existing"); // in the folder Hall before saving
+        QTest::addColumn<QList<bool>>("replace");  // the answers to the question
+        QTest::addColumn<QStringList>("asked");
+        const QString folder = "folder:Save Both Files: choose where the folder \u201cHall\u201d goes";
+        const QStringList pair{"device_ESP8266.zoz", "Hall.json"};
+        QTest::newRow("new folder") << QStringList() << QList<bool>() << QStringList{folder};
+        QTest::newRow("pair there, Replace") << pair << QList<bool>{true}
+                                             << QStringList{folder, "replace:device_ESP8266.zoz,Hall.json"};
+        QTest::newRow("pair there, Cancel") << pair << QList<bool>{false}
+                                            << QStringList{folder, "replace:device_ESP8266.zoz,Hall.json", folder};
+        QTest::newRow("one there, Cancel") << QStringList{"Hall.json"} << QList<bool>{false}
+                                           << QStringList{folder, "replace:Hall.json", folder};
     }
     void saveBothFiles()
     {
-        QFETCH(QString, name);
-        QFETCH(QString, folder);
-        m_state->setNameText(name);
-        // Existing files of the same names are replaced.
-        QVERIFY(QDir().mkpath(path("out/" + folder)));
-        QVERIFY(writeAll(path("out/" + folder + "/device_ESP8266.zoz"), "old"));
+        QFETCH(QStringList, existing);
+        QFETCH(QList<bool>, replace);
+        QFETCH(QStringList, asked);
+        m_state->setNameText("Hall");
+        QVERIFY(QDir().mkpath(path("out/Hall")));
+        for (const QString &name : existing)
+            QVERIFY(writeAll(path("out/Hall/" + name), "OLD CONTENT"));
         m_dialogs.answers << path("out");
+        m_dialogs.replaceAnswers = replace;
         m_state->_saveBoth();
-        QCOMPARE(m_dialogs.asked, QStringList({"folder"}));
-        QCOMPARE(noticeTexts(), QStringList({QStringLiteral("Saved to \"%1\" folder").arg(folder)}));
-        QDir target(path("out/" + folder));
-        QCOMPARE(target.entryList(QDir::Files, QDir::Name), QStringList({folder + ".json", "device_ESP8266.zoz"}));
+        QCOMPARE(m_dialogs.asked, asked);
+        QDir target(path("out/Hall"));
+        if (replace == QList<bool>{false}) {
+            QCOMPARE(noticeTexts(), QStringList());
+            QCOMPARE(target.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase), existing);
+            for (const QString &name : existing)
+                QCOMPARE(readAll(target.filePath(name)), QByteArray("OLD CONTENT"));
+            return;
+        }
+        QCOMPARE(noticeTexts(), QStringList({"Saved to \"Hall\" folder"}));
+        QCOMPARE(target.entryList(QDir::Files, QDir::Name), QStringList({"Hall.json", "device_ESP8266.zoz"}));
         const auto plain = decryptString(view(readAll(target.filePath("device_ESP8266.zoz"))),
                                          view(m_state->settings().zozKey), view(m_state->settings().zozIv));
         QVERIFY(plain);
         QCOMPARE(QByteArray::fromStdString(*plain), currentItems());
-        const WidgetFileRead read = readWidgetFile(view(readAll(target.filePath(folder + ".json"))));
+        const WidgetFileRead read = readWidgetFile(view(readAll(target.filePath("Hall.json"))));
         QVERIFY(read.file);
         QVERIFY(!read.hashMismatch);
-        QCOMPARE(QString::fromStdString(read.file->name), folder);
+        QCOMPARE(QString::fromStdString(read.file->name), QString("Hall"));
         QCOMPARE(QString::fromStdString(read.file->hash), m_state->hash());
+    }
+
+    // The folder and the widget file are named after the device: without a name Save Both
+    // Files says so and opens no dialog, and no folder "No name" appears.
+    void saveBothWithoutANameIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "   ";
+    }
+    void saveBothWithoutANameIsRefused()
+    {
+        QFETCH(QString, name);
+        m_state->setNameText(name);
+        m_dialogs.answers << path("out");
+        m_state->_saveBoth();
+        QCOMPARE(m_dialogs.asked, QStringList());
+        QCOMPARE(noticeTexts(), QStringList({"Save Both Files names the folder and the widget file after the device: "
+                                             "type a Device Name in the drawer first"}));
+        QCOMPARE(m_state->hash(), QString());
+        QVERIFY(!QFile::exists(path("out")));
+        QVERIFY(!QFile::exists(path("No name")));
     }
 
     void emptyNameProposesAVisibleName()
@@ -373,6 +415,7 @@ private slots:
     // Cancelling ends every action quietly; Save Widget has built the description already.
     void cancelledDialogsChangeNothing()
     {
+        m_state->setNameText("Hall");
         m_state->_pickFile();
         m_state->_loadWidget();
         m_state->saveZozFile();
@@ -399,7 +442,9 @@ private slots:
     {
         QFETCH(QString, action);
         const QString target = action == "zoz" ? path("old.zoz") : action == "widget" ? path("old.json")
-                                                                  : path("No name/device_ESP8266.zoz");
+                                                                  : path("Hall/device_ESP8266.zoz");
+        m_state->setNameText("Hall");
+        m_dialogs.replaceAnswers << true;
         QVERIFY(QDir().mkpath(QFileInfo(target).path()));
         QVERIFY(writeAll(target, "OLD CONTENT"));
         {
@@ -433,9 +478,24 @@ private slots:
         dialogs.answer(QUrl("file:///tmp/again.zoz")); // nobody is waiting any more
         dialogs.saveFile("device_ESP32.zoz", record);
         QCOMPARE(saves.first().at(1).toUrl().fileName(), QStringLiteral("device_ESP32.zoz"));
-        dialogs.pickFolder(record); // a new request cancels the open one
+        dialogs.pickFolder("Pick", record); // a new request cancels the open one
         dialogs.answer(QUrl("https://example.invalid/x")); // only local files count
         QCOMPARE(answers, QStringList({"/tmp/a b.zoz", "", ""}));
+
+        // The question before replacing names the files and is answered once; a new request
+        // keeps the files.
+        QSignalSpy questions(&dialogs, &QmlFileDialogs::replaceRequested);
+        QList<bool> replies;
+        const auto reply = [&replies](bool replace) { replies << replace; };
+        dialogs.askReplace({"/tmp/Hall/device_ESP32.zoz", "/tmp/Hall/Hall.json"}, reply);
+        QCOMPARE(questions.first().first().toString(), QString("Replace device_ESP32.zoz and Hall.json?"));
+        dialogs.answerReplace(true);
+        dialogs.answerReplace(false);
+        dialogs.askReplace({"/tmp/Hall/Hall.json"}, reply);
+        QCOMPARE(questions.last().at(1).toString(),
+                 QString("A file of this name already exists in \u201cHall\u201d. Replacing it overwrites its content."));
+        dialogs.openFile(".zoz", record);
+        QCOMPARE(replies, QList<bool>({true, false}));
     }
 
     // Saving over a file asks first, through the dialogs the program really uses (offscreen,
@@ -507,7 +567,8 @@ private slots:
     }
 
     // Qt's own folder dialog preselects the first folder listed: Save Both Files takes the
-    // folder the dialog shows.
+    // folder the dialog shows. Its title says what the folder is for, a name with a tag in it
+    // shown as written.
     void folderPickerTakesTheFolderShown()
     {
         const QString start = QDir::currentPath();
@@ -525,10 +586,24 @@ private slots:
             QObject *folder = scene.object("folderDialog");
             QVERIFY(folder);
             QTRY_VERIFY(folder->property("visible").toBool());
+            QCOMPARE(folder->property("title").toString(), QString("Save Both Files: choose where the folder \u201cHall\u201d goes"));
             QCOMPARE(folder->property("currentFolder").toUrl(), QUrl::fromLocalFile(m_dir.path()));
             QVERIFY(QMetaObject::invokeMethod(folder, "accept"));
             QTRY_VERIFY(QFile::exists(path("Hall/Hall.json")));
             QVERIFY(!QFile::exists(path("a first/Hall")));
+
+            scene.state().setNameText("<b>Hall</b>");
+            scene.state()._saveBoth();
+            QTRY_VERIFY(folder->property("visible").toBool());
+            const QString title = "Save Both Files: choose where the folder \u201c<b>Hall</b>\u201d goes";
+            QCOMPARE(folder->property("title").toString(), title);
+            QQuickItem *shownTitle = nullptr;
+            for (QQuickItem *item : scene.window()->findChildren<QQuickItem *>())
+                if (item->isVisible() && item->inherits("QQuickText") && item->property("text").toString() == title)
+                    shownTitle = item;
+            QVERIFY(shownTitle);
+            QCOMPARE(shownTitle->property("textFormat").toInt(), 0); // Text.PlainText
+            QVERIFY(QMetaObject::invokeMethod(folder, "reject"));
         }
         QmlFileDialogs::setInstance(nullptr);
         QDir::setCurrent(start);
@@ -658,6 +733,75 @@ private slots:
             s.scene.click(openButton);
         QTRY_COMPARE(s.scene.state().data().size(), m_state->data().size());
         QVERIFY(!open->property("visible").toBool());
+    }
+
+    // In the window, Save Both Files over an existing pair asks as a save dialog does, naming
+    // both files; "Cancel", which has the keyboard, keeps them and goes back to the folder
+    // picker; "Replace" writes both.
+    void saveBothAsksBeforeReplacingThePair()
+    {
+        QVERIFY(QDir().mkpath(path("Hall")));
+        for (const char *name : {"Hall/device_ESP8266.zoz", "Hall/Hall.json"})
+            QVERIFY(writeAll(path(name), "OLD CONTENT"));
+        DialogScene s(m_dir.path());
+        QVERIFY(s.scene.ready());
+        QSignalSpy notices(&s.scene.state(), &ConfigState::notice);
+        s.scene.state()._saveBoth();
+        QObject *folder = s.scene.object("folderDialog");
+        QTRY_VERIFY(folder->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(folder, "accept"));
+        QObject *question = s.scene.object("replaceQuestion");
+        QVERIFY(MainScene::waitOpened(question));
+        QCOMPARE(question->property("title").toString(), QString("Replace device_ESP8266.zoz and Hall.json?"));
+        QCOMPARE(s.scene.shown("replaceQuestionDetail")->property("text").toString(),
+                 "Files of these names already exist in \u201cHall\u201d. Replacing them overwrites their content.");
+        QTRY_COMPARE(s.scene.window()->activeFocusItem(), s.scene.item("keepFileButton"));
+        s.scene.key(Qt::Key_Return);
+        QVERIFY(MainScene::waitClosed(question));
+        QTRY_VERIFY(folder->property("visible").toBool());
+        for (const char *name : {"Hall/device_ESP8266.zoz", "Hall/Hall.json"})
+            QCOMPARE(readAll(path(name)), QByteArray("OLD CONTENT"));
+        QCOMPARE(notices.size(), 0);
+
+        QVERIFY(QMetaObject::invokeMethod(folder, "accept"));
+        QVERIFY(MainScene::waitOpened(question));
+        s.scene.click(s.scene.item("replaceFileButton"));
+        QTRY_COMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), QString("Saved to \"Hall\" folder"));
+        QVERIFY(readWidgetFile(view(readAll(path("Hall/Hall.json")))).file);
+        QVERIFY(readAll(path("Hall/device_ESP8266.zoz")) != "OLD CONTENT");
+    }
+
+    // The replace question of every save: "Cancel" is its default button, and Return or Enter
+    // presses it: the file stays as it was and the save dialog comes back. Space still presses
+    // the button that has the keyboard.
+    void returnKeepsTheFile_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void returnKeepsTheFile()
+    {
+        QFETCH(int, key);
+        QVERIFY(writeAll(path("device_ESP8266.zoz"), "OLD CONTENT"));
+        DialogScene s(m_dir.path());
+        QVERIFY(s.scene.ready());
+        s.scene.state().saveZozFile();
+        QObject *save = s.scene.object("saveFileDialog");
+        QTRY_VERIFY(save->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(save, "accept"));
+        QObject *question = s.scene.object("replaceQuestion");
+        QVERIFY(MainScene::waitOpened(question));
+        QQuickItem *keep = s.scene.item("keepFileButton");
+        QTRY_COMPARE(s.scene.window()->activeFocusItem(), keep);
+        QVERIFY(keep->property("highlighted").toBool());
+        QVERIFY(!s.scene.item("replaceFileButton")->property("highlighted").toBool());
+        s.scene.key(key);
+        QVERIFY(MainScene::waitClosed(question));
+        QTRY_VERIFY(save->property("visible").toBool());
+        QCOMPARE(readAll(path("device_ESP8266.zoz")), QByteArray("OLD CONTENT"));
     }
 
     // Save Both Files into a folder that has no subfolders: "Choose" takes the folder shown.

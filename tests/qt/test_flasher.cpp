@@ -210,7 +210,11 @@ private slots:
         QTest::newRow("cannot start") << QByteArray("not a program\n") << false << "could not be started";
         QTest::newRow("ends with an error")
             << QByteArray("#!/bin/sh\nprintf 'Writing at 0x00010000... (40 %%)\\nA fatal error occurred: timed out\\n'\nexit 2\n")
-            << true << "ended with an error: A fatal error occurred: timed out";
+            << true << "ended with an error: A fatal error occurred: timed out. Check the cable";
+        // The flasher's own full stop is not doubled.
+        QTest::newRow("last line ends a sentence")
+            << QByteArray("#!/bin/sh\nprintf 'Writing at 0x00010000... (40 %%)\\nA fatal error occurred: The chip needs to be in download mode.\\n'\nexit 2\n")
+            << true << "needs to be in download mode. Check the cable";
     }
     void failedRunsAreExplained()
     {

@@ -141,7 +141,7 @@ private slots:
     }
 
     // The rows shown, quoted where needed, with data.json's members: "mac" is the stored key.
-    // The notice names the file. A file that cannot be written is told as well.
+    // The notice names the file and says how many rows went. A file that cannot be written is told as well.
     void exportWritesTheRowsShown()
     {
         QVERIFY(putFixture());
@@ -158,7 +158,7 @@ private slots:
                                           "3100002,ab:cd,5e5e,2026-02-27T23:59:59Z\r\n"
                                           "1937840,313933373834302d32343a30413a43343a30303a30303a3031,9f2c44ab,\r\n"));
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.last().first().toString(), QString("Device history exported to all.csv"));
+        QCOMPARE(notices.last().first().toString(), QString("Device history exported to all.csv: 4 rows"));
 
         search("ab");
         const QString some = m_work->filePath("some.csv");
@@ -167,6 +167,7 @@ private slots:
         QCOMPARE(readAll(some), QByteArray("id,mac,hash,uploaded\r\n"
                                            "2204511,323230343531312d32343a30413a43343a41423a37373a3032,AB77e0c1,2026-03-01T14:05:09Z\r\n"
                                            "1937840,313933373834302d32343a30413a43343a30303a30303a3031,9f2c44ab,\r\n"));
+        QCOMPARE(notices.last().first().toString(), QString("Device history exported to some.csv: 2 rows"));
 
         m_dialogs.answers << m_work->filePath("missing-folder/x.csv");
         scene().click(scene().shown("historyExportButton"));

@@ -8,6 +8,7 @@
 #include "preferencekeys.h"
 #include "saveddata.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -36,6 +37,13 @@ QStringList cardLines(QQuickItem *root)
         lines << cardLines(child);
     }
     return lines;
+}
+
+// What a screen reader says the item is.
+QString accessibleName(QQuickItem *item)
+{
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(QAccessible::Name) : QString();
 }
 
 } // namespace
@@ -73,6 +81,9 @@ class TestItemList : public QObject
     }
 
 private slots:
+    // Controls give their names to the accessibility layer only once it is active.
+    void initTestCase() { QAccessible::setActive(true); }
+
     void init()
     {
         m_prefs = FakePreferenceStore{};
@@ -205,7 +216,7 @@ private slots:
         state().setItemName(0, "Porch");
         QQuickItem *card = MainScene::itemIn(scene().entry(0), "configcard");
         QVERIFY(scene().longPress(MainScene::itemIn(card, control), [this] { return promptShown(); }));
-        QCOMPARE(scene().item("removeName")->property("text").toString(), QString("Remove Porch?"));
+        QCOMPARE(scene().item("removeName")->property("text").toString(), QString("Remove item 1 \"Porch\"?"));
         for (const char *dialog : {"nameDialog", "itemIconMenu"}) {
             QObject *opened = scene().object(dialog);
             QVERIFY(!opened || !opened->property("visible").toBool());
@@ -245,6 +256,125 @@ private slots:
         QVERIFY(scene().pinRow("analog pin control"));
     }
 
+    // Every entry shows a remove button, named by its item's position, an empty card's entry
+    // too; it asks first, Cancel keeps the item, and the prompt's remove removes and saves.
+    void theRemoveButtonAsksThenRemoves()
+    {
+        for (int kind : {kind::relay, kind::relay, kind::dht})
+            state().callback(request(kind));
+        state().Callback("0e01020304", 2); // no template: no card
+        state().Callback("0201040d00c800", 1);
+        state().setItemName(0, "Switch");
+        state().setItemName(1, "Switch");
+        QTRY_COMPARE(entryCount(), 3);
+        for (int index = 0; index < 3; ++index) {
+            QQuickItem *button = MainScene::itemIn(scene().entry(index), "removeEntryButton");
+            QVERIFY(button && button->isVisible() && button->width() > 0 && button->height() > 0);
+            QCOMPARE(accessibleName(button), QString("Remove item %1").arg(index + 1));
+        }
+        QVERIFY(!MainScene::itemIn(scene().entry(2), "configcard"));
+        QObject *prompt = scene().object("removePrompt");
+        const int writes = m_prefs.writes;
+
+        scene().click(MainScene::itemIn(scene().entry(1), "removeEntryButton"));
+        prompt = scene().object("removePrompt");
+        QVERIFY(MainScene::waitOpened(prompt));
+        QCOMPARE(scene().shown("removeName")->property("text").toString(), QString("Remove item 2 \"Switch\"?"));
+        scene().click(scene().shown("removeCancelButton"));
+        QVERIFY(MainScene::waitClosed(prompt));
+        QCOMPARE(state().data().size(), std::size_t(3));
+        QCOMPARE(m_prefs.writes, writes);
+
+        const std::string second = dataOf(1);
+        QVERIFY(dataOf(0) != second);
+        scene().click(MainScene::itemIn(scene().entry(1), "removeEntryButton"));
+        QVERIFY(MainScene::waitOpened(prompt));
+        scene().click(scene().shown("removeButton"));
+        QVERIFY(MainScene::waitClosed(prompt));
+        QCOMPARE(state().data().size(), std::size_t(2));
+        QVERIFY(dataOf(0) != second && dataOf(1) == "0e01020304");
+        QCOMPARE(storedItems(), state().data());
+
+        // The entry without a card goes the same way.
+        scene().click(MainScene::itemIn(scene().entry(1), "removeEntryButton"));
+        QVERIFY(MainScene::waitOpened(prompt));
+        scene().click(scene().shown("removeButton"));
+        QVERIFY(MainScene::waitClosed(prompt));
+        QTRY_COMPARE(entryCount(), 1);
+    }
+
+    // The prompt reads the same whichever way it was asked for: the remove button, a long
+    // press, or Delete on the entry reached with the keyboard.
+    void thePromptReadsTheSameEveryWay_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a name of its own") << QStringList{"Porch", "Switch"} << "Remove item 2 \"Switch\"?";
+        QTest::newRow("two of a name") << QStringList{"Switch", "Switch"} << "Remove item 2 \"Switch\"?";
+        QTest::newRow("unnamed") << QStringList{"Porch", ""} << "Remove item 2 \"Relay\"?";
+    }
+    void thePromptReadsTheSameEveryWay()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, expected);
+        for (int index = 0; index < names.size(); ++index) {
+            state().callback(request(kind::relay));
+            state().setItemName(index, names.at(index));
+        }
+        QTRY_COMPARE(entryCount(), 2);
+        QQuickItem *entry = scene().entry(1);
+        const QStringList ways{"button", "long press", "Delete"};
+        for (const QString &way : ways) {
+            if (way == "button") {
+                scene().click(MainScene::itemIn(entry, "removeEntryButton"));
+            } else if (way == "long press") {
+                QVERIFY(scene().longPress(entry, [this] { return promptShown(); }));
+            } else {
+                entry->forceActiveFocus(Qt::TabFocusReason);
+                QVERIFY(entry->hasActiveFocus());
+                scene().key(Qt::Key_Delete);
+            }
+            QObject *prompt = scene().object("removePrompt");
+            QVERIFY2(prompt && MainScene::waitOpened(prompt), qPrintable(way));
+            QCOMPARE(scene().shown("removeName")->property("text").toString(), expected);
+            scene().key(Qt::Key_Escape);
+            QVERIFY(MainScene::waitClosed(prompt));
+        }
+        QCOMPARE(state().data().size(), std::size_t(2));
+    }
+
+    // Cancel is the prompt's default: Return or Enter press it when the prompt opens and
+    // keep the item; moved to the remove button, they press that one.
+    void returnPressesTheSafeButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+    }
+    void returnPressesTheSafeButton()
+    {
+        QFETCH(int, key);
+        state().callback(request(kind::relay));
+        state().callback(request(kind::dht));
+        QTRY_COMPARE(entryCount(), 2);
+        QMetaObject::invokeMethod(scene().object("itemList"), "offerRemoval", Q_ARG(int, 0));
+        QObject *prompt = scene().object("removePrompt");
+        QVERIFY(MainScene::waitOpened(prompt));
+        QTRY_VERIFY(scene().shown("removeCancelButton")->hasActiveFocus());
+        scene().key(key);
+        QVERIFY(MainScene::waitClosed(prompt));
+        QCOMPARE(state().data().size(), std::size_t(2));
+
+        QMetaObject::invokeMethod(scene().object("itemList"), "offerRemoval", Q_ARG(int, 0));
+        QVERIFY(MainScene::waitOpened(prompt));
+        QTRY_VERIFY(scene().shown("removeCancelButton")->hasActiveFocus());
+        scene().key(Qt::Key_Tab);
+        QVERIFY(scene().shown("removeButton")->hasActiveFocus());
+        scene().key(key);
+        QVERIFY(MainScene::waitClosed(prompt));
+        QCOMPARE(state().data().size(), std::size_t(1));
+    }
+
     void removingTheLastItemSavesAnEmptyList()
     {
         state().callback(request(kind::relay));
@@ -274,6 +404,29 @@ private slots:
         QVERIFY(made() < 30);
         QCOMPARE(MainScene::itemIn(scene().entry(59), "configcard")->property("item").toMap().value("data").toString(),
                  QString::fromStdString(dataOf(59)));
+    }
+
+    // Scrolled to its end, the list shows its last entry, remove button and all, above the
+    // Upload button, which floats over the list's bottom right corner.
+    void theLastEntryScrollsClearOfTheUploadButton()
+    {
+        for (int i = 0; i < 20; ++i)
+            state().callback(request(kind::relay));
+        QTRY_COMPARE(scene().item("itemList")->property("count").toInt(), 20);
+        QQuickItem *list = scene().item("itemList");
+        QMetaObject::invokeMethod(list, "forceLayout");
+        QTRY_VERIFY(list->property("contentHeight").toReal() > list->height());
+        // The wheel turned down as far as it goes, until the list has come to rest.
+        for (int turn = 0; turn < 10 && !list->property("atYEnd").toBool(); ++turn) {
+            scene().wheel(list, -10);
+            QTRY_VERIFY(!list->property("moving").toBool());
+        }
+        QVERIFY(list->property("atYEnd").toBool());
+        QQuickItem *last = scene().item("itemEntry_19");
+        QVERIFY(last);
+        QQuickItem *upload = scene().item("uploadButton");
+        QVERIFY(last->mapRectToScene(last->boundingRect()).bottom()
+                <= upload->mapRectToScene(upload->boundingRect()).top());
     }
 
     // A redraw for a field other than the items leaves the entries as they are.

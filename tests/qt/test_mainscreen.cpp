@@ -9,6 +9,7 @@
 #include "fakepreferencestore.h"
 #include "hex.h"
 #include "mainscene.h"
+#include "noticequeue.h"
 #include "preferencekeys.h"
 #include "qmlfiledialogs.h"
 #include "qtprocesslauncher.h"
@@ -140,7 +141,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(open, "reject"));
         QCOMPARE(chosen, QString());
 
-        dialogs.pickFolder([&chosen](const QString &path) { chosen = path; });
+        dialogs.pickFolder("Choose a folder", [&chosen](const QString &path) { chosen = path; });
         QObject *folder = scene().object("folderDialog");
         QVERIFY(folder && folder->property("visible").toBool());
         QVERIFY(QMetaObject::invokeMethod(folder, "reject"));
@@ -242,8 +243,7 @@ private slots:
         QCOMPARE(notices.first().first().toString(),
                  QString("Stopped waiting: the device has not confirmed the configuration yet"));
 
-        // Every wait shows its spinner, the second as the first. (The notice lies over the
-        // Upload button for a while, so the second upload is started directly.)
+        // Every wait shows its spinner, the second as the first.
         state().upload();
         QVERIFY(MainScene::waitOpened(overlay));
         QQuickItem *indicator = nullptr;
@@ -316,6 +316,66 @@ private slots:
         QVERIFY(!state().loadingShown());
         QTest::qWait(300);
         QCOMPARE(m_device->receivedBytes(), before);
+    }
+
+    // The Upload button aimed at in place of Undo: an upload that sends nothing (no device
+    // answered, or online without credentials) leaves the removal's Undo standing, on its
+    // notice and on Ctrl+Z; one that reaches the device ends it.
+    void anUploadThatSendsNothingKeepsTheUndo_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("no device") << "no device" << "Device Not Connected!" << false;
+        QTest::newRow("no credentials") << "online" << "No server credentials: load a keys file, or switch to offline mode"
+                                        << false;
+        QTest::newRow("sent, offline") << "offline" << "Uploading config Done !" << true;
+    }
+    void anUploadThatSendsNothingKeepsTheUndo()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, answer);
+        QFETCH(bool, sends);
+        if (setting != "no device") {
+            QVERIFY(connectToDevice());
+            QObject *drawer = scene().object("deviceDrawer");
+            drawer->setProperty("visible", false);
+            QVERIFY(MainScene::waitClosed(drawer));
+            QTRY_COMPARE_WITH_TIMEOUT(m_device->received().size(), 3, 15000); // Connect's key requests
+        }
+        state().setOnlinemode(setting == "online");
+        addRelay();
+        addRelay();
+        state().setItemName(0, "Porch");
+        const ItemList before = state().data();
+        auto *notices = qobject_cast<NoticeQueue *>(scene().object("noticeQueue"));
+        QVERIFY(notices);
+        while (notices->showing())
+            notices->dismiss();
+
+        scene().click(MainScene::itemIn(scene().entry(0), "removeEntryButton"));
+        QObject *prompt = scene().object("removePrompt");
+        QVERIFY(MainScene::waitOpened(prompt));
+        scene().click(scene().shown("removeButton"));
+        QVERIFY(MainScene::waitClosed(prompt));
+        QCOMPARE(state().data().size(), std::size_t(1));
+        QTRY_VERIFY(scene().shown("noticeAction"));
+        const QByteArray received = m_device->receivedBytes();
+
+        scene().click(scene().item("uploadButton"));
+        QObject *stack = scene().object("dialogStack");
+        QTRY_COMPARE(stack->property("count").toInt(), 1);
+        QCOMPARE(stack->property("topmost").value<QObject *>()->property("text").toString(), answer);
+        QCOMPARE(m_device->receivedBytes() != received, sends);
+        scene().key(Qt::Key_Escape);
+        QTRY_COMPARE(stack->property("count").toInt(), 0);
+
+        QCOMPARE(state().undoId() != 0, !sends);
+        QTRY_COMPARE(bool(scene().shown("noticeAction")), !sends);
+        scene().key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(state().data().size(), sends ? std::size_t(1) : std::size_t(2));
+        if (!sends)
+            QCOMPARE(state().data().front().value("name"), before.front().value("name"));
     }
 
     // The device's completion closes the overlay by itself.

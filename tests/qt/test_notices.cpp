@@ -1,4 +1,5 @@
 #include "configstate.h"
+#include "mainscene.h"
 #include "noticequeue.h"
 #include "scenecleanup.h"
 #include "windowsetup.h"
@@ -24,6 +25,7 @@ private slots:
     {
         NoticeQueue queue;
         QCOMPARE(queue.duration(), 4000);
+        QCOMPARE(queue.remainingTime(), -1);
         QVERIFY(!queue.showing());
     }
 
@@ -72,6 +74,54 @@ private slots:
             QCOMPARE(queue.currentAction(), action);
             QCOMPARE(queue.currentTag(), tag);
         }
+    }
+
+    // A notice with Undo stays long enough to reach its button: 8 s at least, and longer than
+    // a plain one; a notice given its action while shown gets that time from then on, one
+    // waiting gets it when its turn comes.
+    void aNoticeWithAnActionStaysLonger()
+    {
+        NoticeQueue queue;
+        QVERIFY(queue.actionDuration() >= 8000);
+        QVERIFY(queue.actionDuration() > queue.duration());
+        // The timer may round its time by a few percent: the two stay far apart.
+        queue.push("Saved");
+        QVERIFY(queue.remainingTime() < 8000 - 1000);
+        queue.addActionToLast("Undo", 1);
+        // Only what runs between the two calls has passed: far less than the margin.
+        QVERIFY(queue.remainingTime() > 8000 - 1000);
+
+        queue.push("Exported");
+        queue.push("Removed item 1");
+        queue.addActionToLast("Undo", 2);
+        queue.dismiss();
+        QCOMPARE(queue.current(), QString("Exported"));
+        QVERIFY(queue.remainingTime() < 8000 - 1000);
+        queue.dismiss();
+        QCOMPARE(queue.currentAction(), QString("Undo"));
+        QVERIFY(queue.remainingTime() > 8000 - 1000);
+    }
+
+    // While the pointer rests on it a notice does not go, however short its time; once the
+    // pointer has left it, it stays a moment more, then goes.
+    void aHeldNoticeStays()
+    {
+        NoticeQueue queue;
+        queue.setDuration(1);
+        queue.push("Saved");
+        queue.setHeld(true);
+        QCOMPARE(queue.remainingTime(), -1);
+        // A notice raised while the pointer is on the bar waits for it too.
+        queue.dismiss();
+        queue.push("Loaded");
+        QCOMPARE(queue.remainingTime(), -1);
+        QTest::qWait(20);
+        QVERIFY(queue.showing());
+        QCOMPARE(queue.current(), QString("Loaded"));
+
+        queue.setHeld(false);
+        QVERIFY(queue.remainingTime() > NoticeQueue::afterHeld - 1000);
+        QTRY_VERIFY(!queue.showing());
     }
 
     void expiresOneAfterAnother()
@@ -126,6 +176,42 @@ private slots:
         }
         QTest::mouseRelease(window, Qt::LeftButton, {}, at);
         QCOMPARE(text->property("text").toString(), QString("Second notice"));
+    }
+
+    // No button moves when a notice comes or goes: the bar ends left of the Upload button,
+    // which stays where it was, and the pointer resting on the bar keeps the notice.
+    void theUploadButtonStaysAndTheHoveredNoticeToo()
+    {
+        MainScene scene;
+        QVERIFY(scene.ready());
+        QQuickWindow *window = scene.window();
+        auto *queue = qobject_cast<NoticeQueue *>(scene.object("noticeQueue"));
+        QQuickItem *bar = scene.item("noticeBar");
+        QQuickItem *upload = scene.item("uploadButton");
+        QVERIFY(queue && bar && upload);
+        while (queue->showing())
+            queue->dismiss();
+        const auto where = [upload] { return upload->mapRectToScene(upload->boundingRect()); };
+        const QRectF alone = where();
+
+        queue->setDuration(60 * 60 * 1000);
+        emit scene.state().notice("Removed item 2 \"Switch\"");
+        queue->addActionToLast("Undo", 1);
+        QTRY_VERIFY(bar->isVisible() && bar->height() > 0);
+        QCOMPARE(where(), alone);
+        const QRectF barRect = bar->mapRectToScene(bar->boundingRect());
+        QVERIFY(barRect.right() <= alone.left());
+        QCOMPARE(barRect.bottom(), qreal(window->height()));
+
+        // The pointer on the bar holds it; off the bar it goes on.
+        QTest::mouseMove(window, barRect.center().toPoint());
+        QTRY_VERIFY(queue->held());
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 3));
+        QTRY_VERIFY(!queue->held());
+
+        queue->dismiss();
+        QTRY_VERIFY(!bar->isVisible());
+        QCOMPARE(where(), alone);
     }
 };
 

@@ -124,7 +124,7 @@ public:
     }
     std::optional<Row> find(const QString &, QString *) override { return std::nullopt; }
     std::optional<Page> page(const QString &, qint64, int, bool, QString *) override { return std::nullopt; }
-    bool forEachRow(const std::function<bool(const Row &)> &, QString *) override { return false; }
+    bool forEachRow(const QString &, const std::function<bool(const Row &)> &, QString *) override { return false; }
     void setTimeLimit(int) override {}
     void interrupt() override
     {

@@ -177,7 +177,7 @@ private slots:
             return prompt && prompt->property("visible").toBool();
         }));
         QVERIFY(MainScene::waitOpened(scene().object("removePrompt")));
-        checkShownPlain(scene().shown("removeName"), "Remove " + image("item") + "?");
+        checkShownPlain(scene().shown("removeName"), "Remove item 1 \"" + image("item") + "\"?");
 
         emit scene().state().notice("Cannot write " + image("notice"));
         QTRY_VERIFY(scene().shown("noticeText"));

@@ -183,7 +183,7 @@ private slots:
     }
 
     // The notice's Undo waits while a modal sheet is open (the list must not change under
-    // it), as Ctrl+Z does, and acts once the sheet has closed.
+    // it) and acts once the sheet has closed. (Ctrl+Z pressed in the sheet: test_undo.)
     void undoWaitsUntilTheSheetCloses()
     {
         start({relay(5, "Kitchen"), relay(4, "Garden")});
@@ -197,7 +197,6 @@ private slots:
         QObject *sheet = scene().openPinEditorOn(0);
         QVERIFY(sheet);
         QTRY_VERIFY(!scene().shown("noticeAction"));
-        scene().key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(state().data().size(), std::size_t(1));
 
         scene().key(Qt::Key_Escape);
@@ -322,21 +321,24 @@ private slots:
         QCOMPARE(shownToolTips(), QStringList({second->property("text").toString()}));
     }
 
-    // The prompt names the item; where another item goes by the same name, by its position too.
-    void removalNames_data()
+    // The prompt names the item by its position and its name, whether or not another item
+    // goes by the same name; without a name, by its kind's.
+    void removalQuestions_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a name of its own") << QStringList{"Kitchen", "Garden"} << 1 << "Garden";
-        QTest::newRow("the second of two") << QStringList{"Kitchen", "Garden", "Kitchen"} << 2 << "Kitchen (item 3)";
-        QTest::newRow("the first of two") << QStringList{"Kitchen", "Garden", "Kitchen"} << 0 << "Kitchen (item 1)";
+        QTest::newRow("a name of its own") << QStringList{"Kitchen", "Garden"} << 1 << "Remove item 2 \"Garden\"?";
+        QTest::newRow("the second of two") << QStringList{"Kitchen", "Garden", "Kitchen"} << 2
+                                           << "Remove item 3 \"Kitchen\"?";
+        QTest::newRow("the first of two") << QStringList{"Kitchen", "Garden", "Kitchen"} << 0
+                                          << "Remove item 1 \"Kitchen\"?";
         // Without names the items go by their kind, and two relays are two of a kind.
-        QTest::newRow("unnamed, one of a kind") << QStringList{""} << 0 << "Relay";
-        QTest::newRow("unnamed, two of a kind") << QStringList{"", "Garden", ""} << 2 << "Relay (item 3)";
-        QTest::newRow("named as another's kind") << QStringList{"Relay", ""} << 0 << "Relay (item 1)";
+        QTest::newRow("unnamed, one of a kind") << QStringList{""} << 0 << "Remove item 1 \"Relay\"?";
+        QTest::newRow("unnamed, two of a kind") << QStringList{"", "Garden", ""} << 2 << "Remove item 3 \"Relay\"?";
+        QTest::newRow("named as another's kind") << QStringList{"Relay", ""} << 0 << "Remove item 1 \"Relay\"?";
     }
-    void removalNames()
+    void removalQuestions()
     {
         QFETCH(QStringList, names);
         QFETCH(int, index);
@@ -344,7 +346,7 @@ private slots:
         QVariantList items;
         for (const QString &name : names)
             items << QVariantMap{{"data", "0201050d00c800"}, {"name", name}, {"Icon", "1"}};
-        QCOMPARE(CardView().removalName(items, index), expected);
+        QCOMPARE(CardView().removalQuestion(items, index), expected);
     }
 
     // In the window: the prompt for the third of two "Kitchen"s says so, and removes that one.
@@ -354,7 +356,7 @@ private slots:
         QMetaObject::invokeMethod(scene().object("itemList"), "offerRemoval", Q_ARG(int, 2));
         QObject *prompt = scene().object("removePrompt");
         QVERIFY(MainScene::waitOpened(prompt));
-        QCOMPARE(scene().shown("removeName")->property("text").toString(), QString("Remove Kitchen (item 3)?"));
+        QCOMPARE(scene().shown("removeName")->property("text").toString(), QString("Remove item 3 \"Kitchen\"?"));
         scene().click(scene().shown("removeButton"));
         QVERIFY(MainScene::waitClosed(prompt));
         QCOMPARE(state().data().size(), std::size_t(2));

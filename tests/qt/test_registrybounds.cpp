@@ -47,7 +47,7 @@ Call callNamed(const QString &name)
         return [](PostgresRegistry &r, QString *e) { return r.find(QStringLiteral("7"), e).has_value() || e->isEmpty(); };
     if (name == QLatin1String("page"))
         return [](PostgresRegistry &r, QString *e) { return r.page(QString(), 0, 10, true, e).has_value(); };
-    return [](PostgresRegistry &r, QString *e) { return r.forEachRow([](const Row &) { return true; }, e); };
+    return [](PostgresRegistry &r, QString *e) { return r.forEachRow({}, [](const Row &) { return true; }, e); };
 }
 
 // A second session of the line that holds what a call needs, until the test ends.

@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(page->total, 3);
         QCOMPARE(page->rows.front().id, QStringLiteral("1"));
         QStringList exported;
-        QVERIFY2(registry.forEachRow([&](const Row &r) { exported << r.id; return true; }, &error), qPrintable(error));
+        QVERIFY2(registry.forEachRow({}, [&](const Row &r) { exported << r.id; return true; }, &error), qPrintable(error));
         QCOMPARE(exported, (QStringList{"1", "2", "0"}));
         // The role is as narrow as the README makes it.
         QVERIFY(scalar(station, "DELETE FROM devices").contains(QStringLiteral("permission denied")));

@@ -187,7 +187,8 @@ private slots:
         QCOMPARE(status(), QStringLiteral("No device matches \u201c100%\u201d"));
     }
 
-    // Every row as CSV with the station, from the server, whatever has been scrolled.
+    // Without a search, every row as CSV with the station, from the server, whatever has been
+    // scrolled.
     void exportWritesEveryRow()
     {
         m_prefs.values.insert(settingskeys::registryUrl, m_lineUri);
@@ -199,11 +200,37 @@ private slots:
         m_dialogs.answers << path;
         scene().click(scene().shown("historyExportButton"));
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 20000);
-        QCOMPARE(notices.last().first().toString(), QString("Device history exported to line.csv"));
+        QCOMPARE(notices.last().first().toString(), QStringLiteral("Device history exported to line.csv: %1 rows").arg(numberedDevices + 1));
         const QList<QByteArray> lines = readAll(path).split('\n');
         QCOMPARE(lines.size(), numberedDevices + 3); // the header, the rows, "" after the last CR LF
         QVERIFY2(lines.at(1).startsWith(numberedId(450).toUtf8() + ','), lines.at(1).constData());
         QVERIFY2(lines.at(1).endsWith(",bench-1\r"), lines.at(1).constData());
+    }
+
+    // With a search shown, the export writes the rows it finds, those not scrolled to yet
+    // included, and no other; the notice says how many.
+    void exportWritesTheSearchShown()
+    {
+        m_prefs.values.insert(settingskeys::registryUrl, m_lineUri);
+        startScene();
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        search("DEV0");
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QCOMPARE(status(), QStringLiteral("%1 devices match \u201cDEV0\u201d").arg(numberedDevices));
+        QCOMPARE(model->rowCount(), DeviceHistoryModel::pageSize);
+        QSignalSpy notices(&scene().state(), &ConfigState::notice);
+        const QString path = m_work->filePath("dev0.csv");
+        m_dialogs.answers << path;
+        scene().click(scene().shown("historyExportButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 20000);
+        QCOMPARE(notices.last().first().toString(), QStringLiteral("Device history exported to dev0.csv: %1 rows").arg(numberedDevices));
+        QList<QByteArray> lines = readAll(path).split('\n');
+        QCOMPARE(lines.takeFirst(), QByteArray("id,mac,hash,uploaded,station\r"));
+        QCOMPARE(lines.takeLast(), QByteArray());
+        QCOMPARE(lines.size(), numberedDevices);
+        for (int n = numberedDevices; n >= 1; --n)
+            QVERIFY2(lines.at(numberedDevices - n).startsWith(numberedId(n).toUtf8() + ','), lines.at(numberedDevices - n).constData());
     }
 
     // A disk that fills up during the export: the notice gives the disk's reason, the file
@@ -266,6 +293,53 @@ private slots:
         QObject *view = scene().object("deviceHistoryView");
         scene().click(scene().shown("historyCloseButton"));
         QVERIFY(MainScene::waitClosed(view));
+    }
+
+    // A server that is not there is said in one line, libpq's hints without their tabs, and
+    // the view offers this station's data.json: taking it shows the file's rows, and the
+    // registry can be asked again; the next opening asks the registry first.
+    void aServerThatIsNotThereOffersTheLocalFile()
+    {
+        QVERIFY(writeAll(m_work->filePath("data.json"), readAll(testpaths::dataFile("history/data.json"))));
+        m_prefs.values.insert(settingskeys::registryUrl, QStringLiteral("postgresql:///line?host=%1").arg(m_work->path()));
+        startScene();
+        DeviceHistoryModel *model = openHistory();
+        QVERIFY(model);
+        const QString said = status();
+        QVERIFY2(said.startsWith("Cannot reach the shared registry: "), qPrintable(said));
+        QVERIFY2(!said.contains('\t') && !said.contains('\n') && !said.contains("  "), qPrintable(said));
+        QVERIFY2(said.contains("; Is the server running"), qPrintable(said));
+        QCOMPARE(model->rowCount(), 0);
+        QVERIFY(!scene().shown("historySharedButton"));
+
+        scene().click(scene().shown("historyLocalButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading() && model->rowCount() == 4, 20000);
+        QCOMPARE(status(), QString("4 devices in this station's data.json"));
+        QVERIFY(!model->shared());
+        QVERIFY(!scene().shown("historyStationHeader"));
+        QVERIFY(!scene().shown("historyLocalButton"));
+        QCOMPARE(historyview::rowTexts(scene(), 0, {"historyId", "historyMac", "historyHash"}),
+                 QStringList({"bench \"B\", line 2", "5C:CF:7F:C0:FF:03", "c0ffee"}));
+        QVERIFY(scene().shown("historyExportButton")->isEnabled());
+
+        scene().click(scene().shown("historySharedButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading() && status().startsWith("Cannot reach the shared registry: "), 20000);
+        QCOMPARE(model->rowCount(), 0);
+
+        scene().click(scene().shown("historyLocalButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 4, 20000);
+        QObject *view = scene().object("deviceHistoryView");
+        scene().click(scene().shown("historyCloseButton"));
+        QVERIFY(MainScene::waitClosed(view));
+        // The drawer the view was opened from may still be open.
+        if (QQuickItem *again = scene().shown("deviceHistoryButton"))
+            scene().click(again);
+        else
+            QVERIFY(scene().openDeviceHistory());
+        QVERIFY(MainScene::waitOpened(view));
+        QVERIFY(!model->local());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->loading(), 20000);
+        QVERIFY2(status().startsWith("Cannot reach the shared registry: "), qPrintable(status()));
     }
 
     // The login's password is taken from the credential store; without it the login is refused.

@@ -244,6 +244,11 @@ private slots:
             else
                 QCOMPARE(ids, s.ids);
             QCOMPARE(page->total, ids.size());
+            // Streamed for an export, the search finds the same rows in the same order.
+            QStringList streamed;
+            QVERIFY2(registry.forEachRow(s.text, [&](const Row &r) { streamed << r.id; return true; }, &error),
+                     qPrintable(error));
+            QCOMPARE(streamed, ids);
         }
     }
 
@@ -256,13 +261,13 @@ private slots:
         for (int i = 0; i < 50; ++i)
             QVERIFY(registry.upsert(row(QString::number(i), timeText(i)), &error));
         QStringList seen;
-        QVERIFY2(registry.forEachRow([&](const Row &r) { seen << r.id; return true; }, &error), qPrintable(error));
+        QVERIFY2(registry.forEachRow({}, [&](const Row &r) { seen << r.id; return true; }, &error), qPrintable(error));
         QCOMPARE(seen.size(), 50);
         QCOMPARE(seen.front(), QStringLiteral("49"));
         QCOMPARE(seen.back(), QStringLiteral("0"));
         // Stopped early, and the connection still serves the next call.
         int taken = 0;
-        QVERIFY(!registry.forEachRow([&](const Row &) { return ++taken < 3; }, &error));
+        QVERIFY(!registry.forEachRow({}, [&](const Row &) { return ++taken < 3; }, &error));
         QCOMPARE(taken, 3);
         QVERIFY2(registry.find(QStringLiteral("3"), &error), qPrintable(error));
     }

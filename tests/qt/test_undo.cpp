@@ -238,6 +238,80 @@ private slots:
         QCOMPARE(state().undoId(), 0);
     }
 
+    // Ctrl+Z pressed in the pin editor waits, as the notice's Undo does: the list does not
+    // change under the open sheet, and the Undo is carried out as it closes, unless a choice
+    // made in it changed the list, which ends the Undo.
+    void ctrlZInThePinEditorActsOnceItCloses_data()
+    {
+        QTest::addColumn<bool>("choiceMade");
+        QTest::newRow("nothing chosen") << false;
+        QTest::newRow("a pin chosen") << true;
+    }
+    void ctrlZInThePinEditorActsOnceItCloses()
+    {
+        QFETCH(bool, choiceMade);
+        const QStringList before = shownWork(state());
+        QVERIFY(act("remove"));
+        QTRY_VERIFY(undoButton());
+        QObject *sheet = scene().openPinEditorOn(0);
+        QVERIFY(sheet);
+        QTRY_VERIFY(!undoButton());
+        if (choiceMade) {
+            QQuickItem *box = MainScene::itemIn(scene().pinRow("Input type"), "selectorsBox");
+            scene().click(box);
+            QObject *menu = box->findChild<QObject *>("selectorsMenu");
+            QVERIFY(MainScene::waitOpened(menu));
+            const std::string data = state().data().at(0).value("data");
+            // "Switch" in place of "Push"; the sheet's rows are drawn anew, the menu with them.
+            scene().click(scene().item("option_0"));
+            QVERIFY(state().data().at(0).value("data") != data);
+        }
+        const QStringList inTheSheet = shownWork(state());
+        pressCtrlZ();
+        QCOMPARE(shownWork(state()), inTheSheet);
+        QVERIFY(sheet->property("visible").toBool());
+
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(sheet));
+        if (choiceMade) {
+            QCOMPARE(state().undoId(), 0);
+            QCOMPARE(shownWork(state()), inTheSheet);
+        } else {
+            QTRY_COMPARE(shownWork(state()), before);
+            QCOMPARE(stored(), storedRecord);
+            QCOMPARE(state().undoId(), 0);
+        }
+        QTRY_VERIFY(!undoButton());
+    }
+
+    // A text field with the focus takes Ctrl+Z for its own text, in a dialog too: the list's
+    // Undo is neither carried out nor kept for later, and stays for the next Ctrl+Z.
+    void aTextFieldTakesCtrlZForItsText()
+    {
+        QVERIFY(act("remove"));
+        const int undo = state().undoId();
+        QObject *history = scene().openDeviceHistory();
+        QVERIFY(history);
+        QQuickItem *search = scene().shown("historySearchField");
+        QVERIFY(search);
+        scene().click(search);
+        QVERIFY(search->hasActiveFocus());
+        scene().type("S44");
+        QCOMPARE(search->property("text").toString(), QString("S44"));
+        pressCtrlZ();
+        QVERIFY(search->property("text").toString() != QString("S44"));
+        QCOMPARE(state().data().size(), std::size_t(2));
+
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(history));
+        scene().key(Qt::Key_Escape);
+        QVERIFY(MainScene::waitClosed(scene().object("deviceDrawer")));
+        QCOMPARE(state().data().size(), std::size_t(2));
+        QCOMPARE(state().undoId(), undo);
+        pressCtrlZ();
+        QCOMPARE(state().data().size(), std::size_t(3));
+    }
+
     // Clean of an empty list and a file loaded over an empty list lose nothing: no Undo.
     void nothingLostNothingOffered()
     {

@@ -1,6 +1,8 @@
 #pragma once
 #include "filedialogs.h"
 
+#include <QFileInfo>
+#include <QList>
 #include <QStringList>
 
 // Answers every dialog at once with the next queued path ("" = cancelled) and records
@@ -9,7 +11,9 @@ class FakeFileDialogs : public FileDialogs
 {
 public:
     QStringList answers;
-    QStringList asked;   // "save:NAME", "open:EXT", "folder"
+    // Answers to the questions before replacing; none left: the files are kept.
+    QList<bool> replaceAnswers;
+    QStringList asked;   // "save:NAME", "open:EXT", "folder:TITLE", "replace:NAME,NAME"
 
     void saveFile(const QString &proposedName, Done done) override
     {
@@ -21,10 +25,18 @@ public:
         asked << "open:" + extension;
         done(next());
     }
-    void pickFolder(Done done) override
+    void pickFolder(const QString &title, Done done) override
     {
-        asked << "folder";
+        asked << "folder:" + title;
         done(next());
+    }
+    void askReplace(const QStringList &files, Answer answer) override
+    {
+        QStringList names;
+        for (const QString &file : files)
+            names << QFileInfo(file).fileName();
+        asked << "replace:" + names.join(',');
+        answer(!replaceAnswers.isEmpty() && replaceAnswers.takeFirst());
     }
 
 private:

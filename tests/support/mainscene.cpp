@@ -1,5 +1,6 @@
 #include "mainscene.h"
 
+#include "productionlinemodel.h"
 #include "windowsetup.h"
 
 #include <QElapsedTimer>
@@ -162,6 +163,21 @@ QObject *MainScene::openDeviceHistory()
     click(shown("deviceHistoryButton"));
     QObject *view = object("deviceHistoryView");
     return waitOpened(view) ? view : nullptr;
+}
+
+ProductionLineModel *MainScene::openProductionLine()
+{
+    click(item("serialComAction"));
+    if (!waitOpened(object("deviceDrawer")))
+        return nullptr;
+    QQuickItem *button = shown("productionLineButton");
+    if (!button)
+        return nullptr;
+    click(button);
+    QObject *view = object("productionLineView");
+    if (!view || !waitOpened(view))
+        return nullptr;
+    return qobject_cast<ProductionLineModel *>(object("productionLineModel"));
 }
 
 QQuickItem *MainScene::pinRow(const QString &label) const

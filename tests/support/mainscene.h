@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class ProductionLineModel;
 class QObject;
 class QQmlApplicationEngine;
 class QQuickItem;
@@ -43,6 +44,9 @@ public:
     QQuickItem *pinRow(const QString &label) const;
     // Opens the drawer, then the device history from it; the history once it has opened, or null.
     QObject *openDeviceHistory();
+    // Opens the drawer, then the Production line from it; the line's model once the view has
+    // opened, or null.
+    ProductionLineModel *openProductionLine();
 
     // Waits until the popup has finished opening or closing.
     static bool waitOpened(QObject *popup);

@@ -10,8 +10,9 @@ Page {
     id: pageKey
     objectName: "config"
 
-    // Room kept free at the bottom for a notice, so it never covers the Upload button.
-    property real noticeRoom: 0
+    // The side of the bottom right corner the Upload button takes, margins included: the
+    // notices keep out of it, and the list scrolls its last entry clear of it.
+    readonly property real uploadCorner: uploadButton.width + 2 * uploadButton.anchors.rightMargin
 
     Component.onCompleted: {
         ConfigState.initWork()
@@ -55,7 +56,9 @@ Page {
             clip: true
 
             // The list scrolls itself; the scroll view adds its bars and the wheel.
-            ItemList {}
+            ItemList {
+                bottomMargin: pageKey.uploadCorner
+            }
         }
     }
 
@@ -91,11 +94,11 @@ Page {
     }
 
     RoundButton {
+        id: uploadButton
         objectName: "uploadButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        anchors.bottomMargin: 16 + pageKey.noticeRoom
         width: 56
         height: 56
         Material.background: ColorManager.white

@@ -114,9 +114,10 @@ Drawer {
                 objectName: "portBox"
                 Accessible.name: "Serial port"
                 editable: true
-                // Each entry shows the adapter beside the path; the choice is the path.
+                // Each entry shows the adapter beside the path; the field, its completion as
+                // a path is typed, and the choice are the path alone.
                 model: ConfigState.portChoices
-                textRole: "label"
+                textRole: "path"
                 valueRole: "path"
                 // The flasher's reconnect after the device restarts goes to this port.
                 enabled: !ConfigState.flasherHasPort
@@ -132,7 +133,7 @@ Drawer {
                     required property int index
                     objectName: "portEntry_" + index
                     width: ListView.view.width
-                    text: modelData[portBox.textRole] ?? ""
+                    text: modelData.label ?? ""
                     highlighted: portBox.highlightedIndex === index
                     hoverEnabled: portBox.hoverEnabled
                     contentItem: PlainLabel {
@@ -151,10 +152,20 @@ Drawer {
                 // button that is swapped away under it.
                 readonly property bool choosingAnother: typed && editText !== ConfigState.selectedPort
 
-                // The caption is the chosen port, unless the user is typing a path.
+                // The caption is the chosen port, unless the user is typing a path: never the
+                // entry's label, whose adapter name would push the port out of the field.
                 function showChosen() {
-                    if (!activeFocus && !typed && editText !== ConfigState.selectedPort)
+                    if (!typed && editText !== ConfigState.selectedPort)
                         editText = ConfigState.selectedPort
+                }
+                // The box puts its current entry's path into the field when its list changes,
+                // focused or not, which need not be the chosen port; a key typed changes the
+                // text before it counts as typed, so the check comes after.
+                onEditTextChanged: chosenCheck.restart()
+                Timer {
+                    id: chosenCheck
+                    interval: 0
+                    onTriggered: portBox.showChosen()
                 }
                 // A typed path (a port the list does not know) is taken as it is: on Enter,
                 // when the field is left, and by Connect.
@@ -205,6 +216,22 @@ Drawer {
                     border.width: portBox.activeFocus ? 2 : 1
                     border.color: portBox.activeFocus ? portBox.Material.accentColor : portBox.Material.hintTextColor
                 }
+            }
+
+            // The chosen port's adapter, under the port itself; cut at its end when long.
+            PlainLabel {
+                objectName: "portAdapter"
+                readonly property var choices: ConfigState.portChoices
+                readonly property var chosen: choices.find(choice => choice.path === ConfigState.selectedPort)
+                text: chosen ? chosen.adapter ?? "" : ""
+                visible: text.length > 0
+                elide: Text.ElideRight
+                font.pixelSize: 12
+                color: ColorManager.darkGrey
+                Layout.fillWidth: true
+                Layout.leftMargin: 20
+                Layout.rightMargin: 8
+                Layout.topMargin: -6
             }
 
             ToolButton {

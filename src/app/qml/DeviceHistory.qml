@@ -10,7 +10,8 @@ import DazUvezer
 // MAC column shows the address that key carries, as the drawer does. The file is read each time the view opens and again
 // when an upload records a device while it is open. With a shared registry configured the
 // rows are every station's, read from the server a page at a time as the list is scrolled,
-// with a column for the station.
+// with a column for the station; when the server cannot be read, this station's data.json can
+// be shown in their place.
 Dialog {
     id: view
     objectName: "deviceHistoryView"
@@ -29,7 +30,7 @@ Dialog {
         objectName: "deviceHistoryModel"
     }
 
-    onAboutToShow: history.reload()
+    onAboutToShow: history.open()
     onOpened: searchField.forceActiveFocus()
 
     Connections {
@@ -70,11 +71,33 @@ Dialog {
             }
         }
 
-        PlainLabel {
-            objectName: "historyStatus"
-            text: history.status
-            wrapMode: Text.Wrap
+        // When the shared registry cannot be read, this station's own data.json is offered
+        // in its place, and the registry again once it is shown.
+        RowLayout {
+            spacing: 8
             Layout.fillWidth: true
+            PlainLabel {
+                objectName: "historyStatus"
+                text: history.status
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Button {
+                objectName: "historyLocalButton"
+                Accessible.name: text
+                text: "Show this station's data.json"
+                flat: true
+                visible: history.offerLocal
+                onClicked: history.local = true
+            }
+            Button {
+                objectName: "historySharedButton"
+                Accessible.name: text
+                text: "Show the shared registry"
+                flat: true
+                visible: history.local
+                onClicked: history.local = false
+            }
         }
 
         RowLayout {

@@ -27,8 +27,7 @@ Item {
         const file = FileDialogRequests.withExtension(chosen)
         const askHere = drawnSave.drawnByQt() || String(file) !== String(chosen)
         if (askHere && FileDialogRequests.fileExists(file)) {
-            replaceQuestion.file = file
-            replaceQuestion.open()
+            replaceQuestion.askAboutSave(file)
         } else {
             FileDialogRequests.answer(file)
         }
@@ -50,58 +49,77 @@ Item {
         onNameEntered: saveDialog.accept()
     }
 
-    // The question a native save dialog asks by itself. "Cancel" goes back to the save
-    // dialog, to choose another name.
+    // The question a native save dialog asks by itself, asked also before Save Both Files
+    // replaces files in the folder picked. "Cancel", the safe choice, has the keyboard, so
+    // Return keeps the file; from the save dialog it goes back there, to choose another name.
     Dialog {
         id: replaceQuestion
         objectName: "replaceQuestion"
 
+        // The file the save dialog chose; empty for the program's own question.
         property url file
+        property string detail
+        readonly property bool fromSave: String(file) !== ""
+
+        function askAboutSave(chosen: url) {
+            file = chosen
+            title = FileDialogRequests.replaceQuestion(chosen)
+            detail = FileDialogRequests.replaceDetail(chosen)
+            open()
+        }
+        function askAboutFiles(question: string, words: string) {
+            file = ""
+            title = question
+            detail = words
+            open()
+        }
 
         parent: Overlay.overlay
         anchors.centerIn: parent
+        // A set width: the texts wrap inside it, whatever the names they hold.
+        width: Math.min(parent ? parent.width - 48 : 480, 480)
         modal: true
+        focus: true
         closePolicy: Popup.CloseOnEscape
-        title: FileDialogRequests.replaceQuestion(file)
-        // The question names the file; the style's title would guess rich text from it.
+        // The question names the files; the style's title would guess rich text from it.
         header: PlainLabel {
             objectName: "replaceQuestionTitle"
             text: replaceQuestion.title
-            elide: Label.ElideRight
+            wrapMode: Text.Wrap
             padding: 24
             bottomPadding: 0
             font.bold: true
             font.pixelSize: 16
         }
 
-        Label {
-            text: "A file of this name already exists. Replacing it overwrites its content."
+        PlainLabel {
+            objectName: "replaceQuestionDetail"
+            text: replaceQuestion.detail
             wrapMode: Text.Wrap
-            width: Math.min(implicitWidth, 420)
+            width: replaceQuestion.availableWidth
         }
 
         footer: Row {
             layoutDirection: Qt.RightToLeft
             spacing: 8
             padding: 8
-            Button {
+            PromptButton {
                 objectName: "replaceFileButton"
-                Accessible.name: text
                 text: "Replace"
-                flat: true
                 onClicked: replaceQuestion.accept()
             }
-            Button {
+            PromptButton {
+                id: keepButton
                 objectName: "keepFileButton"
-                Accessible.name: text
                 text: "Cancel"
-                flat: true
+                isDefault: true
                 onClicked: replaceQuestion.reject()
             }
         }
 
-        onAccepted: FileDialogRequests.answer(file)
-        onRejected: host.openSaveDialog(file)
+        onOpened: keepButton.takeKeyboard()
+        onAccepted: fromSave ? FileDialogRequests.answer(file) : FileDialogRequests.answerReplace(true)
+        onRejected: fromSave ? host.openSaveDialog(file) : FileDialogRequests.answerReplace(false)
     }
 
     FileDialog {
@@ -143,9 +161,13 @@ Item {
             drawnOpen.opened()
         }
         function onFolderRequested(startFolder: url) {
+            folderDialog.title = FileDialogRequests.folderTitle
             folderDialog.currentFolder = startFolder
             folderDialog.open()
             drawnFolder.opened()
+        }
+        function onReplaceRequested(question: string, detail: string) {
+            replaceQuestion.askAboutFiles(question, detail)
         }
     }
 }

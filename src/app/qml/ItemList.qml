@@ -1,10 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import DazUvezer
 
 // The item list (`timers`): an empty strip 5 units high, then one entry per item of the list
-// (`timersbox`), in order. A tap on an entry opens the pin editor for its item, a long press
-// offers its removal, and the card's name button and icon open the presentation settings.
+// (`timersbox`), in order. A tap on an entry opens the pin editor for its item; the remove
+// button at its right end (or a long press, or Delete) offers its removal; and the card's
+// name button and icon open the presentation settings.
 // Every entry acts on the item at its own index, which follows the list at every redraw.
 // Only the entries in view (and a little around) are made: a long list costs no more to
 // draw than a short one.
@@ -38,9 +40,10 @@ ListView {
         }
     }
 
-    // The remove prompt for the item at `index`, named as CardView.removalName says.
+    // The remove prompt for the item at `index`, worded as CardView.removalQuestion says
+    // whichever way it was asked for.
     function offerRemoval(index: int) {
-        removePrompt.get().openFor(index, CardView.removalName(ConfigState.items, index))
+        removePrompt.get().openFor(index, CardView.removalQuestion(ConfigState.items, index))
     }
 
     // The pin editor for the item at `index` (a tap on its entry).
@@ -57,7 +60,8 @@ ListView {
 
         objectName: "itemEntry_" + index
         width: itemList.width
-        height: card.height + 8
+        // An item without a card still shows its remove button.
+        height: Math.max(card.height, removeEntry.height) + 8
         radius: 12
         color: ColorManager.backgroundColor
 
@@ -89,10 +93,29 @@ ListView {
             objectName: "configcard"
             item: entry.item
             warnings: entry.warnings || []
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, entry.width - 8)
+            anchors.verticalCenter: parent.verticalCenter
+            x: 4
+            width: Math.min(implicitWidth, removeEntry.x - 8)
             onMenu: choice => itemList.showImageMenu(entry.index, entry.item, choice)
             onHeld: itemList.offerRemoval(entry.index)
+        }
+
+        // The way to remove an item that shows: it asks first, as a long press does. Tab
+        // passes it by: on the entry itself, Delete does the same.
+        ToolButton {
+            id: removeEntry
+            objectName: "removeEntryButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            anchors.verticalCenter: parent.verticalCenter
+            focusPolicy: Qt.NoFocus
+            display: AbstractButton.IconOnly
+            icon.source: "qrc:/assets/toolbar/delete.svg"
+            icon.color: ColorManager.darkGrey
+            Accessible.name: CardView.removeAction(entry.index)
+            ToolTip.visible: hovered
+            ToolTip.text: Accessible.name
+            onClicked: itemList.offerRemoval(entry.index)
         }
     }
 

@@ -20,8 +20,8 @@ ApplicationWindow {
     Material.accent: Material.Orange
 
     Config {
+        id: config
         anchors.fill: parent
-        noticeRoom: noticeBar.visible ? noticeBar.height : 0
     }
 
     // The file dialogs (and the dialog libraries behind them) are made at the first request,
@@ -69,6 +69,8 @@ ApplicationWindow {
     // The notices are drawn above every dialog, sheet and menu, and their action can be taken
     // there: they sit in a popup of their own at the bottom of the window, stacked above all
     // the others, which never takes the keyboard focus and closes only with its last notice.
+    // The bar ends left of the Upload button's corner, so neither covers the other and no
+    // button moves when a notice comes or goes: a press aimed at Undo never lands on Upload.
     Popup {
         id: noticeLayer
         objectName: "noticeLayer"
@@ -78,7 +80,7 @@ ApplicationWindow {
         z: 1000
         x: 0
         y: parent ? parent.height - height : 0
-        width: parent ? parent.width : 0
+        width: parent ? parent.width - config.uploadCorner : 0
         padding: 0
         modal: false
         dim: false
@@ -120,12 +122,36 @@ ApplicationWindow {
         ConfigState.undo()
     }
 
-    // A text field that has focus takes Ctrl+Z for its own text first.
+    // A text field that has focus takes Ctrl+Z for its own text first. Over a modal dialog or
+    // sheet the list must not change, so Ctrl+Z waits, as the notice's Undo does, and is
+    // carried out once it has closed, if that action can still be undone then (a change made
+    // in the dialog ends it). The shortcut reaches the window through any open dialog.
     Shortcut {
+        id: undoShortcut
         objectName: "undoShortcut"
+        // The action Ctrl+Z was pressed for while a modal dialog was open, 0 for none.
+        property int waiting: 0
         sequence: "Ctrl+Z"
+        context: Qt.ApplicationShortcut
         enabled: ConfigState.undoId !== 0
-        onActivated: window.undo(ConfigState.undoId)
+        onActivated: {
+            if (!window.active)
+                return
+            if (popups.modalOpen)
+                waiting = ConfigState.undoId
+            else
+                window.undo(ConfigState.undoId)
+        }
+    }
+    Connections {
+        target: popups
+        function onModalOpenChanged() {
+            if (popups.modalOpen || undoShortcut.waiting === 0)
+                return
+            const tag = undoShortcut.waiting
+            undoShortcut.waiting = 0
+            window.undo(tag)
+        }
     }
 
     Connections {

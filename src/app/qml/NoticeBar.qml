@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import DazUvezer
 
 // The bar at the bottom of the window that shows the current notice and, when the notice has
-// one and it still applies, its action ("Undo"). Swiping it down sends it away early.
+// one and it still applies, its action ("Undo"). Swiping it down sends it away early; while
+// the pointer rests on it, it stays.
 Rectangle {
     id: bar
 
@@ -60,6 +61,15 @@ Rectangle {
                 bar.actionTaken(tag)
             }
         }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+    Binding {
+        target: bar.queue
+        property: "held"
+        value: hover.hovered && bar.visible
     }
 
     DragHandler {

@@ -36,17 +36,23 @@ Dialog {
         onTriggered: ConfigState.recheckPorts()
     }
 
-    // One figure of the counters row.
+    // One figure of the counters row; the row is read as one sentence.
     component Counter: RowLayout {
         id: counter
         property string label
         property string value
         spacing: 4
-        Label { text: counter.label }
+        Label {
+            text: counter.label
+            font.pixelSize: 15
+            Accessible.ignored: true
+        }
         Label {
             objectName: counter.objectName + "Value"
             text: counter.value
             font.bold: true
+            font.pixelSize: 18
+            Accessible.ignored: true
         }
     }
 
@@ -100,6 +106,7 @@ Dialog {
                 text: line.checkingPorts ? "Checking ports…" : "Start all"
                 highlighted: true
                 enabled: line.startable > 0 && !line.stopping && !line.checkingPorts
+                Accessible.description: line.startBlockedReason
                 onClicked: line.startAll()
             }
             Button {
@@ -115,9 +122,29 @@ Dialog {
                 onToggled: line.startAsPluggedIn = checked
             }
             Item { Layout.fillWidth: true }
-            Counter { objectName: "lineDone"; label: "Done:"; value: String(line.done) }
-            Counter { objectName: "lineFailed"; label: "Failed:"; value: String(line.failed) }
-            Counter { objectName: "lineRate"; label: "Boards per hour:"; value: line.boardsPerHour }
+            RowLayout {
+                objectName: "lineCounters"
+                spacing: 12
+                Accessible.role: Accessible.StaticText
+                Accessible.name: line.countersText
+                Counter { objectName: "lineDone"; label: "Done:"; value: String(line.done) }
+                Counter { objectName: "lineFailed"; label: "Failed:"; value: String(line.failed) }
+                Counter { objectName: "lineStopped"; label: "Stopped:"; value: String(line.stopped) }
+                Counter { objectName: "lineReruns"; label: "Re-runs:"; value: String(line.reruns) }
+                Counter { objectName: "lineRate"; label: "Boards per hour:"; value: line.boardsPerHour }
+            }
+        }
+
+        // Why Start all cannot start: every board would end in the same failure. A line of its
+        // own, under the buttons it disables, so a long reason reads whole.
+        PlainLabel {
+            objectName: "lineStartBlocked"
+            visible: line.startBlockedReason !== ""
+            text: line.startBlockedReason
+            color: ColorManager.denger
+            font.bold: true
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
 
         RowLayout {
@@ -170,10 +197,15 @@ Dialog {
                 model: line
                 clip: true
                 cellWidth: Math.floor(width / Math.max(1, Math.floor(width / 260)))
-                cellHeight: 190
+                cellHeight: 250
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                ScrollBar.vertical: ScrollBar {}
+                // Shown for as long as tiles lie below the fold, not only while scrolling; not
+                // while the view opens, when the grid has yet to get its height.
+                ScrollBar.vertical: ScrollBar {
+                    objectName: "lineTilesScrollBar"
+                    policy: view.opened && tiles.contentHeight > tiles.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                }
 
                 Label {
                     anchors.centerIn: parent
@@ -186,6 +218,8 @@ Dialog {
                     width: tiles.cellWidth - 8
                     height: tiles.cellHeight - 8
                     onStartRequested: row => line.start(row)
+                    onRerunRequested: row => line.rerun(row)
+                    onClearRequested: row => line.clear(row)
                 }
             }
         }
@@ -239,15 +273,46 @@ Dialog {
         }
     }
 
-    footer: Row {
-        layoutDirection: Qt.RightToLeft
+    // Where the shift's passes are logged, and the records still on their way to the shared
+    // registry.
+    footer: Pane {
         padding: 8
-        Button {
-            objectName: "lineCloseButton"
-            text: "Close"
-            flat: true
-            enabled: !line.running
-            onClicked: view.close()
+        RowLayout {
+            anchors.fill: parent
+            spacing: 8
+            PlainLabel {
+                id: logLine
+                objectName: "lineLogPath"
+                text: "Station log: " + line.logPath
+                elide: Text.ElideMiddle
+                Layout.fillWidth: true
+                Layout.minimumWidth: 120
+                HoverHandler { id: logHover }
+                PlainToolTip {
+                    text: line.logPath
+                    visible: logHover.hovered && logLine.truncated
+                }
+            }
+            Button {
+                objectName: "lineLogFolderButton"
+                text: "Show folder"
+                Accessible.name: "Show the station log's folder"
+                flat: true
+                onClicked: line.openLogFolder()
+            }
+            PlainLabel {
+                objectName: "lineOutbox"
+                visible: line.outboxWaiting > 0
+                text: line.outboxText
+                color: ColorManager.denger
+            }
+            Button {
+                objectName: "lineCloseButton"
+                text: "Close"
+                flat: true
+                enabled: !line.running
+                onClicked: view.close()
+            }
         }
     }
 }

@@ -1,19 +1,32 @@
 #include "screenshotdemo.h"
 
 #include "addpin.h"
+#include "appsettings.h"
+#include "commands.h"
 #include "configstate.h"
 #include "devicesimulator.h"
 #include "filenames.h"
 #include "platformservices.h"
+#include "preferencestore.h"
 #include "qmlfiledialogs.h"
 #include "productionlinemodel.h"
+#include "qtprocesslauncher.h"
 #include "qtserialport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
+
+#include <utility>
 
 namespace {
 
@@ -58,32 +71,61 @@ private:
     std::function<void()> m_then;
 };
 
-// Opens the production line from the drawer's button and starts every board; `ready` once
-// the answering boards are done and the pulled one has failed.
-void openLineAndStart(QQuickWindow *window, int answering, std::function<void()> ready)
+// `then`, called once however often the result is called.
+std::function<void()> once(std::function<void()> then)
+{
+    auto called = std::make_shared<bool>(false);
+    return [then = std::move(then), called] {
+        if (!std::exchange(*called, true))
+            then();
+    };
+}
+
+// Opens the production line from the drawer's button; `opened` gets its model.
+void openLine(QQuickWindow *window, std::function<void(ProductionLineModel *)> opened)
 {
     QObject *button = findObject(window, "productionLineButton");
     if (button)
         QMetaObject::invokeMethod(button, "clicked");
-    auto *line = window->findChild<ProductionLineModel *>(QStringLiteral("productionLineModel"));
-    if (!line) {
-        ready();
-        return;
-    }
-    auto shot = std::make_shared<bool>(false);
-    const auto shoot = [ready, shot] {
-        if (!*shot) {
-            *shot = true;
-            ready();
-        }
-    };
-    QObject::connect(line, &ProductionLineModel::countersChanged, window, [line, answering, shoot] {
-        if (line->done() >= answering && line->failed() >= 1)
+    opened(window->findChild<ProductionLineModel *>(QStringLiteral("productionLineModel")));
+}
+
+// `ready` once the line counts `done` boards done and `failed` failed, drawn; whatever the
+// boards do, after 20 s.
+void whenCounted(ProductionLineModel *line, int done, int failed, std::function<void()> ready)
+{
+    const std::function<void()> shoot = once(std::move(ready));
+    QObject::connect(line, &ProductionLineModel::countersChanged, line, [line, done, failed, shoot] {
+        if (line->done() >= done && line->failed() >= failed)
             QTimer::singleShot(600, line, shoot);
     });
-    // Whatever the boards do, the picture is taken.
-    QTimer::singleShot(10000, window, shoot);
-    line->startAll();
+    QTimer::singleShot(20000, line, shoot);
+}
+
+QQuickItem *itemNamed(QQuickItem *root, const QString &name)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The pointer rests on the tile of `port`: `ready` once its tool tip is open (or after 3 s).
+void pointAtTile(QQuickWindow *window, const QString &port, std::function<void()> ready)
+{
+    const std::function<void()> shoot = once(std::move(ready));
+    QQuickItem *tile = itemNamed(window->contentItem(), QStringLiteral("lineTile_") + port);
+    QObject *tip = tile ? tile->findChild<QObject *>(QStringLiteral("tileToolTip")) : nullptr;
+    if (!tip)
+        return shoot();
+    new OnceOpened([window, shoot] { QTimer::singleShot(300, window, shoot); }, tip);
+    QTimer::singleShot(3000, window, shoot);
+    const QPointF at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 3));
+    QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(window, &move);
 }
 
 // The save dialog as Save Zoz File opens it, with a name typed over the proposal key by key,
@@ -154,38 +196,72 @@ public:
         else
             QtSerialPortProvider::listPorts(context, std::move(done));
     }
+    // A board pulled off the hub takes its port with it, as a USB adapter's does: its
+    // terminal's name may at once be another program's new terminal.
+    std::unique_ptr<SerialLink> open(const QString &name) override
+    {
+        m_pulled = boards && std::none_of(boards->begin(), boards->end(),
+                                          [&name](const Board &board) { return board.port == name; });
+        return m_pulled ? nullptr : QtSerialPortProvider::open(name);
+    }
+    PortOpenError lastOpenError() const override
+    {
+        return m_pulled ? PortOpenError::notFound : QtSerialPortProvider::lastOpenError();
+    }
+
+private:
+    bool m_pulled = false;
+};
+
+// Settings held in memory: the demo's own, none of the user's.
+class DemoPreferences : public PreferenceStore
+{
+public:
+    QHash<QString, QString> values;
+
+    std::optional<QString> value(const QString &key) const override
+    {
+        const auto found = values.constFind(key);
+        return found == values.constEnd() ? std::nullopt : std::optional<QString>(*found);
+    }
+    bool setValue(const QString &key, const QString &value) override
+    {
+        values.insert(key, value);
+        return true;
+    }
+    void remove(const QString &key) override { values.remove(key); }
 };
 
 std::optional<DemoView> demoView(const QStringList &arguments)
 {
+    static const QHash<QString, DemoView> views{
+        {QStringLiteral("empty"), DemoView::Empty},
+        {QStringLiteral("list"), DemoView::List},
+        {QStringLiteral("drawer"), DemoView::Drawer},
+        {QStringLiteral("pineditor"), DemoView::PinEditor},
+        {QStringLiteral("chippins"), DemoView::ChipPins},
+        {QStringLiteral("remove"), DemoView::Remove},
+        {QStringLiteral("notice"), DemoView::Notice},
+        {QStringLiteral("undo"), DemoView::Undo},
+        {QStringLiteral("savedialog"), DemoView::SaveDialog},
+        {QStringLiteral("productionline"), DemoView::ProductionLine},
+        {QStringLiteral("linepulled"), DemoView::LinePulled},
+        {QStringLiteral("lineblocked"), DemoView::LineBlocked},
+        {QStringLiteral("linereason"), DemoView::LineReason},
+    };
     const qsizetype at = arguments.indexOf(QStringLiteral("--demo"));
     if (at < 0 || at + 1 >= arguments.size())
         return std::nullopt;
-    const QString name = arguments.at(at + 1);
-    if (name == QLatin1String("chippins"))
-        return DemoView::ChipPins;
-    if (name == QLatin1String("empty"))
-        return DemoView::Empty;
-    if (name == QLatin1String("list"))
-        return DemoView::List;
-    if (name == QLatin1String("remove"))
-        return DemoView::Remove;
-    if (name == QLatin1String("notice"))
-        return DemoView::Notice;
-    if (name == QLatin1String("undo"))
-        return DemoView::Undo;
-    if (name == QLatin1String("drawer"))
-        return DemoView::Drawer;
-    if (name == QLatin1String("pineditor"))
-        return DemoView::PinEditor;
-    if (name == QLatin1String("savedialog"))
-        return DemoView::SaveDialog;
-    if (name == QLatin1String("productionline"))
-        return DemoView::ProductionLine;
-    return std::nullopt;
+    const auto view = views.constFind(arguments.at(at + 1));
+    return view == views.constEnd() ? std::nullopt : std::optional<DemoView>(*view);
 }
 
-ScreenshotDemo::ScreenshotDemo() : m_ports(std::make_unique<DemoSerialPorts>()) {}
+ScreenshotDemo::ScreenshotDemo()
+    : m_ports(std::make_unique<DemoSerialPorts>()),
+      m_preferences(std::make_unique<DemoPreferences>()),
+      m_processes(std::make_unique<QtProcessLauncher>())
+{
+}
 
 ScreenshotDemo::~ScreenshotDemo() = default;
 
@@ -193,6 +269,8 @@ PlatformServices ScreenshotDemo::services() const
 {
     PlatformServices services;
     services.serial = m_ports.get();
+    services.preferences = m_preferences.get();
+    services.processes = m_processes.get();
     return services;
 }
 
@@ -204,9 +282,12 @@ bool ScreenshotDemo::start(QString *error)
 
 void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView view, std::function<void()> ready)
 {
-    if (view == DemoView::ProductionLine) {
-        stageProductionLine(state, window, std::move(ready));
-        return;
+    switch (view) {
+    case DemoView::ProductionLine: return stageProductionLine(state, window, std::move(ready));
+    case DemoView::LinePulled: return stageLinePulled(state, window, std::move(ready));
+    case DemoView::LineBlocked: return stageLineBlocked(state, window, std::move(ready));
+    case DemoView::LineReason: return stageLineReason(state, window, std::move(ready));
+    default: break;
     }
     // The first start: nothing connected, nothing added.
     if (view == DemoView::Empty) {
@@ -262,44 +343,35 @@ void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView vi
     state.connectPort();
 }
 
-// Six boards on a hub, started at once: four done (one of them a board put back by mistake),
-// one that does not answer yet, and a port whose board was pulled before it could be opened.
-void ScreenshotDemo::stageProductionLine(ConfigState &state, QQuickWindow *window, std::function<void()> ready)
+// A board on the line's hub: its serial number gives its id and MAC.
+struct ScreenshotDemo::LineBoard {
+    int serial;
+    bool ch340 = false;
+    bool silent = false;
+};
+
+void ScreenshotDemo::stageLine(ConfigState &state, QQuickWindow *window, const std::vector<LineBoard> &boards,
+                               const QStringList &gone, LineOpened opened)
 {
     constexpr UsbId cp2102{0x10c4, 0xea60};
     constexpr UsbId ch340{0x1a86, 0x7523};
     const QString cp2102Name = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)");
     const QString ch340Name = QStringLiteral("USB2.0-Serial CH340 (1a86:7523)");
-    struct Made {
-        QString id;
-        QString mac;
-        bool silent;
-        bool ch340;
-    };
-    const Made made[] = {
-        {QStringLiteral("1937840"), QStringLiteral("24:0A:C4:1D:7E:50"), false, false},
-        {QStringLiteral("1937841"), QStringLiteral("24:0A:C4:1D:7E:51"), false, false},
-        {QStringLiteral("1937842"), QStringLiteral("24:0A:C4:1D:7E:52"), false, true},
-        {QStringLiteral("1937840"), QStringLiteral("24:0A:C4:1D:7E:50"), false, true},
-        {QStringLiteral("1937844"), QStringLiteral("24:0A:C4:1D:7E:54"), true, false},
-    };
-    std::vector<DemoSerialPorts::Board> boards;
-    int answering = 0;
-    for (const Made &board : made) {
+    std::vector<DemoSerialPorts::Board> listed;
+    for (const LineBoard &board : boards) {
         SimulatedDevice device;
-        device.id = board.id;
-        device.mac = board.mac;
+        device.id = QString::number(1937840 + board.serial);
+        device.mac = QStringLiteral("24:0A:C4:1D:7E:%1").arg(0x50 + board.serial, 2, 16, QLatin1Char('0')).toUpper();
         device.silent = board.silent;
         auto simulator = std::make_unique<DeviceSimulator>(device);
         if (!simulator->start())
             continue;
-        boards.push_back({simulator->portPath(), board.ch340 ? ch340Name : cp2102Name, board.ch340 ? ch340 : cp2102});
-        answering += board.silent ? 0 : 1;
+        listed.push_back({simulator->portPath(), board.ch340 ? ch340Name : cp2102Name, board.ch340 ? ch340 : cp2102});
         m_boards.push_back(std::move(simulator));
     }
-    // Listed, but gone by the time its pass opens it.
-    boards.push_back({QStringLiteral("/dev/ttyUSB9"), cp2102Name, cp2102});
-    m_ports->boards = boards;
+    for (const QString &port : gone)
+        listed.push_back({port, cp2102Name, cp2102});
+    m_ports->boards = listed;
     state.setOnlinemode(false);
     // Two relays on pins of their own: a list that passes the upload check.
     for (const auto &[name, data] : {std::pair{"Kitchen", "02010e0c01c800"}, std::pair{"Hall", "0201050401c800"}}) {
@@ -308,36 +380,124 @@ void ScreenshotDemo::stageProductionLine(ConfigState &state, QQuickWindow *windo
         state.Callback(QString::fromLatin1(data), last);
         state.setItemName(last, QString::fromLatin1(name));
     }
+    // The view is opened from the open drawer, as a technician opens it; a popup opens only
+    // once the ports are listed, in a window on screen.
+    const auto openDrawer = [window, opened] {
+        QObject *drawer = findObject(window, "deviceDrawer");
+        if (!drawer) {
+            QMetaObject::invokeMethod(findObject(window, "config"), "openDrawer");
+            drawer = findObject(window, "deviceDrawer");
+        } else {
+            QMetaObject::invokeMethod(drawer, "open");
+        }
+        if (drawer)
+            new OnceOpened([window, opened] { openLine(window, opened); }, drawer);
+        else
+            opened(nullptr);
+    };
     state._getPortsAndOpen();
-    // A popup opens only in a window on screen.
-    if (!state.linksStarted()) {
-        auto begun = std::make_shared<bool>(false);
-        QObject::connect(&state, &ConfigState::linksStartedChanged, window, [this, &state, window, ready, answering, begun] {
-            if (*begun || !state.linksStarted())
-                return;
-            *begun = true;
-            startLine(window, answering, ready);
-        });
-        return;
-    }
-    startLine(window, answering, ready);
+    if (state.linksStarted())
+        return openDrawer();
+    const std::function<void()> openOnce = once(openDrawer);
+    QObject::connect(&state, &ConfigState::linksStartedChanged, window, [&state, openOnce] {
+        if (state.linksStarted())
+            openOnce();
+    });
 }
 
-void ScreenshotDemo::startLine(QQuickWindow *window, int answering, std::function<void()> ready)
+// Six boards on a hub, started at once: four done (one of them a board put back by mistake),
+// one that does not answer yet, and a port whose board was pulled before it could be opened.
+void ScreenshotDemo::stageProductionLine(ConfigState &state, QQuickWindow *window, std::function<void()> ready)
 {
-    // The view is opened from the open drawer, as a technician opens it.
-    QObject *drawer = findObject(window, "deviceDrawer");
-    if (!drawer) {
-        QMetaObject::invokeMethod(findObject(window, "config"), "openDrawer");
-        drawer = findObject(window, "deviceDrawer");
-    } else {
-        QMetaObject::invokeMethod(drawer, "open");
-    }
-    if (!drawer) {
-        ready();
-        return;
-    }
-    new OnceOpened([window, answering, ready] { openLineAndStart(window, answering, ready); }, drawer);
+    const std::vector<LineBoard> boards{{0}, {1}, {2, true}, {0, true}, {4, false, true}};
+    stageLine(state, window, boards, {QStringLiteral("/dev/ttyUSB9")}, [ready](ProductionLineModel *line) {
+        if (!line)
+            return ready();
+        whenCounted(line, 4, 1, ready);
+        line->startAll();
+    });
+}
+
+// Four boards flashed at once; the second is pulled off the hub while it restarts after its
+// flasher. Its tile stays, red, saying what it holds, with its Clear button.
+void ScreenshotDemo::stageLinePulled(ConfigState &state, QQuickWindow *window, std::function<void()> ready)
+{
+    if (!placeFlasher())
+        return ready();
+    stageLine(state, window, {{0}, {1}, {2}, {3}}, {}, [this, ready](ProductionLineModel *line) {
+        if (!line || m_boards.size() < 2)
+            return ready();
+        const QString pulled = m_boards[1]->portPath();
+        const std::function<void()> pullOnce = once([this, line, pulled] {
+            QTimer::singleShot(0, line, [this, pulled] { pull(pulled); });
+        });
+        QObject::connect(line, &QAbstractItemModel::dataChanged, line, [line, pulled, pullOnce] {
+            if (line->valueAt(line->rowOf(pulled), QStringLiteral("stageText")) == QStringLiteral("Restarting"))
+                pullOnce();
+        });
+        whenCounted(line, 3, 1, ready);
+        line->setFlash(true);
+        line->startAll();
+    });
+}
+
+// Flash ticked and no flasher anywhere: Start all is off, and the view says why.
+void ScreenshotDemo::stageLineBlocked(ConfigState &state, QQuickWindow *window, std::function<void()> ready)
+{
+    stageLine(state, window, {{0}, {1}, {2, true}}, {}, [window, ready](ProductionLineModel *line) {
+        if (line)
+            line->setFlash(true);
+        QTimer::singleShot(800, window, ready);
+    });
+}
+
+// Three boards flashed at once; the flasher cannot reach the third, which is not in download
+// mode. The pointer rests on its tile, whose tool tip holds the whole reason.
+void ScreenshotDemo::stageLineReason(ConfigState &state, QQuickWindow *window, std::function<void()> ready)
+{
+    stageLine(state, window, {{0}, {1}, {2, true}}, {}, [this, window, ready](ProductionLineModel *line) {
+        const QString failing = m_boards.empty() ? QString() : m_boards.back()->portPath();
+        if (!line || !placeFlasher(failing))
+            return ready();
+        whenCounted(line, 2, 1, [window, failing, ready] { pointAtTile(window, failing, ready); });
+        line->setFlash(true);
+        line->startAll();
+    });
+}
+
+bool ScreenshotDemo::placeFlasher(const QString &notInDownloadMode)
+{
+    // As the flasher writes: its progress in lines ended by CR alone, then the reset line. It
+    // writes nothing to any board.
+    const QByteArray script = "#!/bin/sh\n"
+                              "for arg; do [ \"$previous\" = -port ] && port=$arg; previous=$arg; done\n"
+                              "echo \"Serial port $port\"\n"
+                              "echo Connecting....\n"
+                              "if [ \"$port\" = '" + notInDownloadMode.toUtf8() + "' ]; then\n"
+                              "    echo 'A fatal error occurred: Failed to connect to ESP32: Wrong boot mode detected "
+                              "(0x13)! The chip needs to be in download mode.'\n"
+                              "    exit 2\n"
+                              "fi\n"
+                              "for percent in 0 10 20 30 40 50 60 70 80 90 100; do\n"
+                              "    printf 'Writing at 0x%08x... (%d %%)\\r' $((65536 + percent * 4096)) \"$percent\"\n"
+                              "    sleep 0.1\n"
+                              "done\n"
+                              "printf '\\nWrote 579918 bytes at 0x00010000 in 1.1 seconds\\nLeaving...\\n'\n"
+                              "echo '" + flasher::resetLine.toUtf8() + "'\n";
+    m_flasherFolder = std::make_unique<QTemporaryDir>();
+    QFile file(QDir(m_flasherFolder->path()).filePath(flasher::executableName));
+    if (!m_flasherFolder->isValid() || !file.open(QIODevice::WriteOnly) || file.write(script) != script.size()
+        || !file.flush() || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    m_preferences->values.insert(settingskeys::flasherPath, file.fileName());
+    return true;
+}
+
+void ScreenshotDemo::pull(const QString &port)
+{
+    if (m_ports->boards)
+        std::erase_if(*m_ports->boards, [&port](const DemoSerialPorts::Board &board) { return board.port == port; });
+    std::erase_if(m_boards, [&port](const std::unique_ptr<DeviceSimulator> &board) { return board->portPath() == port; });
 }
 
 #include "screenshotdemo.moc"

@@ -133,6 +133,18 @@ QString endMessage(RunEnd end, const QString &workingDirectory, const AppSetting
     return endMessage(end, workingDirectory, settings, Messages::instance().text());
 }
 
+namespace {
+
+// The flasher's last line goes into a sentence of ours, which ends it.
+QString withoutFullStop(QString line)
+{
+    while (line.endsWith(QLatin1Char('.')) && !line.endsWith(QStringLiteral("...")))
+        line.chop(1);
+    return line;
+}
+
+} // namespace
+
 QString endMessage(RunEnd end, const QString &workingDirectory, const AppSettings &settings, const QString &lastLine)
 {
     switch (end) {
@@ -147,7 +159,7 @@ QString endMessage(RunEnd end, const QString &workingDirectory, const AppSetting
     case RunEnd::failed:
         return QStringLiteral("The firmware flasher ended with an error: %1. Check the cable and the port, then "
                               "try again; hold the board's BOOT button if it does not answer.")
-            .arg(lastLine.isEmpty() ? QStringLiteral("no output") : lastLine);
+            .arg(lastLine.isEmpty() ? QStringLiteral("no output") : withoutFullStop(lastLine));
     case RunEnd::silent:
         return QStringLiteral("The firmware flasher wrote nothing for %1 s and was ended (settings/flasherSilenceSeconds). "
                               "Check the cable and the port, then try again; hold the board's BOOT button if it does "

@@ -53,7 +53,8 @@ class ConfigState : public QObject
     // The item list for the view: told of every change row by row.
     Q_PROPERTY(ItemListModel *itemModel READ itemModel CONSTANT)
     Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY linkIdentityChanged)
-    // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
+    // The drop-down's entries: {"path": the port name, "label": the name and its adapter,
+    // "adapter": what is known of the adapter, "" when nothing}.
     Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY linkPortsChanged)
     Q_PROPERTY(bool portOpen READ portOpen NOTIFY linkPortStateChanged)
     Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY linkPortStateChanged)

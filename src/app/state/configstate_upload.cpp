@@ -11,14 +11,19 @@ Upload *ConfigState::makeUpload()
     connect(upload, &Upload::loadingShownChanged, this, &ConfigState::loadingShownChanged);
     connect(upload, &Upload::finished, this, &ConfigState::showUploadOutcome);
     uploadreport::forwardNotices(*upload, this, [this](const QString &text) { emit notice(text); });
+    // The "idc" the generation writes into the items is the list's own upload numbering: an
+    // upload that stops before sending (no device, no credentials) leaves the Undo of the
+    // last action standing, and what goes to the device ends it.
     connect(upload, &Upload::generated, this, [this](const ItemList &items, const nlohmann::ordered_json &widget) {
         m_data = items;
-        endUndo();
         m_fullwidget = widget;
         itemsReplaced();
         emit changed();
     });
-    connect(upload, &Upload::sending, this, [this](const QString &hash) { m_hash = hash; });
+    connect(upload, &Upload::sending, this, [this](const QString &hash) {
+        endUndo();
+        m_hash = hash;
+    });
     connect(upload, &Upload::widgetHandedOver, this, [this] { m_fullwidget = nlohmann::ordered_json::object(); });
     connect(upload, &Upload::deviceRecorded, this, &ConfigState::deviceRecorded);
     // After the notice each of these gives.

@@ -34,7 +34,8 @@ class DeviceLink : public QObject
     Q_PROPERTY(QString macaddress READ macaddress NOTIFY identityChanged)
     Q_PROPERTY(QString deviceid READ deviceid NOTIFY identityChanged)
     Q_PROPERTY(bool deviceConnected READ deviceConnected NOTIFY identityChanged)
-    // The drop-down's entries: {"path": the port name, "label": the name and its adapter}.
+    // The drop-down's entries: {"path": the port name, "label": the name and its adapter,
+    // "adapter": what is known of the adapter, "" when nothing}.
     Q_PROPERTY(QVariantList portChoices READ portChoices NOTIFY portsChanged)
     Q_PROPERTY(QString selectedPort READ selectedPort NOTIFY portStateChanged)
     Q_PROPERTY(bool portOpen READ portOpen NOTIFY portStateChanged)

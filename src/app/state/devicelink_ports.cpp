@@ -60,6 +60,7 @@ QVariantList DeviceLink::portChoices() const
         choices.append(QVariantMap{
             {QStringLiteral("path"), name},
             {QStringLiteral("label"), description.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + description},
+            {QStringLiteral("adapter"), description},
         });
     }
     return choices;

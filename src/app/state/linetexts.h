@@ -2,7 +2,8 @@
 #include <QString>
 #include <QStringList>
 
-// What the main screen says while the production line works with its item list.
+// What the production line says: on the main screen while it works with the item list, on
+// its tiles, and why Start all cannot start.
 namespace linetext {
 
 // A batch configures every board with the list as it was when the batch began.
@@ -25,6 +26,41 @@ inline QString notOnBoardAdapters(const QStringList &ports, bool flash)
                           "as it does boards.")
         .arg(ports.join(QStringLiteral(", ")),
              flash ? QStringLiteral("flash them") : QStringLiteral("write to them"));
+}
+
+// What a board holds after a pass that did not complete: what it still needs.
+inline const QString leftUnconfigured = QStringLiteral("not configured");
+inline const QString leftHalfFlashed = QStringLiteral("firmware not fully written, not configured");
+inline const QString leftFlashed = QStringLiteral("flashed, not configured");
+inline const QString leftUnregistered = QStringLiteral("configured, not registered");
+
+// A tile whose board left while its pass ran: `stage` is where it was, `left` what it holds.
+inline const QString removedHeadline = QStringLiteral("Board removed");
+inline QString boardRemoved(const QString &stage, const QString &left)
+{
+    return QStringLiteral("%1 while %2: %3").arg(removedHeadline, stage, left);
+}
+// A tile whose pass Stop ended: `what` says what the board holds.
+inline const QString stoppedHeadline = QStringLiteral("Stopped");
+inline QString stopped(const QString &what)
+{
+    return QStringLiteral("%1: %2").arg(stoppedHeadline, what);
+}
+
+// Why Start all cannot start: every board would end in the same failure.
+inline const QString noItems =
+    QStringLiteral("No items to upload: add the boards' items on the main screen first");
+inline QString listRefused(const QString &check)
+{
+    return QStringLiteral("The item list cannot be uploaded (%1): correct it on the main screen first").arg(check);
+}
+inline const QString noCredentials =
+    QStringLiteral("Online without server credentials: load a keys file on the main screen, or switch the line "
+                   "to Offline");
+// `missing` is the flasher's own message (where it is looked for).
+inline QString noFlasher(const QString &missing)
+{
+    return QStringLiteral("%1 Or untick \"Flash firmware\".").arg(missing);
 }
 
 } // namespace linetext

@@ -8,12 +8,41 @@ NoticeQueue::NoticeQueue(QObject *parent) : QObject(parent)
 
 void NoticeQueue::setDuration(int milliseconds)
 {
+    setTime(m_duration, milliseconds);
+}
+
+void NoticeQueue::setActionDuration(int milliseconds)
+{
+    setTime(m_actionDuration, milliseconds);
+}
+
+// Applies from the next notice on; the one on screen keeps its time.
+void NoticeQueue::setTime(int &time, int milliseconds)
+{
     milliseconds = qMax(0, milliseconds);
-    if (milliseconds == m_duration)
+    if (milliseconds == time)
         return;
-    // Applies from the next notice on; the one on screen keeps its time.
-    m_duration = milliseconds;
+    time = milliseconds;
     emit durationChanged();
+}
+
+void NoticeQueue::setHeld(bool held)
+{
+    if (held == m_held)
+        return;
+    m_held = held;
+    if (m_held && m_timer.isActive()) {
+        m_left = m_timer.remainingTime();
+        m_timer.stop();
+    } else if (!m_held && m_showing) {
+        runFor(qMax(m_left, afterHeld));
+    }
+    emit heldChanged();
+}
+
+int NoticeQueue::remainingTime() const
+{
+    return m_timer.isActive() ? m_timer.remainingTime() : -1;
 }
 
 void NoticeQueue::push(const QString &text)
@@ -27,11 +56,15 @@ void NoticeQueue::push(const QString &text)
 
 void NoticeQueue::addActionToLast(const QString &action, int tag)
 {
-    Notice *last = !m_waiting.isEmpty() ? &m_waiting.last() : m_showing ? &m_current : nullptr;
+    const bool shown = m_waiting.isEmpty();
+    Notice *last = !shown ? &m_waiting.last() : m_showing ? &m_current : nullptr;
     if (!last)
         return;
     last->action = action;
     last->tag = tag;
+    // The notice on screen gets the time to reach its new button.
+    if (shown)
+        runFor(qMax(m_held ? m_left : remainingTime(), durationOf(m_current)));
     emit queueChanged();
 }
 
@@ -48,6 +81,20 @@ void NoticeQueue::showNext()
     m_showing = !m_waiting.isEmpty();
     m_current = m_showing ? m_waiting.takeFirst() : Notice{};
     if (m_showing)
-        m_timer.start(m_duration);
+        runFor(durationOf(m_current));
     emit queueChanged();
+}
+
+int NoticeQueue::durationOf(const Notice &notice) const
+{
+    return notice.action.isEmpty() ? m_duration : qMax(m_duration, m_actionDuration);
+}
+
+void NoticeQueue::runFor(int left)
+{
+    m_left = left;
+    if (m_held)
+        m_timer.stop();
+    else
+        m_timer.start(left);
 }

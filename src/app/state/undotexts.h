@@ -13,11 +13,21 @@ inline QString cleaned(std::size_t count)
 {
     return QStringLiteral("Cleaned the list: %1 removed").arg(items(count));
 }
-// `position` counts from 1, as the cards do; two items may share a name.
+// `position` counts from 1, as the cards do; two items may share a name, so both the prompt
+// and the notice of a removal name the item by its position and its name, the same way.
 inline QString removed(const QString &name, int position)
 {
     return name.isEmpty() ? QStringLiteral("Removed item %1").arg(position)
                           : QStringLiteral("Removed item %1 \"%2\"").arg(position).arg(name);
+}
+inline QString removeQuestion(const QString &name, int position)
+{
+    return name.isEmpty() ? QStringLiteral("Remove item %1?").arg(position)
+                          : QStringLiteral("Remove item %1 \"%2\"?").arg(position).arg(name);
+}
+inline QString removeAction(int position)
+{
+    return QStringLiteral("Remove item %1").arg(position);
 }
 inline QString loadedOver(const QString &fileName, std::size_t replaced)
 {

@@ -24,6 +24,12 @@ const QString hashMismatch = QStringLiteral("Warning: file hash mismatch, data m
 const QString loadWidgetFailed = QStringLiteral("Failed to load widget: ");
 QString loaded(const QString &name) { return QStringLiteral("Loaded \"%1\"").arg(name); }
 QString savedToFolder(const QString &folder) { return QStringLiteral("Saved to \"%1\" folder").arg(folder); }
+const QString nameBeforeSavingBoth =
+        QStringLiteral("Save Both Files names the folder and the widget file after the device: type a Device Name in the drawer first");
+QString bothFolderTitle(const QString &name)
+{
+    return QStringLiteral("Save Both Files: choose where the folder \u201c%1\u201d goes").arg(name);
+}
 QString saved(const QString &path) { return QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()); }
 QString notAConfigurationFile(const QString &path)
 {
@@ -189,32 +195,78 @@ void WorkFiles::readWidgetFile(const QString &path)
     emit notice(text::loaded(fromStd(read.file->name)));
 }
 
+// Both files are named after the device (a folder F holding F.json): without a name there
+// is nothing to name them by, and a folder "No name" would take the next unnamed device's too.
+bool WorkFiles::refuseUnnamedBoth()
+{
+    if (!m_hooks.work().name.trimmed().isEmpty())
+        return false;
+    emit notice(text::nameBeforeSavingBoth);
+    return true;
+}
+
 void WorkFiles::saveBoth()
 {
-    if (!m_services.fileDialogs)
+    if (!m_services.fileDialogs || refuseUnnamedBoth())
         return;
     QPointer<WorkFiles> self(this);
-    m_services.fileDialogs->pickFolder([self](const QString &folder) {
+    const QString name = m_hooks.work().name;
+    m_services.fileDialogs->pickFolder(text::bothFolderTitle(name), [self](const QString &folder) {
         if (self && !folder.isEmpty())
-            self->saveBothInto(folder);
+            self->saveBothAsking(folder);
     });
 }
 
-// Files written before a failure stay; existing files of the same names are replaced.
-void WorkFiles::saveBothInto(const QString &folder)
+WorkFiles::BothPaths WorkFiles::bothPaths(const QString &folder) const
 {
     const FileWork work = m_hooks.work();
-    const QString folderName = fromStd(nameOrNoName(work.name.toStdString()));
-    const QString target = folder + QLatin1Char('/') + fromStd(safeFileNamePart(folderName.toStdString()));
-    if (!QDir().mkpath(target)) {
-        emit notice(reportWriteFailure(target, QStringLiteral("cannot create the folder")));
+    BothPaths paths;
+    paths.folderName = work.name;
+    paths.target = folder + QLatin1Char('/') + fromStd(safeFileNamePart(work.name.toStdString()));
+    paths.zoz = paths.target + QLatin1Char('/') + fromStd(zozFileName(work.ctype.toStdString()));
+    paths.widget = paths.target + QLatin1Char('/') + fromStd(widgetFileName(work.name.toStdString()));
+    return paths;
+}
+
+// Files already there are replaced only when the user says so, as a save dialog asks;
+// keeping them goes back to the folder picker, to choose another folder.
+void WorkFiles::saveBothAsking(const QString &folder)
+{
+    const BothPaths paths = bothPaths(folder);
+    QStringList existing;
+    for (const QString &path : {paths.zoz, paths.widget})
+        if (QFileInfo::exists(path))
+            existing << path;
+    if (existing.isEmpty()) {
+        saveBothInto(folder);
         return;
     }
-    if (!writeZozFile(target + QLatin1Char('/') + fromStd(zozFileName(work.ctype.toStdString()))))
+    QPointer<WorkFiles> self(this);
+    m_services.fileDialogs->askReplace(existing, [self, folder](bool replace) {
+        if (!self)
+            return;
+        if (replace)
+            self->saveBothInto(folder);
+        else
+            self->saveBoth();
+    });
+}
+
+// Files written before a failure stay.
+void WorkFiles::saveBothInto(const QString &folder)
+{
+    if (refuseUnnamedBoth())
+        return;
+    const BothPaths paths = bothPaths(folder);
+    if (!QDir().mkpath(paths.target)) {
+        emit notice(reportWriteFailure(paths.target, QStringLiteral("cannot create the folder")));
+        return;
+    }
+    if (!writeZozFile(paths.zoz))
         return;
     if (!m_hooks.describeWidget())
         return;
-    if (!writeWidgetFile(target + QLatin1Char('/') + fromStd(widgetFileName(folderName.toStdString())), folderName))
+    if (!writeWidgetFile(paths.widget, paths.folderName))
         return;
-    emit notice(text::savedToFolder(folderName));
+    emit notice(text::savedToFolder(paths.folderName));
 }

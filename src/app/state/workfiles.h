@@ -62,7 +62,7 @@ public:
     // The widget file (.json): the description, its hash and the names.
     void saveWidgetFile();
     void loadWidgetFile();
-    // Both files into a folder named after the device.
+    // Both files into a folder named after the device; asks before replacing either.
     void saveBoth();
     // The saved-work record copied to a file as it stands, and back.
     void exportBackup();
@@ -81,6 +81,14 @@ signals:
     void notice(const QString &text);
 
 private:
+    // Where Save Both Files writes, inside the folder the user picked.
+    struct BothPaths {
+        QString folderName; // the device name, as the widget file's "name" and the notice give it
+        QString target, zoz, widget;
+    };
+    BothPaths bothPaths(const QString &folder) const;
+    bool refuseUnnamedBoth();
+    void saveBothAsking(const QString &folder);
     bool writeZozFile(const QString &path);
     bool writeWidgetFile(const QString &path, const QString &name);
     // Opens the dialog asking for a file to read; `read` gets the chosen path.

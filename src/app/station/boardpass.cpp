@@ -6,10 +6,12 @@
 #include "devicelink.h"
 #include "flasher.h"
 #include "flashsequence.h"
+#include "linetexts.h"
 #include "upload.h"
 #include "uploadreport.h"
 #include "uploadtexts.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cmath>
@@ -18,7 +20,6 @@ namespace {
 // Connect asks three times a second apart; without an answer by then the device is taken
 // as not connected.
 constexpr int keyAnswerWaitMs = 3500;
-const QString stoppedText = QStringLiteral("stopped");
 const QString noRestartText = QStringLiteral("the flasher ended without restarting the device");
 
 // The board's port went away under the pass (cable pulled, adapter removed): `reason` is the
@@ -80,6 +81,26 @@ void BoardPass::setDuplicateOf(const QString &port)
     emit duplicateChanged();
 }
 
+BoardPass::Left BoardPass::left() const
+{
+    if (m_upload && m_now.uploadStarted && m_upload->configDone())
+        return Left::configuration;
+    if (m_now.resetSeen)
+        return Left::firmware;
+    return m_now.flasherWrote ? Left::halfFlashed : Left::nothing;
+}
+
+QString BoardPass::leftText() const
+{
+    switch (left()) {
+    case Left::nothing: return linetext::leftUnconfigured;
+    case Left::halfFlashed: return linetext::leftHalfFlashed;
+    case Left::firmware: return linetext::leftFlashed;
+    case Left::configuration: return linetext::leftUnregistered;
+    }
+    return {};
+}
+
 QString BoardPass::stageText(Stage stage)
 {
     switch (stage) {
@@ -103,7 +124,7 @@ QString BoardPass::stageText(Stage stage)
     return {};
 }
 
-bool BoardPass::start(const StationWork &work)
+bool BoardPass::start(const StationWork &work, bool rerun)
 {
     if (running())
         return false;
@@ -112,6 +133,7 @@ bool BoardPass::start(const StationWork &work)
     dropParts();
     makeParts();
     m_now = {};
+    m_now.rerun = rerun;
     setDuplicateOf(QString());
     emit identityChanged();
     if (m_progress != -1) {
@@ -141,9 +163,11 @@ void BoardPass::makeParts()
     connect(m_flasher, &Flasher::progressChanged, this, &BoardPass::flasherProgressTaken);
     connect(m_flasher, &Flasher::deviceReset, this, &BoardPass::deviceReset);
     connect(m_sequence, &FlashSequence::ended, this, &BoardPass::flashEnded);
-    // The sequence reconnects on its own: the pass identifies from then on.
-    connect(m_link, &DeviceLink::connecting, this, [this] {
-        if (!m_now.ended)
+    // The sequence reconnects on its own: once the port is open again the pass identifies.
+    // A port that does not open leaves the board where it was lost: restarting.
+    connect(m_link, &DeviceLink::portStateChanged, this, [this] {
+        const bool afterFlasher = m_stage == Stage::flashing || m_stage == Stage::restarting;
+        if (!m_now.ended && afterFlasher && m_link->linkOpen())
             setStage(Stage::identifying);
     });
     connect(m_link, &DeviceLink::keyReplyTaken, this, &BoardPass::keyAnswered);
@@ -200,7 +224,7 @@ void BoardPass::stop()
     // ends, and the pass with it, when the flasher has.
     m_sequence->stop();
     if (!m_flasher->flasherRunning())
-        fail(stoppedText);
+        endStopped(leftText());
 }
 
 void BoardPass::interrupt()
@@ -243,6 +267,7 @@ void BoardPass::flasherProgressTaken()
     const int progress = m_flasher->flasherProgress();
     if (m_now.ended || m_stage != Stage::flashing || progress < 0 || progress == m_progress)
         return;
+    m_now.flasherWrote = true;
     m_progress = progress;
     emit progressChanged();
 }
@@ -270,20 +295,34 @@ void BoardPass::flashEnded(const FlashOutcome &outcome)
     case FlashStage::stopped:
         if (m_now.stopAsked) {
             const bool cutOff = outcome.flasherEnd == flasher::RunEnd::stopped && !m_now.resetSeen;
-            return fail(cutOff ? stoppedText + QStringLiteral(": ") + flasher::stoppedMessage : stoppedText);
+            return endStopped(cutOff ? flasher::stoppedMessage : leftText());
         }
         break;
     case FlashStage::portNotOpened:
         m_now.openError = outcome.openError;
+        if (outcome.openError == PortOpenError::notFound)
+            return lostBoard(outcome.reason);
         return fail(outcome.reason);
     case FlashStage::noKeyAnswer:
-        return fail(outcome.reason.isEmpty() ? uploadtext::deviceNotConnected : portGoneText(outcome.reason));
-    case FlashStage::flasherMissing:
+        if (!outcome.reason.isEmpty())
+            return lostBoard(portGoneText(outcome.reason));
+        return fail(uploadtext::deviceNotConnected);
     case FlashStage::flasherFailed:
+        // A flasher fails when its board is pulled: the port's device file went with it.
+        if (portFileGone())
+            return lostBoard(outcome.reason);
+        break;
+    case FlashStage::flasherMissing:
     case FlashStage::notRestarted:
         break;
     }
     fail(outcome.reason.isEmpty() ? noRestartText : outcome.reason);
+}
+
+bool BoardPass::portFileGone() const
+{
+    const QFileInfo file(m_port);
+    return file.isAbsolute() && !file.exists();
 }
 
 // Without flashing, the pass connects as Connect does.
@@ -293,6 +332,8 @@ void BoardPass::identify()
     m_link->connectTo(m_port);
     if (!m_link->linkOpen()) {
         m_now.openError = m_link->portOpenError();
+        if (m_now.openError == PortOpenError::notFound)
+            return lostBoard(m_link->portStatus());
         return fail(m_link->portStatus());
     }
     const int run = m_run;
@@ -310,7 +351,7 @@ void BoardPass::keyAnswered()
     m_now.identified = true;
     emit identified();
     if (!m_work.upload)
-        return finish(true, flasher::readyText);
+        return finish(Ending::done, flasher::readyText);
     beginUpload();
 }
 
@@ -321,7 +362,7 @@ void BoardPass::linkLost(const QString &reason)
     if (m_now.ended)
         return;
     if (!m_upload->configDone())
-        return fail(portGoneText(reason));
+        return lostBoard(portGoneText(reason));
     if (m_upload->loadingShown())
         uploadFailed(uploadtext::deviceNotConnected);
 }
@@ -339,7 +380,7 @@ void BoardPass::beginUpload()
         if (run != m_run || m_now.ended)
             return;
         m_now.timedOut = m_now.errorText.isEmpty();
-        finish(false, m_now.timedOut ? noConfigDoneText(seconds) : m_now.errorText);
+        fail(m_now.timedOut ? noConfigDoneText(seconds) : m_now.errorText);
     });
 }
 
@@ -348,7 +389,7 @@ void BoardPass::uploadEnded(const UploadOutcome &outcome)
     if (outcome.result == UploadOutcome::Result::serverSettingUnusable)
         emit notice(uploadtext::serverSettingUnusable(outcome.reason));
     if (outcome.completed())
-        finish(true, uploadreport::completionText(outcome));
+        finish(Ending::done, uploadreport::completionText(outcome));
     else
         uploadFailed(uploadreport::errorText(outcome));
 }
@@ -364,7 +405,7 @@ void BoardPass::uploadFailed(const QString &text)
     if (!m_now.hash.isEmpty() && m_work.online)
         setStage(Stage::registering);
     if (m_now.hash.isEmpty() || m_upload->configDone())
-        finish(false, text);
+        fail(text);
 }
 
 void BoardPass::answersChanged()
@@ -375,7 +416,7 @@ void BoardPass::answersChanged()
     if (m_upload->configDone() && m_work.online && m_stage == Stage::uploading)
         setStage(Stage::registering);
     if (!m_now.errorText.isEmpty() && m_upload->configDone())
-        finish(false, m_now.errorText);
+        fail(m_now.errorText);
 }
 
 QString BoardPass::noConfigDoneText(int seconds)
@@ -386,20 +427,32 @@ QString BoardPass::noConfigDoneText(int seconds)
 
 void BoardPass::fail(const QString &reason)
 {
-    finish(false, reason);
+    finish(Ending::failed, reason);
+}
+
+// The board's port went away under the pass (cable pulled, board taken off the hub).
+void BoardPass::lostBoard(const QString &reason)
+{
+    finish(Ending::boardRemoved, reason);
+}
+
+// Stop asked for it: `what` says what the board holds, or that the flasher was cut off.
+void BoardPass::endStopped(const QString &what)
+{
+    finish(Ending::stopped, what);
 }
 
 // The result is fixed at once; the pass ends once the signal that gave it has run its course
 // (the registry is written after some completions) and a device waiting for another
 // program's lock on data.json is recorded or given up.
-void BoardPass::finish(bool completed, const QString &result)
+void BoardPass::finish(Ending ending, const QString &result)
 {
     if (m_now.ended)
         return;
     m_now.ended = true;
-    m_now.completed = completed;
+    m_now.ending = ending;
     m_now.result = result;
-    if (!completed)
+    if (ending != Ending::done)
         m_now.failedStage = m_stage;
     const int run = m_run;
     QTimer::singleShot(0, this, [this, run] {
@@ -428,6 +481,6 @@ void BoardPass::settle()
         return;
     }
     m_link->closePort();
-    setStage(m_now.completed ? Stage::done : Stage::failed);
+    setStage(m_now.ending == Ending::done ? Stage::done : Stage::failed);
     emit finished();
 }

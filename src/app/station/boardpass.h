@@ -27,16 +27,23 @@ class BoardPass : public QObject
 public:
     enum class Stage { idle, flashing, restarting, identifying, uploading, registering, done, failed };
     Q_ENUM(Stage)
+    // How a pass ended: a pass that did not complete failed, was stopped, or lost its board.
+    enum class Ending { none, done, failed, stopped, boardRemoved };
+    Q_ENUM(Ending)
+    // What the board holds after a pass that did not complete.
+    enum class Left { nothing, halfFlashed, firmware, configuration };
+    Q_ENUM(Left)
 
     BoardPass(const QString &port, PlatformServices services, QObject *parent = nullptr);
     ~BoardPass() override;
 
-    // Starts a pass with `work`; a pass that runs is left alone (false).
-    bool start(const StationWork &work);
-    // Ends the pass as failed. A flasher that is writing the board is never killed: the
+    // Starts a pass with `work`; a pass that runs is left alone (false). A re-run is a board
+    // done before, run again on purpose.
+    bool start(const StationWork &work, bool rerun = false);
+    // Ends the pass as stopped. A flasher that is writing the board is never killed: the
     // pass ends once it has ended.
     void stop();
-    // Ends the pass as failed now, and a running flasher with it (the program is being
+    // Ends the pass as stopped now, and a running flasher with it (the program is being
     // interrupted); the pass ends once the flasher has.
     void interrupt();
 
@@ -48,10 +55,18 @@ public:
     QString deviceid() const;
     QString macaddress() const;
     QString devicekey() const;
-    // The completion text ("Ready For Config" for a pass that does not upload), or why the
-    // pass failed.
+    // The completion text ("Ready For Config" for a pass that does not upload), why the pass
+    // failed, or, stopped, what the board holds.
     QString result() const { return m_now.result; }
-    // The stage the pass was in when it failed (idle when it did not fail).
+    // How the pass ended (none while it runs or before it ran).
+    Ending ending() const { return m_now.ending; }
+    bool stopped() const { return m_now.ending == Ending::stopped; }
+    bool boardRemoved() const { return m_now.ending == Ending::boardRemoved; }
+    bool isRerun() const { return m_now.rerun; }
+    // What the board holds now, and the same in words ("flashed, not configured").
+    Left left() const;
+    QString leftText() const;
+    // The stage the pass was in when it failed or stopped (idle when it completed).
     Stage failedStage() const { return m_now.failedStage; }
     // The stage the pass got to: done, or the stage it failed in.
     Stage stageReached() const;
@@ -108,6 +123,8 @@ private:
     void flasherProgressTaken();
     void deviceReset();
     void flashEnded(const FlashOutcome &outcome);
+    // The port is a device file (a path) that is there no more.
+    bool portFileGone() const;
     void identify();
     void keyAnswered();
     void linkLost(const QString &reason);
@@ -116,7 +133,9 @@ private:
     void uploadFailed(const QString &text);
     void answersChanged();
     void fail(const QString &reason);
-    void finish(bool completed, const QString &result);
+    void lostBoard(const QString &reason);
+    void endStopped(const QString &what);
+    void finish(Ending ending, const QString &result);
     void settle();
 
     QString m_port;
@@ -135,6 +154,7 @@ private:
     // What one start has seen so far; each start begins from a fresh one.
     struct RunState {
         Stage failedStage = Stage::idle;
+        Ending ending = Ending::none;
         QString result;
         PortOpenError openError = PortOpenError::none;
         bool recorded = false;
@@ -142,11 +162,12 @@ private:
         QString errorText;        // a refusal seen while the device's answer is awaited
         QString hash;             // of the configuration sent ("" before one went out)
         bool resetSeen = false;
+        bool flasherWrote = false; // the flasher told of its writing
         bool stopAsked = false;
+        bool rerun = false;
         bool identified = false;
         bool uploadStarted = false;
         bool timedOut = false;
-        bool completed = false;
         bool ended = false;       // the result is fixed
     };
     RunState m_now;

@@ -68,18 +68,25 @@ BoardPass *StationBatch::pass(const QString &port) const
 void StationBatch::startAll()
 {
     for (BoardPass *pass : m_passes)
-        if (!pass->running())
-            startOne(pass->port());
+        startOne(pass->port());
 }
 
 bool StationBatch::startOne(const QString &port)
 {
     BoardPass *board = pass(port);
-    if (!board || board->running())
+    if (!board || board->running() || board->completed())
         return false;
     if (!m_since.isValid())
         m_since.start();
     return board->start(m_work);
+}
+
+bool StationBatch::rerun(const QString &port)
+{
+    BoardPass *board = pass(port);
+    if (!board || !board->completed())
+        return false;
+    return board->start(m_work, true);
 }
 
 void StationBatch::stop()
@@ -98,6 +105,8 @@ void StationBatch::resetCounters()
 {
     m_done = 0;
     m_failed = 0;
+    m_stopped = 0;
+    m_reruns = 0;
     m_met.clear();
     m_since.invalidate();
     if (running())
@@ -122,8 +131,9 @@ double StationBatch::boardsPerHour() const
 }
 
 // A board put back on the hub by mistake answers with an id this batch has met: on another
-// port whose board is done or still in its pass, or on its own port after it was done. A
-// board that failed and is tried again (here or on another port) is no duplicate.
+// port whose board is done or still in its pass, or on its own port after it was done and
+// taken off. A board that failed and is tried again (here or on another port), or that is
+// run again on its tile, is no duplicate.
 void StationBatch::identified(BoardPass *pass)
 {
     const QString id = pass->deviceid();
@@ -134,6 +144,8 @@ void StationBatch::identified(BoardPass *pass)
         m_met.insert(id, {pass->port(), pass, false});
         return;
     }
+    if (it->pass == pass)
+        return;
     const bool earlierStands = it->done || (it->pass && it->pass != pass && it->pass->running());
     if (earlierStands) {
         pass->setDuplicateOf(it->port);
@@ -144,8 +156,12 @@ void StationBatch::identified(BoardPass *pass)
 
 void StationBatch::ended(BoardPass *pass)
 {
-    if (pass->completed())
+    if (pass->isRerun())
+        ++m_reruns;
+    else if (pass->completed())
         ++m_done;
+    else if (pass->stopped())
+        ++m_stopped;
     else
         ++m_failed;
     const auto it = m_met.find(pass->deviceid());

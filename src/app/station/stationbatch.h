@@ -12,8 +12,9 @@
 #include <optional>
 
 // The boards of a production line: one pass per port, any number running at once on the
-// same work. Counts what is done and failed, flags a device id met twice in one batch, and
-// appends each ended pass to the station log.
+// same work. Counts what is done, failed, stopped and run again, flags a device id met twice
+// in one batch, and appends each ended pass to the station log. A board done is counted once:
+// it runs again only when asked for by name (rerun), and is counted as a re-run then.
 class StationBatch : public QObject
 {
     Q_OBJECT
@@ -37,10 +38,12 @@ public:
     BoardPass *pass(const QString &port) const;
     QList<BoardPass *> passes() const { return m_passes; }
 
-    // Starts every pass that does not run.
+    // Starts every pass that waits: neither running nor done.
     void startAll();
-    // Starts (or retries) the pass of one port.
+    // Starts (or retries) the pass of one port, unless it runs or is done.
     bool startOne(const QString &port);
+    // Runs the pass of a port whose board is done again.
+    bool rerun(const QString &port);
     // Stops every running pass (a running flasher is waited for).
     void stop();
     // Stops every running pass and ends their flashers (the program is being interrupted).
@@ -49,8 +52,11 @@ public:
     void resetCounters();
 
     bool running() const;
+    // Each ended pass counts once: a re-run as a re-run only, whatever its end.
     int doneCount() const { return m_done; }
     int failedCount() const { return m_failed; }
+    int stoppedCount() const { return m_stopped; }
+    int rerunCount() const { return m_reruns; }
     // Boards done per hour since the batch's first start (0 before the first is done).
     double boardsPerHour() const;
     // Why the last log line could not be written ("" when it was).
@@ -83,6 +89,8 @@ private:
     QHash<QString, Met> m_met;
     int m_done = 0;
     int m_failed = 0;
+    int m_stopped = 0;
+    int m_reruns = 0;
     QElapsedTimer m_since;
     std::optional<QString> m_logPath;
     QString m_logError;

@@ -2,6 +2,7 @@
 
 #include "boardpass.h"
 #include "deviceregistry.h"
+#include "linetexts.h"
 #include "stationlogline.h"
 
 #include <QDir>
@@ -18,6 +19,17 @@ namespace stationlog {
 
 namespace {
 
+// A board done before and run again on purpose: its line is no second board.
+const QString rerunText = QStringLiteral("re-run");
+
+// The result column: "done", "failed" or "stopped" (a board removed mid-pass failed).
+std::string resultOf(const BoardPass &pass)
+{
+    if (pass.completed())
+        return "done";
+    return pass.stopped() ? "stopped" : "failed";
+}
+
 StationLogEntry entryOf(const BoardPass &pass)
 {
     StationLogEntry entry;
@@ -26,8 +38,12 @@ StationLogEntry entryOf(const BoardPass &pass)
     entry.deviceid = pass.deviceid().toStdString();
     entry.macaddress = pass.macaddress().toStdString();
     entry.stage = BoardPass::stageText(pass.stageReached()).toStdString();
-    entry.result = pass.completed() ? "done" : "failed";
+    entry.result = resultOf(pass);
     QStringList reasons;
+    if (pass.isRerun())
+        reasons << rerunText;
+    if (pass.boardRemoved())
+        reasons << linetext::boardRemoved(BoardPass::stageText(pass.failedStage()), pass.leftText());
     if (!pass.completed())
         reasons << pass.result();
     if (pass.duplicate())

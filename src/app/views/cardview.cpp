@@ -6,6 +6,7 @@
 #include "iconimages.h"
 #include "itemdata.h"
 #include "itemmap.h"
+#include "undotexts.h"
 
 #include <QStringList>
 
@@ -46,11 +47,6 @@ QVariantList parts(const CardModel &model)
     for (const CardPart &summary : model.summary)
         row.append(summary.gap ? part(QStringLiteral("gap")) : column(summary.lines, summary.scrolls));
     return row;
-}
-
-QString position(int index)
-{
-    return QStringLiteral("item %1").arg(index + 1);
 }
 
 // The item's own name, else its kind's name as the card shows it; "" when it has neither.
@@ -104,14 +100,13 @@ QString CardView::presentationEditor(const QVariantMap &item, const QString &cho
     return QStringLiteral("name");
 }
 
-QString CardView::removalName(const QVariantList &items, int index) const
+QString CardView::removalQuestion(const QVariantList &items, int index) const
 {
     const QString name = index >= 0 && index < items.size() ? nameOf(items.at(index)) : QString();
-    if (name.isEmpty())
-        return position(index);
-    for (int other = 0; other < items.size(); ++other) {
-        if (other != index && nameOf(items.at(other)) == name)
-            return QStringLiteral("%1 (%2)").arg(name, position(index));
-    }
-    return name;
+    return undotext::removeQuestion(name, index + 1);
+}
+
+QString CardView::removeAction(int index) const
+{
+    return undotext::removeAction(index + 1);
 }

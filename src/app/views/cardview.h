@@ -25,8 +25,10 @@ public:
     // "analog" (analog sensor), "sensor" (serial sensor) or "name"; "" for anything else.
     Q_INVOKABLE QString presentationEditor(const QVariantMap &item, const QString &choice) const;
 
-    // What the remove prompt calls the item at `index` of `items`: its name, else its kind's
-    // name, else "item 3"; with its position ("Kitchen (item 3)") when another item goes by the
-    // same name, so that the prompt says which one goes.
-    Q_INVOKABLE QString removalName(const QVariantList &items, int index) const;
+    // The remove prompt's question for the item at `index` of `items`, by its position and
+    // its name, else its kind's name: "Remove item 3 \"Kitchen\"?". One wording, whichever
+    // way the prompt was opened, and the same as the notice of the removal.
+    Q_INVOKABLE QString removalQuestion(const QVariantList &items, int index) const;
+    // The name of the entry's own remove button: "Remove item 3".
+    Q_INVOKABLE QString removeAction(int index) const;
 };

@@ -21,7 +21,13 @@
 namespace {
 
 const QString exportName = QStringLiteral("devices.csv");
-const QString historyExportedNotice = QStringLiteral("Device history exported to %1");
+QString exportedNotice(const QString &path, qint64 rows)
+{
+    return QStringLiteral("Device history exported to %1: %2 %3")
+            .arg(QFileInfo(path).fileName())
+            .arg(rows)
+            .arg(rows == 1 ? QStringLiteral("row") : QStringLiteral("rows"));
+}
 const QString readingText = QStringLiteral("Reading data.json…");
 const QString noFileText = QStringLiteral("No devices recorded yet: there is no data.json in %1");
 const QString unreadableText = QStringLiteral("data.json cannot be read: %1");
@@ -33,6 +39,8 @@ const QString someText = QStringLiteral("%1 of %2 devices");
 const QString readingSharedText = QStringLiteral("Reading the shared registry…");
 const QString unreachableText = QStringLiteral("Cannot reach the shared registry: %1");
 const QString sharedMatchText = QStringLiteral("%1 devices match \u201c%2\u201d");
+// After the counts when this station's file is shown in place of the shared registry.
+const QString inLocalFileText = QStringLiteral(" in this station's data.json");
 
 // Long enough to let a few keys be typed, short enough to feel immediate.
 constexpr int searchPauseMs = 250;
@@ -177,7 +185,7 @@ QString DeviceHistoryModel::status() const
             return m_loading ? readingSharedText : QString();
         if (!m_problem.isEmpty())
             return unreachableText.arg(m_problem);
-        const QString needle = m_search.trimmed();
+        const QString &needle = m_shownSearch;
         if (m_matching == 0)
             return needle.isEmpty() ? emptyText : noMatchText.arg(needle);
         return needle.isEmpty() ? allText.arg(m_matching) : sharedMatchText.arg(m_matching).arg(needle);
@@ -186,11 +194,30 @@ QString DeviceHistoryModel::status() const
         return m_loading ? readingText : QString();
     if (!m_problem.isEmpty())
         return m_problem;
+    const QString where = m_local ? inLocalFileText : QString();
     if (m_devices.empty())
-        return emptyText;
+        return emptyText + where;
     if (m_shown.empty())
-        return noMatchText.arg(m_search.trimmed());
-    return m_shown.size() == m_devices.size() ? allText.arg(total()) : someText.arg(count()).arg(total());
+        return noMatchText.arg(m_search.trimmed()) + where;
+    return (m_shown.size() == m_devices.size() ? allText.arg(total()) : someText.arg(count()).arg(total())) + where;
+}
+
+void DeviceHistoryModel::setLocal(bool local)
+{
+    if (local == m_local)
+        return;
+    m_local = local;
+    emit localChanged();
+    reload();
+}
+
+void DeviceHistoryModel::open()
+{
+    if (m_local) {
+        setLocal(false);
+        return;
+    }
+    reload();
 }
 
 void DeviceHistoryModel::reload()
@@ -271,12 +298,13 @@ void DeviceHistoryModel::exportCsv()
         rows.push_back({d.id.toStdString(), d.hash.toStdString(), d.key.toStdString(), d.uploaded.toStdString()});
     }
     auto csv = std::make_shared<const std::string>(registryCsv(rows));
-    state->services().fileDialogs->saveFile(exportName, [csv](const QString &path) {
+    const auto written = static_cast<qint64>(rows.size());
+    state->services().fileDialogs->saveFile(exportName, [csv, written](const QString &path) {
         if (path.isEmpty())
             return;
         QString error;
         if (writeFileAtomically(path, QByteArray::fromRawData(csv->data(), static_cast<qsizetype>(csv->size())), &error))
-            tell(historyExportedNotice.arg(QFileInfo(path).fileName()));
+            tell(exportedNotice(path, written));
         else
             tell(writeFailedNotice(path, error));
     });
@@ -286,7 +314,7 @@ void DeviceHistoryModel::chooseSource()
 {
     ConfigState *state = ConfigState::instance();
     const AppSettings settings = state ? AppSettings::load(state->services().preferences) : AppSettings();
-    const QString address = settings.registryUrl;
+    const QString address = m_local ? QString() : settings.registryUrl;
     if (address == m_sourceAddress && (m_source != nullptr) == !address.isEmpty())
         return;
     m_sourceAddress = address;
@@ -314,7 +342,8 @@ void DeviceHistoryModel::askFirstPage()
         emit loadingChanged();
     }
     emit rowsChanged();
-    m_source->page(m_search.trimmed(), 0, pageSize, [this, number](HistoryPage page) { takeFirstPage(number, page); });
+    m_askedSearch = m_search.trimmed();
+    m_source->page(m_askedSearch, 0, pageSize, [this, number](HistoryPage page) { takeFirstPage(number, page); });
 }
 
 namespace {
@@ -347,6 +376,7 @@ void DeviceHistoryModel::takeFirstPage(int number, HistoryPage &page)
         m_devices.push_back(deviceOf(row));
     }
     m_problem = page.problem;
+    m_shownSearch = m_askedSearch;
     m_matching = page.matching >= 0 ? page.matching : static_cast<qint64>(m_devices.size());
     m_read = true;
     endResetModel();
@@ -367,7 +397,7 @@ void DeviceHistoryModel::fetchMore(const QModelIndex &parent)
         return;
     m_fetching = true;
     const int number = m_readings;
-    m_source->page(m_search.trimmed(), static_cast<qint64>(m_devices.size()), pageSize,
+    m_source->page(m_shownSearch, static_cast<qint64>(m_devices.size()), pageSize,
                    [this, number](HistoryPage page) { takeNextPage(number, page); });
 }
 
@@ -403,19 +433,21 @@ void DeviceHistoryModel::takeNextPage(int number, HistoryPage &page)
     emit rowsChanged();
 }
 
-// Every row of every station, as the server sends them, written on the registry's thread.
+// Every row of every station that the search shown finds, as the server sends them (not
+// only the pages scrolled to), written on the registry's thread.
 void DeviceHistoryModel::exportShared()
 {
     ConfigState *state = ConfigState::instance();
     const QPointer<DeviceHistoryModel> self(this);
-    state->services().fileDialogs->saveFile(exportName, [self](const QString &path) {
+    const QString search = m_shownSearch;
+    state->services().fileDialogs->saveFile(exportName, [self, search](const QString &path) {
         if (path.isEmpty() || !self || !self->m_source)
             return;
-        self->m_source->exportCsv(path, [path](const QString &error) {
-            if (error.isEmpty())
-                tell(historyExportedNotice.arg(QFileInfo(path).fileName()));
+        self->m_source->exportCsv(search, path, [path](const HistorySource::Exported &exported) {
+            if (exported.error.isEmpty())
+                tell(exportedNotice(path, exported.rows));
             else
-                tell(writeFailedNotice(path, error));
+                tell(writeFailedNotice(path, exported.error));
         });
     });
 }

@@ -30,6 +30,11 @@ class DeviceHistoryModel : public QAbstractListModel
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     // The rows come from the shared registry, each with the station that recorded it.
     Q_PROPERTY(bool shared READ shared NOTIFY rowsChanged)
+    // This station's data.json is shown although a shared registry is set: the user took it
+    // when the registry could not be read. Each opening of the view tries the registry again.
+    Q_PROPERTY(bool local READ local WRITE setLocal NOTIFY localChanged)
+    // The shared registry could not be read: the view offers this station's data.json.
+    Q_PROPERTY(bool offerLocal READ offerLocal NOTIFY rowsChanged)
 
 public:
     enum Role { DeviceIdRole = Qt::UserRole + 1, MacRole, DeviceKeyRole, HashRole, UploadedRole, StationRole };
@@ -66,17 +71,24 @@ public:
     // Every device the file holds, whatever the search.
     int total() const { return static_cast<int>(m_devices.size()); }
     bool shared() const { return m_source != nullptr; }
+    bool local() const { return m_local; }
+    void setLocal(bool local);
+    bool offerLocal() const { return m_source && m_read && !m_problem.isEmpty(); }
 
     bool canFetchMore(const QModelIndex &parent) const override;
     void fetchMore(const QModelIndex &parent) override;
 
+    // Reads as the view opens: the shared registry when one is configured, even when the
+    // view showed data.json in its place the last time.
+    Q_INVOKABLE void open();
     // Reads "data.json" of the working directory again, or the shared registry's first page
     // when one is configured; the rows change when it has been read.
     Q_INVOKABLE void reload();
     // The shared registry's next page, when the rows shown are not all that match yet.
     Q_INVOKABLE void loadMore();
-    // Asks where to save the rows now shown as CSV and writes them there; notices tell how
-    // it went.
+    // Asks where to save the rows now shown as CSV (with the shared registry, every row its
+    // search finds, also those not scrolled to yet) and writes them there; a notice tells
+    // how many rows went, or why none did.
     Q_INVOKABLE void exportCsv();
 
     // The text of the row at `row` in a role, for tests and the delegate.
@@ -87,6 +99,7 @@ public:
 signals:
     void searchChanged();
     void loadingChanged();
+    void localChanged();
     void rowsChanged();
 
 private:
@@ -110,6 +123,10 @@ private:
 
     std::unique_ptr<HistorySource> m_source;
     QString m_sourceAddress;
+    bool m_local = false;
+    // The search of the shared registry's latest first page, and of the rows shown.
+    QString m_askedSearch;
+    QString m_shownSearch;
     // How many rows of the shared registry match the search.
     qint64 m_matching = 0;
     bool m_fetching = false;

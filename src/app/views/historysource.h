@@ -25,13 +25,18 @@ class HistorySource
 {
 public:
     using PageDone = std::function<void(HistoryPage page)>;
-    // "" when the file was written, otherwise why not.
-    using ExportDone = std::function<void(const QString &error)>;
+    // How an export went: the rows written, or why the file was not.
+    struct Exported {
+        qint64 rows = 0;
+        QString error; // "" when the file was written
+    };
+    using ExportDone = std::function<void(const Exported &exported)>;
 
     virtual ~HistorySource() = default;
     // `limit` rows after the first `offset`, newest first, whose id, MAC or hash holds `search`
     // in any case; the first page also says how many match.
     virtual void page(const QString &search, qint64 offset, int limit, PageDone done) = 0;
-    // Writes every row as the history's CSV to `path`, replacing the file only when it is whole.
-    virtual void exportCsv(const QString &path, ExportDone done) = 0;
+    // Writes every row that `search` finds, as page() does, as the history's CSV to `path`,
+    // replacing the file only when it is whole.
+    virtual void exportCsv(const QString &search, const QString &path, ExportDone done) = 0;
 };

@@ -1,43 +1,30 @@
 #include "productionlinemodel.h"
 
 #include "configstate.h"
+#include "errorhandle.h"
 #include "linetexts.h"
+#include "outboxdelivery.h"
+#include "outboxwatch.h"
 #include "portholderscan.h"
 #include "porttexts.h"
+#include "portorder.h"
 #include "stationbatch.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
-// A board's stage as its tile says it.
-QString stageWords(BoardPass::Stage stage)
-{
-    using Stage = BoardPass::Stage;
-    switch (stage) {
-    case Stage::idle: return QStringLiteral("Ready");
-    case Stage::flashing: return QStringLiteral("Flashing");
-    case Stage::restarting: return QStringLiteral("Restarting");
-    case Stage::identifying: return QStringLiteral("Identifying");
-    case Stage::uploading: return QStringLiteral("Uploading");
-    case Stage::registering: return QStringLiteral("Registering");
-    case Stage::done: return QStringLiteral("Done");
-    case Stage::failed: return QStringLiteral("Failed");
-    }
-    return {};
-}
-
-const QString heldByMainScreen = QStringLiteral("In use by the main screen");
-// As the main screen says it of a port that appeared.
-const QString heldByAnotherProgram = porttext::inUseByAnotherProgram.left(1).toUpper()
-                                     + porttext::inUseByAnotherProgram.mid(1);
-const QString resultDone = QStringLiteral("done");
-const QString resultFailed = QStringLiteral("failed");
-const QString noRate = QStringLiteral("\u2014");
 // The rate is worked out again this often while a batch runs.
 constexpr int rateClockMs = 10000;
+// As often as the view looks at the ports.
+constexpr int blockClockMs = 2000;
 
 const QHash<int, QByteArray> &roles()
 {
@@ -54,6 +41,9 @@ const QHash<int, QByteArray> &roles()
         {ProductionLineModel::StartableRole, "startable"},
         {ProductionLineModel::HasRunRole, "hasRun"},
         {ProductionLineModel::MainScreenHasRole, "mainScreenHas"},
+        {ProductionLineModel::RemovedRole, "removed"},
+        {ProductionLineModel::CanRerunRole, "canRerun"},
+        {ProductionLineModel::HeadlineRole, "headline"},
     };
     return names;
 }
@@ -67,7 +57,9 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
       m_state(state),
       m_batch(std::make_unique<StationBatch>(state ? state->services() : PlatformServices{})),
       m_holderScan(new PortHolderScan(state ? state->services().serial : nullptr, this)),
-      m_rateClock(new QTimer(this))
+      m_rateClock(new QTimer(this)),
+      m_blockClock(new QTimer(this)),
+      m_outbox(new OutboxWatch(sharedOutboxPath(), this))
 {
     if (m_state) {
         // The flasher choices start as the main screen's.
@@ -78,7 +70,18 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
         for (const auto signal : {&ConfigState::linkPortsChanged, &ConfigState::linkPortStateChanged,
                                   &ConfigState::linkIdentityChanged, &ConfigState::flasherRunningChanged})
             connect(m_state, signal, this, &ProductionLineModel::followPorts);
+        // Whether a start can succeed follows the list, the credentials and the work.
+        for (const auto signal : {&ConfigState::changed, &ConfigState::credentialsChanged})
+            connect(m_state, signal, this, &ProductionLineModel::updateStartBlocked);
+        QAbstractItemModel *items = m_state->itemModel();
+        connect(items, &QAbstractItemModel::dataChanged, this, &ProductionLineModel::updateStartBlocked);
+        connect(items, &QAbstractItemModel::rowsInserted, this, &ProductionLineModel::updateStartBlocked);
+        connect(items, &QAbstractItemModel::rowsRemoved, this, &ProductionLineModel::updateStartBlocked);
+        connect(items, &QAbstractItemModel::modelReset, this, &ProductionLineModel::updateStartBlocked);
     }
+    connect(this, &ProductionLineModel::workChanged, this, &ProductionLineModel::updateStartBlocked);
+    m_blockClock->setInterval(blockClockMs);
+    connect(m_blockClock, &QTimer::timeout, this, &ProductionLineModel::updateStartBlocked);
     connect(m_batch.get(), &StationBatch::countersChanged, this, &ProductionLineModel::countersChanged);
     connect(m_batch.get(), &StationBatch::runningChanged, this, &ProductionLineModel::runningMaybeChanged);
     connect(m_batch.get(), &StationBatch::passFinished, this, &ProductionLineModel::passEnded);
@@ -89,8 +92,10 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
     });
     m_rateClock->setInterval(rateClockMs);
     connect(m_rateClock, &QTimer::timeout, this, &ProductionLineModel::countersChanged);
+    connect(m_outbox, &OutboxWatch::waitingChanged, this, &ProductionLineModel::outboxWaitingChanged);
     // The ports there now are no boards plugged in: they never start by themselves.
     followPorts();
+    updateStartBlocked();
 }
 
 ProductionLineModel::~ProductionLineModel()
@@ -117,47 +122,6 @@ QHash<int, QByteArray> ProductionLineModel::roleNames() const
     return roles();
 }
 
-QVariant ProductionLineModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= count())
-        return {};
-    const Tile &tile = m_tiles[static_cast<std::size_t>(index.row())];
-    const BoardPass *pass = tile.pass;
-    using Stage = BoardPass::Stage;
-    const Stage stage = pass ? pass->stage() : Stage::idle;
-    switch (role) {
-    case PortRole: return tile.port;
-    case AdapterRole: return m_state ? m_state->portDescription(tile.port) : QString();
-    case StageTextRole: return stageText(tile);
-    case ProgressRole: return stage == Stage::flashing ? std::max(0, pass->progress()) : -1;
-    case DeviceIdRole: return pass ? pass->deviceid() : QString();
-    case MacRole: return pass ? pass->macaddress() : QString();
-    case ResultRole: return stage == Stage::done ? resultDone : stage == Stage::failed ? resultFailed : QString();
-    case ReasonRole: return stage == Stage::failed ? pass->result() : QString();
-    case DuplicateOfRole: return pass ? pass->duplicateOf() : QString();
-    case StartableRole: return mayStart(tile);
-    case HasRunRole: return stage != Stage::idle;
-    case MainScreenHasRole: return mainScreenHas(tile.port);
-    default: return {};
-    }
-}
-
-QString ProductionLineModel::stageText(const Tile &tile) const
-{
-    const BoardPass *pass = tile.pass;
-    using Stage = BoardPass::Stage;
-    const Stage stage = pass ? pass->stage() : Stage::idle;
-    if (stage == Stage::idle && mainScreenHas(tile.port))
-        return heldByMainScreen;
-    if (!(pass && pass->running()) && heldElsewhere(tile.port))
-        return heldByAnotherProgram;
-    if (stage == Stage::flashing && pass->progress() >= 0)
-        return QStringLiteral("%1 %2 %").arg(stageWords(stage)).arg(pass->progress());
-    if (stage == Stage::failed)
-        return QStringLiteral("Failed while %1: %2").arg(pass->failedStageName(), pass->result());
-    return stageWords(stage);
-}
-
 bool ProductionLineModel::mainScreenHas(const QString &port) const
 {
     return m_mainScreenPorts.contains(port);
@@ -178,17 +142,24 @@ void ProductionLineModel::followPorts()
     }
     QStringList ports = m_state->availablePorts();
     ports.removeAll(QString());
+    // Boards plugged in: on a new port, or on the port of a tile whose board left.
+    QStringList fresh;
     for (int row = count() - 1; row >= 0; --row) {
         Tile &tile = m_tiles[static_cast<std::size_t>(row)];
+        const bool passRuns = tile.pass && tile.pass->running();
         if (ports.contains(tile.port)) {
+            if (tile.gone && !passRuns)
+                fresh << tile.port;
             tile.gone = false;
-        } else if (tile.pass && tile.pass->running()) {
-            tile.gone = true; // the pass finds out itself, and says so in its tile
+            const QString adapter = m_state->portDescription(tile.port);
+            if (adapter != std::exchange(tile.adapter, adapter))
+                emit dataChanged(index(row), index(row));
+        } else if (passRuns || tile.removed) {
+            tile.gone = true; // a running pass finds out itself, and says so in its tile
         } else {
             removeTile(row);
         }
     }
-    QStringList fresh;
     for (const QString &port : ports)
         if (rowOf(port) < 0) {
             addTile(port);
@@ -202,18 +173,42 @@ void ProductionLineModel::followPorts()
 void ProductionLineModel::addTile(const QString &port)
 {
     BoardPass *pass = m_batch->addPort(port);
-    const int row = count();
+    const int row = rowFor(port);
     beginInsertRows({}, row, row);
-    m_tiles.push_back({port, pass, false});
+    m_tiles.insert(m_tiles.begin() + row, Tile{port, pass, false, false, m_state->portDescription(port)});
     endInsertRows();
-    if (pass) {
-        const auto redraw = [this, pass] { passChanged(pass); };
-        connect(pass, &BoardPass::stageChanged, this, redraw);
-        connect(pass, &BoardPass::progressChanged, this, redraw);
-        connect(pass, &BoardPass::identityChanged, this, redraw);
-        connect(pass, &BoardPass::duplicateChanged, this, redraw);
-    }
+    followPass(pass);
     emit tilesChanged();
+}
+
+void ProductionLineModel::followPass(BoardPass *pass)
+{
+    if (!pass)
+        return;
+    const auto redraw = [this, pass] { passChanged(pass); };
+    connect(pass, &BoardPass::stageChanged, this, redraw);
+    connect(pass, &BoardPass::progressChanged, this, redraw);
+    connect(pass, &BoardPass::identityChanged, this, redraw);
+    connect(pass, &BoardPass::duplicateChanged, this, redraw);
+}
+
+void ProductionLineModel::renewPass(int row)
+{
+    Tile &tile = m_tiles[static_cast<std::size_t>(row)];
+    if (tile.pass)
+        tile.pass->disconnect(this);
+    m_batch->removePort(tile.port);
+    tile.pass = m_batch->addPort(tile.port);
+    tile.removed = false;
+    followPass(tile.pass);
+    emit dataChanged(index(row), index(row));
+    emit tilesChanged();
+}
+
+int ProductionLineModel::rowOfPass(const BoardPass *pass) const
+{
+    const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [pass](const Tile &t) { return t.pass == pass; });
+    return it == m_tiles.end() ? -1 : static_cast<int>(it - m_tiles.begin());
 }
 
 void ProductionLineModel::removeTile(int row)
@@ -231,11 +226,10 @@ void ProductionLineModel::removeTile(int row)
 
 void ProductionLineModel::passChanged(BoardPass *pass)
 {
-    const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [pass](const Tile &t) { return t.pass == pass; });
-    if (it == m_tiles.end())
+    const int row = rowOfPass(pass);
+    if (row < 0)
         return;
-    const QModelIndex at = index(static_cast<int>(it - m_tiles.begin()));
-    emit dataChanged(at, at);
+    emit dataChanged(index(row), index(row));
     if (m_state) {
         const bool flashing = std::any_of(m_tiles.begin(), m_tiles.end(), [](const Tile &t) {
             return t.pass && t.pass->stage() == BoardPass::Stage::flashing;
@@ -245,18 +239,23 @@ void ProductionLineModel::passChanged(BoardPass *pass)
 }
 
 // A board unplugged after its pass: its tile goes, and the next board on that port is new.
+// One that left before its pass completed keeps its tile, saying what it holds, so the
+// operator knows which board needs work.
 void ProductionLineModel::passEnded(BoardPass *pass)
 {
+    const int row = rowOfPass(pass);
+    if (row >= 0 && !pass->completed() && (m_tiles[static_cast<std::size_t>(row)].gone || pass->boardRemoved()))
+        m_tiles[static_cast<std::size_t>(row)].removed = true;
     passChanged(pass);
-    const auto it = std::find_if(m_tiles.begin(), m_tiles.end(), [pass](const Tile &t) { return t.pass == pass; });
-    if (it != m_tiles.end() && it->gone) {
+    const auto it = row < 0 ? m_tiles.end() : m_tiles.begin() + row;
+    if (it != m_tiles.end() && it->gone && !it->removed) {
         // Its own signal is still running: the pass goes once that has returned.
         QTimer::singleShot(0, this, [this, port = it->port] {
             const int row = rowOf(port);
             if (row < 0)
                 return;
             const Tile &tile = m_tiles[static_cast<std::size_t>(row)];
-            if (tile.gone && !(tile.pass && tile.pass->running()))
+            if (tile.gone && !tile.removed && !(tile.pass && tile.pass->running()))
                 removeTile(row);
         });
     }
@@ -307,6 +306,12 @@ void ProductionLineModel::setActive(bool active)
         m_state->setNewPortsTakenElsewhere(m_active && m_startAsPluggedIn);
         if (m_active)
             followPorts();
+    }
+    if (m_active) {
+        updateStartBlocked();
+        m_blockClock->start();
+    } else {
+        m_blockClock->stop();
     }
     emit activeChanged();
 }
@@ -365,16 +370,62 @@ int ProductionLineModel::failed() const
     return m_batch->failedCount();
 }
 
-QString ProductionLineModel::boardsPerHour() const
+int ProductionLineModel::stopped() const
 {
-    if (m_batch->doneCount() == 0)
-        return noRate;
-    return QString::number(m_batch->boardsPerHour(), 'f', 0);
+    return m_batch->stoppedCount();
 }
 
+int ProductionLineModel::reruns() const
+{
+    return m_batch->rerunCount();
+}
+
+// A tile waits for a start: its board has not run, or did not complete. A done board runs
+// again only as a re-run.
 bool ProductionLineModel::mayStart(const Tile &tile) const
 {
-    return tile.pass && !tile.gone && !tile.pass->running() && !m_stopping && !mainScreenHas(tile.port);
+    return tile.pass && !tile.gone && !tile.pass->running() && !tile.pass->completed() && !m_stopping
+           && !mainScreenHas(tile.port) && m_startBlocked.isEmpty();
+}
+
+bool ProductionLineModel::mayRerun(const Tile &tile) const
+{
+    return tile.pass && !tile.gone && tile.pass->completed() && !m_stopping && !mainScreenHas(tile.port)
+           && m_startBlocked.isEmpty();
+}
+
+QString ProductionLineModel::whyStartsWouldFail() const
+{
+    if (!m_state)
+        return {};
+    const ItemList &items = m_state->data();
+    if (items.empty())
+        return linetext::noItems;
+    const std::string check = errorchck(items);
+    if (check != checkmessage::ok)
+        return linetext::listRefused(QString::fromStdString(check));
+    if (m_work.online && (m_state->serverKey().isEmpty() || m_state->password().isEmpty()))
+        return linetext::noCredentials;
+    if (m_work.flash) {
+        // Where each pass looks for it when it starts.
+        const AppSettings settings = AppSettings::load(m_state->services().preferences);
+        const QString here = QDir::currentPath();
+        if (!m_state->services().processes || flasher::findExecutable(here, settings.flasherPath).isEmpty())
+            return linetext::noFlasher(flasher::endMessage(flasher::RunEnd::notFound, here, settings, QString()));
+    }
+    return {};
+}
+
+void ProductionLineModel::updateStartBlocked()
+{
+    const QString reason = whyStartsWouldFail();
+    if (reason == m_startBlocked)
+        return;
+    m_startBlocked = reason;
+    if (!m_tiles.empty())
+        emit dataChanged(index(0), index(count() - 1));
+    emit startBlockedChanged();
+    emit tilesChanged();
 }
 
 int ProductionLineModel::startable() const
@@ -405,11 +456,27 @@ bool ProductionLineModel::startTile(const Tile &tile)
     // is now; while any runs, the batch keeps its work and the list is locked.
     if (!running())
         m_batch->setWork(currentWork());
-    return m_batch->startOne(tile.port);
+    if (!m_batch->startOne(tile.port))
+        return false;
+    // The port starts a new board: what the one that left holds is no longer this tile's.
+    const int row = rowOf(tile.port);
+    if (row >= 0 && std::exchange(m_tiles[static_cast<std::size_t>(row)].removed, false))
+        emit dataChanged(index(row), index(row));
+    return true;
+}
+
+void ProductionLineModel::rerunTile(const Tile &tile)
+{
+    if (!mayRerun(tile))
+        return;
+    if (!running())
+        m_batch->setWork(currentWork());
+    m_batch->rerun(tile.port);
 }
 
 void ProductionLineModel::startAll()
 {
+    updateStartBlocked();
     QStringList ports;
     for (const Tile &tile : m_tiles)
         if (mayStart(tile))
@@ -433,13 +500,34 @@ void ProductionLineModel::leaveOthersOut()
 
 void ProductionLineModel::start(int row)
 {
-    if (row >= 0 && row < count())
+    updateStartBlocked();
+    if (row >= 0 && row < count() && mayStart(m_tiles[static_cast<std::size_t>(row)]))
         startAfterLook({m_tiles[static_cast<std::size_t>(row)].port}, StartBy::operatorOk);
+}
+
+void ProductionLineModel::rerun(int row)
+{
+    updateStartBlocked();
+    if (row >= 0 && row < count() && mayRerun(m_tiles[static_cast<std::size_t>(row)]))
+        startAfterLook({m_tiles[static_cast<std::size_t>(row)].port}, StartBy::rerun);
+}
+
+void ProductionLineModel::clear(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const Tile &tile = m_tiles[static_cast<std::size_t>(row)];
+    if (!tile.removed || (tile.pass && tile.pass->running()))
+        return;
+    if (tile.gone)
+        removeTile(row);
+    else
+        renewPass(row);
 }
 
 void ProductionLineModel::startAfterLook(const QStringList &ports, StartBy by)
 {
-    const bool operatorWaits = by == StartBy::startAll || by == StartBy::operatorOk;
+    const bool operatorWaits = by == StartBy::startAll || by == StartBy::operatorOk || by == StartBy::rerun;
     if (operatorWaits && m_checking++ == 0)
         emit checkingPortsChanged();
     m_holderScan->look(ports, [this, ports, by, operatorWaits, round = m_viewRound](const QStringList &held) {
@@ -476,7 +564,9 @@ void ProductionLineModel::looked(const QStringList &ports, const QStringList &he
         // Copied: a pass that fails at once may end its tile on the spot.
         const Tile tile = m_tiles[static_cast<std::size_t>(row)];
         const bool boardAdapter = m_state && m_state->portOnBoardAdapter(port);
-        if (boardAdapter || by == StartBy::operatorOk)
+        if (by == StartBy::rerun)
+            rerunTile(tile);
+        else if (boardAdapter || by == StartBy::operatorOk)
             startTile(tile);
         else if (by == StartBy::startAll && mayStart(tile))
             others << port;
@@ -508,9 +598,8 @@ void ProductionLineModel::stop()
 {
     if (!running())
         return;
+    // Boards plugged in while it stops wait for a start; the switch stays as the operator set it.
     m_stopping = true;
-    // Boards plugged in now would start new passes of the batch being stopped.
-    setStartAsPluggedIn(false);
     setOthersAwaiting({});
     emit runningChanged();
     emit tilesChanged();
@@ -526,4 +615,11 @@ int ProductionLineModel::rowOf(const QString &port) const
 QVariant ProductionLineModel::valueAt(int row, const QString &role) const
 {
     return data(index(row), roles().key(role.toUtf8(), -1));
+}
+
+int ProductionLineModel::rowFor(const QString &port) const
+{
+    const auto after = std::find_if(m_tiles.begin(), m_tiles.end(),
+                                    [&port](const Tile &t) { return portBefore(port, t.port); });
+    return static_cast<int>(after - m_tiles.begin());
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 class ConfigState;
+class OutboxWatch;
 class PortHolderScan;
 class StationBatch;
 class QTimer;
@@ -22,7 +23,8 @@ class QTimer;
 // While a batch runs the main screen's item list is locked, and a port the main screen holds
 // is neither started nor taken. Nor is a port another program holds: each start looks first
 // (on a thread, see PortHolderScan). Start all asks before it starts a port that is not on
-// a board's adapter.
+// a board's adapter, starts only the tiles that wait (a board done runs again only from its
+// tile), and starts nothing while every board would end in the same failure.
 class ProductionLineModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -42,9 +44,15 @@ class ProductionLineModel : public QAbstractListModel
     Q_PROPERTY(bool stopping READ stopping NOTIFY runningChanged)
     Q_PROPERTY(int done READ done NOTIFY countersChanged)
     Q_PROPERTY(int failed READ failed NOTIFY countersChanged)
+    Q_PROPERTY(int stopped READ stopped NOTIFY countersChanged)
+    Q_PROPERTY(int reruns READ reruns NOTIFY countersChanged)
     Q_PROPERTY(QString boardsPerHour READ boardsPerHour NOTIFY countersChanged)
+    // The counters as one sentence, as a screen reader says them.
+    Q_PROPERTY(QString countersText READ countersText NOTIFY countersChanged)
     // Tiles a start would start now.
     Q_PROPERTY(int startable READ startable NOTIFY tilesChanged)
+    // Why no start would succeed now, in words the operator can act on ("" = it may).
+    Q_PROPERTY(QString startBlockedReason READ startBlockedReason NOTIFY startBlockedChanged)
     // Start all looks which ports other programs hold before it starts any.
     Q_PROPERTY(bool checkingPorts READ checkingPorts NOTIFY checkingPortsChanged)
     // The ports Start all left for the operator's answer: not on a board's adapter.
@@ -52,6 +60,12 @@ class ProductionLineModel : public QAbstractListModel
     // The question about them, naming each with its adapter.
     Q_PROPERTY(QString othersQuestion READ othersQuestion NOTIFY othersAwaitingChanged)
     Q_PROPERTY(int count READ count NOTIFY tilesChanged)
+    // The station log the batch appends each ended pass to, whole and in the system's form.
+    Q_PROPERTY(QString logPath READ logPath CONSTANT)
+    // Records waiting in the shared registry's outbox now, whoever put them there.
+    Q_PROPERTY(int outboxWaiting READ outboxWaiting NOTIFY outboxWaitingChanged)
+    // What the view says of them ("" when none wait).
+    Q_PROPERTY(QString outboxText READ outboxText NOTIFY outboxWaitingChanged)
 
 public:
     enum Role {
@@ -67,6 +81,10 @@ public:
         StartableRole,
         HasRunRole,
         MainScreenHasRole,
+        RemovedRole,
+        CanRerunRole,
+        // The stage or result in a word or two, for large type ("Failed"; stageText says why).
+        HeadlineRole,
     };
 
     // Over the program's ConfigState (the QML way).
@@ -95,12 +113,19 @@ public:
     bool stopping() const { return m_stopping; }
     int done() const;
     int failed() const;
+    int stopped() const;
+    int reruns() const;
     QString boardsPerHour() const;
     int startable() const;
+    QString startBlockedReason() const { return m_startBlocked; }
     int count() const { return static_cast<int>(m_tiles.size()); }
     bool checkingPorts() const { return m_checking > 0; }
     QStringList othersAwaiting() const { return m_othersAwaiting; }
     QString othersQuestion() const;
+    QString countersText() const;
+    QString logPath() const;
+    int outboxWaiting() const;
+    QString outboxText() const;
 
     // "Start all": every tile that may start and no other program holds; the batch takes the
     // main screen's list now. A port not on a board's adapter waits for startOthers().
@@ -110,8 +135,16 @@ public:
     Q_INVOKABLE void leaveOthersOut();
     // Starts or retries the tile at `row`, unless another program holds its port.
     Q_INVOKABLE void start(int row);
+    // Runs the board of a done tile again, unless another program holds its port.
+    Q_INVOKABLE void rerun(int row);
+    // The tile of a board that left mid-pass goes (or starts afresh, its port back).
+    Q_INVOKABLE void clear(int row);
     // Ends every running pass; one whose flasher writes the board ends once it has ended.
     Q_INVOKABLE void stop();
+
+    // Shows the station log's folder in the desktop's file manager; false (and a notice) when
+    // the desktop cannot.
+    Q_INVOKABLE bool openLogFolder();
 
     // The row of a port's tile, -1 when it has none.
     int rowOf(const QString &port) const;
@@ -128,13 +161,21 @@ signals:
     void tilesChanged();
     void checkingPortsChanged();
     void othersAwaitingChanged();
+    void startBlockedChanged();
+    void outboxWaitingChanged();
 
 private:
     struct Tile {
         QString port;
         QPointer<BoardPass> pass;
-        // The port left the list while its pass ran: the tile goes when the pass has ended.
+        // The port is not in the list: it left while its pass ran (the tile goes when the
+        // pass has ended done), or the tile stays for a board removed.
         bool gone = false;
+        // The board left while its pass ran: the tile says what it holds until it is cleared
+        // or its port starts a new board.
+        bool removed = false;
+        // The adapter as last listed: a tile whose port left still names it.
+        QString adapter;
     };
 
     // Who asked for a start, which decides what a port must be to start.
@@ -143,6 +184,7 @@ private:
         startAll,    // a port not on a board's adapter is put to the operator
         operatorOk,  // the operator named the ports: any adapter
         pluggedIn,   // boards on a board's adapter, while boards start as they are plugged in
+        rerun,       // the operator runs a done board again: any adapter
     };
     // Looks which of `ports` other programs hold, then starts the others as `by` allows.
     void startAfterLook(const QStringList &ports, StartBy by);
@@ -154,15 +196,28 @@ private:
     void changeWork(Value StationWork::*setting, const Value &value);
     void followPorts();
     void addTile(const QString &port);
+    void followPass(BoardPass *pass);
     void removeTile(int row);
+    // A fresh pass for the tile at `row`, as a new port's.
+    void renewPass(int row);
+    int rowOfPass(const BoardPass *pass) const;
     void passChanged(BoardPass *pass);
     void passEnded(BoardPass *pass);
     void runningMaybeChanged();
     bool mayStart(const Tile &tile) const;
+    bool mayRerun(const Tile &tile) const;
     bool startTile(const Tile &tile);
+    void rerunTile(const Tile &tile);
+    // What every pass of a start would fail at: no items, a list the check refuses, online
+    // without credentials, flashing without a flasher ("" = nothing).
+    QString whyStartsWouldFail() const;
+    void updateStartBlocked();
     // The batch's work from the main screen's list and details and the choices here.
     StationWork currentWork() const;
     QString stageText(const Tile &tile) const;
+    QString headline(const Tile &tile) const;
+    // The row a new tile of `port` goes to: the tiles stay in the order of their ports.
+    int rowFor(const QString &port) const;
     bool mainScreenHas(const QString &port) const;
 
     QPointer<ConfigState> m_state;
@@ -184,4 +239,8 @@ private:
     QStringList m_othersAwaiting;
     // The rate moves with the clock while a batch runs.
     QTimer *m_rateClock = nullptr;
+    QString m_startBlocked;
+    // A flasher put in place has no signal: it is looked for while the view is open.
+    QTimer *m_blockClock = nullptr;
+    OutboxWatch *m_outbox = nullptr;
 };

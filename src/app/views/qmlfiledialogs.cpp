@@ -9,8 +9,34 @@
 #include <utility>
 
 namespace {
+
 QPointer<QmlFileDialogs> s_instance;
+
+// "a.zoz", "a.zoz and b.json", "a, b and c".
+QString namesInWords(const QStringList &files)
+{
+    QStringList names;
+    for (const QString &file : files)
+        names << QFileInfo(file).fileName();
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : QStringLiteral("%1 and %2").arg(names.join(QStringLiteral(", ")), last);
 }
+
+QString replaceQuestionText(const QStringList &files)
+{
+    return QStringLiteral("Replace %1?").arg(namesInWords(files));
+}
+
+QString replaceDetailText(const QStringList &files)
+{
+    const QString folder = QFileInfo(files.first()).dir().dirName();
+    return files.size() == 1
+            ? QStringLiteral("A file of this name already exists in \u201c%1\u201d. Replacing it overwrites its content.").arg(folder)
+            : QStringLiteral("Files of these names already exist in \u201c%1\u201d. Replacing them overwrites their content.")
+                      .arg(folder);
+}
+
+} // namespace
 
 QmlFileDialogs::QmlFileDialogs(QObject *parent) : QObject(parent)
 {
@@ -56,10 +82,29 @@ void QmlFileDialogs::openFile(const QString &extension, Done done)
     emit openRequested(QStringLiteral("%1 files (*%2)").arg(extension.mid(1).toUpper(), extension));
 }
 
-void QmlFileDialogs::pickFolder(Done done)
+void QmlFileDialogs::pickFolder(const QString &title, Done done)
 {
     start(std::move(done));
+    m_folderTitle = title;
     emit folderRequested(QUrl::fromLocalFile(QDir::currentPath()));
+}
+
+void QmlFileDialogs::askReplace(const QStringList &files, Answer answer)
+{
+    if (files.isEmpty()) {
+        answer(true);
+        return;
+    }
+    start([answer = std::move(answer)](const QString &chosen) { answer(!chosen.isEmpty()); });
+    m_replacing = files.first();
+    emit replaceRequested(replaceQuestionText(files), replaceDetailText(files));
+}
+
+void QmlFileDialogs::answerReplace(bool replace)
+{
+    Done done = std::exchange(m_pending, nullptr);
+    if (done)
+        done(replace ? m_replacing : QString());
 }
 
 void QmlFileDialogs::answer(const QUrl &chosen)
@@ -88,5 +133,10 @@ bool QmlFileDialogs::fileExists(const QUrl &file) const
 
 QString QmlFileDialogs::replaceQuestion(const QUrl &file) const
 {
-    return QStringLiteral("Replace %1?").arg(file.fileName());
+    return replaceQuestionText({file.toLocalFile()});
+}
+
+QString QmlFileDialogs::replaceDetail(const QUrl &file) const
+{
+    return replaceDetailText({file.toLocalFile()});
 }

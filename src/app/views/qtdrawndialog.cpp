@@ -14,6 +14,16 @@ bool visible(const QObject *object)
     return object && object->property("visible").toBool();
 }
 
+// The title may quote a device name, which Qt's label would take for rich text when it holds
+// a tag: it is shown as written.
+void showTitlePlain(QObject *shown)
+{
+    const QString title = shown->property("title").toString();
+    for (QQuickItem *item : shown->findChildren<QQuickItem *>())
+        if (item->inherits("QQuickText") && item->property("text").toString() == title)
+            item->setProperty("textFormat", 0); // Text.PlainText
+}
+
 void focusAndSelect(QQuickItem *field)
 {
     field->forceActiveFocus(Qt::PopupFocusReason);
@@ -111,6 +121,7 @@ void QtDrawnDialog::opened()
     if (!shown)
         return;
     takeOver(shown);
+    showTitlePlain(shown);
     if (m_nameField) {
         // The proposal again, even when the name typed last time was never taken.
         m_nameField->setProperty("text", m_dialog->property("selectedFile").toUrl().fileName());

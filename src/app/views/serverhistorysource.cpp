@@ -38,32 +38,36 @@ HistoryRow historyRow(const SharedRegistry::Row &row)
 }
 
 // Replaces the file only when every row is in it and on the disk; a full disk is said.
-QString writeCsv(SharedRegistry &registry, const QString &path)
+HistorySource::Exported writeCsv(SharedRegistry &registry, const QString &search, const QString &path)
 {
     bool readingFailed = false;
-    QString error;
+    HistorySource::Exported exported;
     const bool written = writeFileAtomicallyStreamed(
             path,
             [&](const PieceWriter &write, QString *reason) {
                 const std::string header = sharedCsvHeader();
                 bool ok = write(QByteArrayView(header.data(), static_cast<qsizetype>(header.size())));
                 const bool read = ok && registry.forEachRow(
+                        search,
                         [&](const SharedRegistry::Row &row) {
                             const RegistryEntry entry{row.id.toStdString(), row.hash.toStdString(),
                                                       row.mac.toStdString(), row.uploaded.toStdString()};
                             const std::string line = sharedCsvLine(entry, row.station.toStdString());
                             // A write that failed ends the reading.
                             ok = write(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+                            exported.rows += ok ? 1 : 0;
                             return ok;
                         },
                         reason);
                 readingFailed = ok && !read;
                 return ok && read;
             },
-            &error);
+            &exported.error);
     if (readingFailed)
         registry.close();
-    return written ? QString() : error;
+    if (!written && exported.error.isEmpty())
+        exported.error = QStringLiteral("the file was not written");
+    return exported;
 }
 
 } // namespace
@@ -133,15 +137,15 @@ void ServerHistorySource::page(const QString &search, qint64 offset, int limit, 
     });
 }
 
-void ServerHistorySource::exportCsv(const QString &path, ExportDone done)
+void ServerHistorySource::exportCsv(const QString &search, const QString &path, ExportDone done)
 {
-    whenReady([this, path, done = std::move(done)] {
+    whenReady([this, search, path, done = std::move(done)] {
         const std::weak_ptr<int> alive = m_alive;
-        m_worker->post([alive, done, path, uri = m_uri, password = m_password](SharedRegistry &registry) {
-            QString error;
-            if (connected(registry, uri, password, &error))
-                error = writeCsv(registry, path);
-            answer(alive, done, error);
+        m_worker->post([alive, done, search, path, uri = m_uri, password = m_password](SharedRegistry &registry) {
+            Exported exported;
+            if (connected(registry, uri, password, &exported.error))
+                exported = writeCsv(registry, search, path);
+            answer(alive, done, exported);
         });
     });
 }

@@ -21,7 +21,7 @@ public:
     ~ServerHistorySource() override;
 
     void page(const QString &search, qint64 offset, int limit, PageDone done) override;
-    void exportCsv(const QString &path, ExportDone done) override;
+    void exportCsv(const QString &search, const QString &path, ExportDone done) override;
 
     QString uri() const { return m_uri; }
 
