@@ -40,7 +40,7 @@ grep -q '^items: 2 \[{' <<<"$out" || fail "show: items line in '$out'"
 # A device text with an escape sequence is shown escaped.
 in_line recipe save --out esc.recipe "$items" --name $'A\e[31mB'
 in_line recipe show esc.recipe
-grep -qxF 'name: A\e[31mB' <<<"$out" || fail "show: the name not escaped: '$(cat -v <<<"$out")'"
+grep -qxF 'name: A\x1b[31mB' <<<"$out" || fail "show: the name not escaped: '$(cat -v <<<"$out")'"
 
 # provision with the recipe: the board gets the recipe's flash settings and items; the
 # summary and the last JSON object carry the fingerprint and the operator.
