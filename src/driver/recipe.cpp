@@ -56,7 +56,7 @@ std::optional<Recipe> recipeFromText(std::string_view text, std::string *error)
     using recipefile::refuse;
     const ParsedJson parsed = parseJsonText(text);
     if (parsed.value.is_discarded())
-        return refuse(error, "it is not JSON (" + parsed.error.substr(0, parsed.error.find("; last read")) + ")");
+        return refuse(error, notJsonReason(parsed));
     const auto &value = parsed.value;
     if (!value.is_object())
         return refuse(error, "it is not a recipe (a JSON object)");
