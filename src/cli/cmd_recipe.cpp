@@ -121,7 +121,8 @@ const bool registered = registerCliCommand({
     "show prints a recipe's members and its fingerprint: the first 12 hex digits of the\n"
     "SHA-256 of its canonical text (see the README, \"Recipes\").\n"
     "  --out FILE         (save) the recipe file to write\n"
-    "  ITEMS              (save) a JSON array of items (see check --help) or a configuration file (.zoz)\n"
+    "  ITEMS              (save) a JSON array of items (see check --help) or a configuration\n"
+    "                     file (.zoz)\n"
     "  --name NAME        the device name (default empty: the device type)\n"
     "  --company NAME     the company name (default empty)\n"
     "  --icon N           the device icon's number (default 5)\n"
@@ -129,8 +130,8 @@ const bool registered = registerCliCommand({
     "  --flash            flash the firmware first\n"
     "  --erase            the flasher erases the whole flash before writing the firmware\n"
     "  --baud RATE        the flasher's speed: 115200 (default), 9600, 57600, 230400 or 921600",
-    "ITEMS or FILE cannot be read or is not a recipe, the flasher is missing (save --flash), or\n"
-    "FILE cannot be written",
+    "ITEMS or FILE cannot be read or is not a recipe, the flasher is missing\n"
+    "(save --flash), or FILE cannot be written",
     run,
 });
 
