@@ -159,6 +159,10 @@ public:
                 line += row[c] + std::string(width[c] - row[c].size() + 2, ' ');
             std::cout << line << row.back() << "\n";
         }
+        if (m_printing.recipe && !m_printing.recipe->empty())
+            std::cout << "recipe: " << *m_printing.recipe << "\n";
+        if (m_printing.operatorName && !m_printing.operatorName->empty())
+            std::cout << "operator: " << terminalText(*m_printing.operatorName) << "\n";
         std::cout << std::flush;
     }
 
@@ -185,6 +189,10 @@ private:
                     line["failedStage"] = text(pass.failedStageName());
                 if (pass.stopped())
                     line["stopped"] = true;
+                if (m_printing.recipe)
+                    line["recipe"] = *m_printing.recipe;
+                if (m_printing.operatorName)
+                    line["operator"] = *m_printing.operatorName;
             } else {
                 if (!pass.deviceid().isEmpty() || !pass.macaddress().isEmpty()) {
                     line["deviceid"] = text(pass.deviceid());

@@ -3,6 +3,8 @@
 #include "batchrun.h"
 #include "command.h"
 #include "devicecli.h"
+#include "recipework.h"
+#include "terminaltext.h"
 #include "stationbatch.h"
 #include "uploadsetup.h"
 
@@ -11,33 +13,69 @@
 
 namespace cmd_provision {
 
-const char *const usageLine = "provision --port PORT [--port PORT...] ITEMS [--flash [--erase] [--baud RATE]] "
-                              "[--offline] [--name NAME] [--icon N] [--keys KEYS.json] [--ca-file CA.pem] "
-                              "[--timeout S] [--registry URI] [--json] [--verbose]";
+const char *const usageLine = "provision --port PORT [--port PORT...] (ITEMS [--flash [--erase] [--baud RATE]] "
+                              "[--offline] [--name NAME] [--icon N] | --recipe FILE) [--operator NAME] "
+                              "[--keys KEYS.json] [--ca-file CA.pem] [--timeout S] [--registry URI] [--json] [--verbose]";
+
+int usageError(const std::string &message)
+{
+    std::cerr << "provision: " << terminalText(message) << "\nusage: daz-uvezer-cli " << usageLine << "\n";
+    return cliexit::usage;
+}
+
+// The recipe FILE names, when its flash settings still hold; a reason on stderr otherwise.
+std::optional<Recipe> lockedRecipe(const std::string &path)
+{
+    std::string error;
+    auto recipe = readRecipeFile(path, &error);
+    if (recipe)
+        if (const auto problem = recipework::lockProblem(*recipe))
+            error = path + ": " + *problem, recipe.reset();
+    if (!recipe)
+        std::cerr << "provision: " << terminalText(error) << "\n";
+    return recipe;
+}
 
 int run(const std::vector<std::string> &args)
 {
     devicecli::quietDiagnostics(); // the ports' lines and the table stay readable
-    const auto parsed = uploadsetup::parse("provision", usageLine, args, {{"--baud"}, {"--flash", "--erase"}});
+    const auto parsed = uploadsetup::parse("provision", usageLine, args,
+                                           {{"--baud", "--recipe", "--operator"}, {"--flash", "--erase"}, "--recipe"});
     if (!parsed)
         return cliexit::usage;
     const auto &options = parsed->options;
-    if (!options.flag("--flash") && (options.flag("--erase") || options.value("--baud"))) {
-        std::cerr << "provision: --erase and --baud go with --flash\nusage: daz-uvezer-cli " << usageLine << "\n";
-        return cliexit::usage;
+    const auto recipePath = options.value("--recipe");
+    if (recipePath) {
+        for (const auto &names : {recipework::workValues, recipework::workSwitches})
+            for (const std::string &name : names)
+                if (options.flag(name))
+                    return usageError("--recipe gives the work: " + name + " cannot go with it");
+    } else if (!options.flag("--flash") && (options.flag("--erase") || options.value("--baud"))) {
+        return usageError("--erase and --baud go with --flash");
     }
+    const auto operatorName = options.value("--operator");
+    if (operatorName)
+        if (const auto problem = recipework::operatorProblem(*operatorName))
+            return usageError(*problem);
+    std::optional<Recipe> recipe;
+    if (recipePath && !(recipe = lockedRecipe(*recipePath)))
+        return cliexit::failure;
     uploadsetup::Services services(*parsed);
-    auto work = uploadsetup::readWork("provision", *parsed, services);
+    auto work = uploadsetup::readWork("provision", *parsed, services, recipe ? &*recipe : nullptr);
     if (!work)
         return cliexit::failure;
-    work->flash = options.flag("--flash");
-    work->erase = options.flag("--erase");
-    work->baudRate = QString::fromStdString(options.value("--baud").value_or("115200"));
+    work->flash = recipe ? recipe->flash : options.flag("--flash");
+    work->erase = recipe ? recipe->erase : options.flag("--erase");
+    work->baudRate = QString::fromStdString(recipe ? recipe->baudRate : options.value("--baud").value_or("115200"));
     StationBatch batch(services.platform());
     batch.setWork(*work);
     for (const std::string &port : parsed->ports)
         batch.addPort(QString::fromStdString(port));
-    return batchrun::run(batch, {"provision", batchrun::Style::stages, options.flag("--json"), !services.sharedRegistryUrl().isEmpty()});
+    batchrun::Printing printing{"provision", batchrun::Style::stages, options.flag("--json"),
+                                !services.sharedRegistryUrl().isEmpty()};
+    printing.recipe = recipe ? recipeFingerprint(*recipe) : std::string();
+    printing.operatorName = operatorName.value_or("");
+    return batchrun::run(batch, printing);
 }
 
 const bool registered = registerCliCommand({
@@ -54,6 +92,10 @@ const bool registered = registerCliCommand({
     "a STAGE column (the stage reached). A device id met twice in one run is flagged on its\n"
     "line. Each ended pass is appended to station-log.csv in the working directory (time,\n"
     "port, deviceid, macaddress, stage, result, reason).\n"
+    "With --recipe FILE (see recipe --help) the recipe gives ITEMS, the name, icon, mode and\n"
+    "flash settings, and none of those options may be given too; a recipe that flashes is\n"
+    "refused when the flasher file found now is not the one it was saved with. The recipe's\n"
+    "fingerprint and the operator are printed under the table.\n"
     "A flasher that writes no line for settings/flasherSilenceSeconds (120 s) is ended and its\n"
     "port fails. SIGINT or SIGTERM ends every pass at once, each running flasher with what it\n"
     "started (the board may need flashing again), and the table is still printed.\n"
@@ -62,6 +104,8 @@ const bool registered = registerCliCommand({
     "  --flash            flash the firmware first\n"
     "  --erase            the flasher erases the whole flash before writing the firmware\n"
     "  --baud RATE        the flasher's speed: 115200 (default), 9600, 57600, 230400 or 921600\n"
+    "  --recipe FILE      take the work from this recipe file instead of the options above\n"
+    "  --operator NAME    the operator running the line (no control characters)\n"
     + std::string(uploadsetup::optionsHelp) +
     "  --json             instead, one JSON object per line and stage change: \"port\", \"stage\"\n"
     "                     (flashing, restarting, identifying, uploading, registering, done,\n"
@@ -69,7 +113,8 @@ const bool registered = registerCliCommand({
     "                     while flashing, \"duplicateOf\" for a device id met before on that\n"
     "                     port; a port's last object carries upload --json's members and, when\n"
     "                     it failed, \"failedStage\" (and \"stopped\": true when SIGINT or\n"
-    "                     SIGTERM ended it)\n"
+    "                     SIGTERM ended it), \"recipe\" (the fingerprint, \"\" without one) and\n"
+    "                     \"operator\" (\"\" without one)\n"
     "  --verbose          write the diagnostic log (each message sent, each reply) to stderr",
     "a board's pass did not complete: ITEMS cannot be read, there are no usable credentials,\n"
     "the flasher is missing, cannot start, fell silent or ended without restarting the board,\n"

@@ -163,9 +163,15 @@ std::optional<Parsed> parse(const std::string &command, const std::string &usage
     parsed.ports = options->values("--port");
     const std::vector<std::string> &positional = options->words;
     devicecli::showDiagnostics(parsed.options);
-    if (parsed.ports.empty() || positional.size() != 1)
-        return usageError("give --port and one ITEMS file");
-    parsed.items = positional.front();
+    const bool workGivenInstead = !more.itemsInstead.empty() && options->value(more.itemsInstead);
+    if (workGivenInstead) {
+        if (parsed.ports.empty() || !positional.empty())
+            return usageError("give --port, and no ITEMS file with " + more.itemsInstead);
+    } else {
+        if (parsed.ports.empty() || positional.size() != 1)
+            return usageError("give --port and one ITEMS file");
+        parsed.items = positional.front();
+    }
     for (auto it = parsed.ports.begin(); it != parsed.ports.end(); ++it)
         if (std::find(parsed.ports.begin(), it, *it) != it)
             return usageError("--port " + *it + " is given twice");
@@ -220,10 +226,11 @@ PlatformServices Services::platform() const
     return services;
 }
 
-std::optional<StationWork> readWork(const std::string &command, const Parsed &parsed, Services &services)
+std::optional<StationWork> readWork(const std::string &command, const Parsed &parsed, Services &services,
+                                    const Recipe *recipe)
 {
     const auto &options = parsed.options;
-    const bool online = !options.flag("--offline");
+    const bool online = recipe ? recipe->online : !options.flag("--offline");
     const auto keysFile = options.value("--keys");
     // An address that can never work is said before any device is touched.
     if (const QString uri = services.sharedRegistryUrl(); !uri.isEmpty())
@@ -231,7 +238,8 @@ std::optional<StationWork> readWork(const std::string &command, const Parsed &pa
             return fail(command, problem.toStdString());
     const AppSettings settings = AppSettings::load(&services.m_parts->preferences);
     std::string error;
-    const auto items = readItemsFile(parsed.items, ItemsFileFormat::jsonOrZoz, &error, zozSecretOf(settings));
+    const auto items = recipe ? std::optional<ItemList>(recipe->items)
+                              : readItemsFile(parsed.items, ItemsFileFormat::jsonOrZoz, &error, zozSecretOf(settings));
     if (!items)
         return fail(command, error);
     Credentials credentials;
@@ -244,8 +252,8 @@ std::optional<StationWork> readWork(const std::string &command, const Parsed &pa
     }
     StationWork work;
     work.items = *items;
-    work.name = QString::fromStdString(options.value("--name").value_or(""));
-    work.icon = QString::fromStdString(options.value("--icon").value_or("5"));
+    work.name = QString::fromStdString(recipe ? recipe->name : options.value("--name").value_or(""));
+    work.icon = QString::fromStdString(recipe ? recipe->icon : options.value("--icon").value_or("5"));
     work.online = online;
     work.timeoutSeconds = *devicecli::parseSeconds(options.value("--timeout").value_or("30"));
     work.serverKey = credentials.serverKey;

@@ -15,14 +15,6 @@ std::optional<ItemList> refuse(std::string *error, std::string reason)
     return std::nullopt;
 }
 
-// Why a text is not JSON, without quoting the text (it may hold anything, escape
-// sequences included).
-std::string notJsonReason(const ParsedJson &parsed)
-{
-    const std::string shown = parsed.error.substr(0, parsed.error.find("; last read"));
-    return "it is not JSON (" + (shown.empty() ? std::string("empty") : shown) + ")";
-}
-
 std::optional<ItemList> itemsOf(const std::string &path, const nlohmann::ordered_json &json, std::string *error)
 {
     std::string why;
@@ -61,6 +53,6 @@ std::optional<ItemList> readItemsFile(const std::string &path, ItemsFileFormat f
     if (!parsed.value.is_discarded())
         return itemsfile::itemsOf(path, parsed.value, error);
     if (format == ItemsFileFormat::json)
-        return itemsfile::refuse(error, path + ": " + itemsfile::notJsonReason(parsed));
+        return itemsfile::refuse(error, path + ": " + notJsonReason(parsed));
     return itemsfile::sealedItems(path, *bytes, secret, "neither a JSON item list nor a configuration file", error);
 }

@@ -96,3 +96,9 @@ ParsedJson parseJsonText(std::string_view text)
     parsed.value = std::move(built);
     return parsed;
 }
+
+std::string notJsonReason(const ParsedJson &parsed)
+{
+    const std::string shown = parsed.error.substr(0, parsed.error.find("; last read"));
+    return "it is not JSON (" + (shown.empty() ? std::string("empty") : shown) + ")";
+}

@@ -19,3 +19,7 @@ struct ParsedJson {
 
 // Every JSON text that comes from outside (files, settings) is parsed here; never throws.
 ParsedJson parseJsonText(std::string_view text);
+
+// Why a text is not JSON, for a message: "it is not JSON (parse error at line 1, column 9:
+// ...)", without quoting the text (it may hold anything, escape sequences included).
+std::string notJsonReason(const ParsedJson &parsed);

@@ -9,7 +9,7 @@ run --help
 [ "$code" = 0 ] && [ -z "$err" ] || fail "--help: $code '$err'"
 help_upload=""
 commands="$(sed -n '/^Commands:$/,/^$/p' <<<"$out" | awk 'NF && $1 != "Commands:" {print $1}')"
-for expected in check device-config flash hash identify lint new-item ports simulate upload widget zoz; do
+for expected in check device-config flash hash identify lint new-item ports recipe simulate upload widget zoz; do
     grep -qx "$expected" <<<"$commands" || fail "--help does not list $expected"
 done
 

@@ -123,7 +123,7 @@ grep -q "\"duplicateOf\":\"$work/d3.tty\"" <<<"$json" && fail "twice: the third 
 grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"identifying\"}" <<<"$json" || fail "twice: no identifying object: $json"
 grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"uploading\",\"deviceid\":\"703\",\"macaddress\":\"24:0A:C4:1D:7E:50\"}" <<<"$json" \
     || fail "twice: no uploading object: $json"
-grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"done\",\"deviceid\":\"703\",\"macaddress\":\"24:0A:C4:1D:7E:50\",\"devicekey\":\"$(hex 703-24:0A:C4:1D:7E:50)\",\"completed\":true,\"recorded\":true,\"result\":\"Uploading config Done !\"}" <<<"$json" \
+grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"done\",\"deviceid\":\"703\",\"macaddress\":\"24:0A:C4:1D:7E:50\",\"devicekey\":\"$(hex 703-24:0A:C4:1D:7E:50)\",\"completed\":true,\"recorded\":true,\"result\":\"Uploading config Done !\",\"recipe\":\"\",\"operator\":\"\"}" <<<"$json" \
     || fail "twice: no final object: $json"
 [ "$(grep -c '"stage":"done"' <<<"$json")" = 3 ] || fail "twice: not three done: $json"
 log="$(tr -d '\r' < "$work/twice/station-log.csv")"
