@@ -57,19 +57,14 @@ class TestFaultsServer : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_certDir;
-    std::optional<TestCertificates> m_certs;
-    QString m_startDir;
+    HttpsTestRun m_https;
 
 private slots:
     void initTestCase()
     {
-        m_startDir = QDir::currentPath();
-        QVERIFY(m_certDir.isValid());
-        m_certs = TestCertificates::generate(m_certDir.path());
-        QVERIFY(m_certs);
+        QVERIFY(m_https.start());
     }
-    void cleanup() { QDir::setCurrent(m_startDir); }
+    void cleanup() { m_https.restoreDir(); }
 
     void misbehavingServer_data()
     {
@@ -94,7 +89,7 @@ private slots:
         QVERIFY(QDir::setCurrent(work.path()));
         DeviceSimulator device;
         QVERIFY(device.start());
-        TestHttpsServer server(m_certs->serverCert, m_certs->serverKey);
+        TestHttpsServer server(m_https.certs->serverCert, m_https.certs->serverKey);
         SilentServer silent;
         QVERIFY(server.listen());
         QVERIFY(silent.listen());
@@ -113,7 +108,7 @@ private slots:
 
         FakePreferenceStore prefs;
         prefs.values.insert("settings/registrationHost", QStringLiteral("127.0.0.1:%1").arg(port));
-        prefs.values.insert("settings/caFile", m_certs->caFile);
+        prefs.values.insert("settings/caFile", m_https.certs->caFile);
         prefs.values.insert("settings/requestTimeoutSeconds", QString::number(timeoutSeconds));
         // Credentials as an older program kept them (no credential store here): without any
         // the upload stops before it sends anything.

@@ -79,9 +79,7 @@ class TestUpload : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_certDir;
-    std::optional<TestCertificates> m_certs;
-    QString m_startDir;
+    HttpsTestRun m_https;
 
     std::unique_ptr<Rig> makeRig(const RigOptions &options = RigOptions())
     {
@@ -92,14 +90,14 @@ class TestUpload : public QObject
         rig->device.device().recordFile = rig->work.filePath("wire.txt");
         if (!rig->device.start())
             return nullptr;
-        rig->server = std::make_unique<TestHttpsServer>(untrustedServer ? m_certs->untrustedCert : m_certs->serverCert,
-                                                        untrustedServer ? m_certs->untrustedKey : m_certs->serverKey);
+        rig->server = std::make_unique<TestHttpsServer>(untrustedServer ? m_https.certs->untrustedCert : m_https.certs->serverCert,
+                                                        untrustedServer ? m_https.certs->untrustedKey : m_https.certs->serverKey);
         if (!rig->server->listen())
             return nullptr;
         const QString hostPort = QStringLiteral("127.0.0.1:%1").arg(rig->server->port());
         rig->preferences.values.insert("settings/registrationHost",
                                        options.registrationHost.isEmpty() ? hostPort : options.registrationHost);
-        rig->preferences.values.insert("settings/caFile", m_certs->caFile);
+        rig->preferences.values.insert("settings/caFile", m_https.certs->caFile);
         rig->preferences.values.insert("settings/requestTimeoutSeconds", QString::number(options.timeoutSeconds));
 
         PlatformServices services;
@@ -185,12 +183,9 @@ class TestUpload : public QObject
 private slots:
     void initTestCase()
     {
-        m_startDir = QDir::currentPath();
-        QVERIFY(m_certDir.isValid());
-        m_certs = TestCertificates::generate(m_certDir.path());
-        QVERIFY(m_certs);
+        QVERIFY(m_https.start());
     }
-    void cleanup() { QDir::setCurrent(m_startDir); }
+    void cleanup() { m_https.restoreDir(); }
 
     void offlineCompletesOnTheDeviceAnswer_data()
     {

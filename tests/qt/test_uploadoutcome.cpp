@@ -47,21 +47,19 @@ class TestUploadOutcome : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_certDir;
-    std::optional<TestCertificates> m_certs;
-    QString m_startDir;
+    HttpsTestRun m_https;
 
     std::unique_ptr<Bench> makeBench(bool untrusted = false)
     {
         auto bench = std::make_unique<Bench>();
         if (!bench->work.isValid() || !QDir::setCurrent(bench->work.path()))
             return nullptr;
-        bench->server = std::make_unique<TestHttpsServer>(untrusted ? m_certs->untrustedCert : m_certs->serverCert,
-                                                          untrusted ? m_certs->untrustedKey : m_certs->serverKey);
+        bench->server = std::make_unique<TestHttpsServer>(untrusted ? m_https.certs->untrustedCert : m_https.certs->serverCert,
+                                                          untrusted ? m_https.certs->untrustedKey : m_https.certs->serverKey);
         if (!bench->server->listen())
             return nullptr;
         AppSettings settings;
-        settings.caFile = m_certs->caFile;
+        settings.caFile = m_https.certs->caFile;
         PlatformServices services;
         services.http = &bench->http;
         Bench *b = bench.get();
@@ -81,12 +79,9 @@ class TestUploadOutcome : public QObject
 private slots:
     void initTestCase()
     {
-        m_startDir = QDir::currentPath();
-        QVERIFY(m_certDir.isValid());
-        m_certs = TestCertificates::generate(m_certDir.path());
-        QVERIFY(m_certs);
+        QVERIFY(m_https.start());
     }
-    void cleanup() { QDir::setCurrent(m_startDir); }
+    void cleanup() { m_https.restoreDir(); }
 
     void endsWithATypedOutcome_data()
     {

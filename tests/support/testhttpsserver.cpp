@@ -1,5 +1,6 @@
 #include "testhttpsserver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSslCertificate>
@@ -176,4 +177,17 @@ void TestHttpsServer::releaseHeld()
     for (const QPointer<QSslSocket> &socket : held)
         if (socket)
             answer(socket);
+}
+
+bool HttpsTestRun::start()
+{
+    startDir = QDir::currentPath();
+    if (certDir.isValid())
+        certs = TestCertificates::generate(certDir.path());
+    return certs.has_value();
+}
+
+void HttpsTestRun::restoreDir() const
+{
+    QDir::setCurrent(startDir);
 }

@@ -26,6 +26,17 @@ struct TestCertificates {
     static std::optional<TestCertificates> generate(const QString &dir);
 };
 
+// The certificates of one test class, made once in its initTestCase in a folder of their own,
+// and the working directory the class started in, put back after each test that moved it.
+struct HttpsTestRun {
+    QTemporaryDir certDir;
+    std::optional<TestCertificates> certs;
+    QString startDir;
+
+    bool start();
+    void restoreDir() const;
+};
+
 // One request as the server received it.
 struct ReceivedRequest {
     QByteArray method;
