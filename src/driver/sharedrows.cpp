@@ -24,6 +24,11 @@ std::string outboxText(const std::vector<SharedRecord> &records)
     Json list = Json::array();
     for (const SharedRecord &record : records) {
         Json object = Json::object();
+        if (record.pass) {
+            object["pass"] = passJson(*record.pass);
+            list.push_back(std::move(object));
+            continue;
+        }
         object["id"] = record.id;
         object["mac"] = record.mac;
         object["hash"] = record.hash;
@@ -43,6 +48,14 @@ std::optional<std::vector<SharedRecord>> readOutbox(std::string_view text)
         return std::nullopt;
     std::vector<SharedRecord> records;
     for (const Json &element : parsed.value) {
+        if (element.is_object() && element.contains("pass")) {
+            if (auto pass = passFromJson(element["pass"])) {
+                SharedRecord record;
+                record.pass = std::move(*pass);
+                records.push_back(std::move(record));
+            }
+            continue;
+        }
         if (!element.is_object() || !element.contains("id") || !element["id"].is_string())
             continue;
         records.push_back({textMember(element, "id"), textMember(element, "mac"), textMember(element, "hash"),

@@ -1,6 +1,7 @@
 #pragma once
 // Texts of the line's shared registry that do not depend on the database: the outbox file of
 // records still to be sent, the CSV export with the station, and search patterns.
+#include "passrecord.h"
 #include "save.h"
 
 #include <optional>
@@ -8,9 +9,11 @@
 #include <string_view>
 #include <vector>
 
-// One device as the shared registry records it.
+// One device as the shared registry records it, or one pass of a board (`pass` set, the
+// device's members empty).
 struct SharedRecord {
     std::string id, mac, hash, uploaded, station, config, widget;
+    std::optional<PassRecord> pass;
     bool operator==(const SharedRecord &) const = default;
 };
 
@@ -18,12 +21,13 @@ struct SharedRecord {
 inline constexpr std::string_view outboxFileName = "registry-outbox.json";
 
 // The outbox text: a compact JSON array of objects with the members "id", "mac", "hash",
-// "uploaded", "station", "config" and "widget", in this order, all texts.
+// "uploaded", "station", "config" and "widget", in this order, all texts; a pass is an object
+// with the one member "pass" (passJson), which programs that know no passes drop.
 std::string outboxText(const std::vector<SharedRecord> &records);
 
 // The records of an outbox text in order; none when it is not a JSON array. An element that
-// is not an object or has no text "id" is dropped (it could never be sent); other members
-// that are absent or not texts are "".
+// is not an object, or has neither a text "id" nor a readable "pass", is dropped (it could
+// never be sent); other members that are absent or not texts are "".
 std::optional<std::vector<SharedRecord>> readOutbox(std::string_view text);
 
 // The history's CSV with one more column: the header "id,mac,hash,uploaded,station", lines

@@ -12,8 +12,15 @@ struct StationLogEntry {
     std::string stage;      // the stage reached: "done" or the stage the pass failed in
     std::string result;     // "done", "failed" or "stopped" (by the operator)
     std::string reason;     // why it failed, and what else the technician must know
+    // Added after the first seven, so readers of the older lines go on reading them.
+    std::string station;
+    std::string operatorName;
+    std::string adapter;    // vendor:product
+    std::string recipe;     // the recipe's fingerprint
+    std::string durations;  // compact JSON: milliseconds per stage
 };
 
-// "time,port,deviceid,macaddress,stage,result,reason" and its line end.
+// "time,port,deviceid,macaddress,stage,result,reason,station,operator,adapter,recipe,durations"
+// and its line end.
 std::string stationLogHeader();
 std::string stationLogLine(const StationLogEntry &entry);

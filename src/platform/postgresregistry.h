@@ -19,6 +19,10 @@ public:
     std::optional<Row> find(const QString &id, QString *error) override;
     std::optional<Page> page(const QString &search, qint64 offset, int limit, bool withTotal, QString *error) override;
     bool forEachRow(const QString &search, const std::function<bool(const Row &row)> &each, QString *error) override;
+    UpsertResult recordPass(const PassRecord &pass, QString *error) override;
+    std::optional<std::vector<PassRecord>> passesOf(const QString &id, QString *error) override;
+    std::optional<EarlierPasses> earlierPasses(const QString &id, QString *error) override;
+    std::optional<PassReport> report(const QString &since, const QString &station, QString *error) override;
     void setTimeLimit(int milliseconds) override { m_session.setTimeLimit(std::max(1, milliseconds)); }
     // An interrupt while no call is under way ends the next one.
     void interrupt() override { m_session.interrupt(); }

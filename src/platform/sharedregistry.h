@@ -1,4 +1,6 @@
 #pragma once
+#include "passreport.h"
+
 #include <QString>
 
 #include <functional>
@@ -70,6 +72,19 @@ public:
     // it; `each` returns false to stop. False on an error or when stopped.
     virtual bool forEachRow(const QString &search, const std::function<bool(const Row &row)> &each,
                             QString *error) = 0;
+
+    // Records one pass of a board in `passes`, which is only ever added to. `pass.recordedAt`
+    // is the station's time of its end; the server stores its own clock's instant, less how
+    // long the record waited on the station. Outcomes as upsert() (never unchanged).
+    virtual UpsertResult recordPass(const PassRecord &pass, QString *error) = 0;
+    // The passes of device `id`, newest first, `recordedAt` as the server stored it; none on
+    // an error.
+    virtual std::optional<std::vector<PassRecord>> passesOf(const QString &id, QString *error) = 0;
+    // What the line knew of device `id` before this pass: its passes and the MAC its row holds.
+    virtual std::optional<EarlierPasses> earlierPasses(const QString &id, QString *error) = 0;
+    // The line's yield from `since` (UTC text, "" for all) up to now, of `station` ("" for all),
+    // counted as passReport() counts; none on an error.
+    virtual std::optional<PassReport> report(const QString &since, const QString &station, QString *error) = 0;
 
     // Bounds every statement, the login included: one not answered within `milliseconds`
     // ends as unreachable and the connection is closed.

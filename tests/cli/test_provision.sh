@@ -58,7 +58,7 @@ done
 grep -Eq "^PORT +DEVICE ID +MAC +STAGE +RESULT\$" "$work/eight.out" || fail "eight: no table in '$(cat "$work/eight.out")'"
 # The station log: the header, then one line per board.
 log="$(tr -d '\r' < "$work/eight/station-log.csv")"
-[ "$(head -n1 <<<"$log")" = "time,port,deviceid,macaddress,stage,result,reason" ] || fail "eight: log header '$log'"
+[ "$(head -n1 <<<"$log")" = "time,port,deviceid,macaddress,stage,result,reason,station,operator,adapter,recipe,durations" ] || fail "eight: log header '$log'"
 [ "$(wc -l <<<"$log")" = 9 ] || fail "eight: the log holds '$log'"
 for n in 1 2 3 4 5 6 7 8; do
     grep -Eqx "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,$work/b$n.tty,50$n,AA:BB:CC:00:05:0$n,done,done," <<<"$log" \

@@ -125,6 +125,10 @@ public:
     std::optional<Row> find(const QString &, QString *) override { return std::nullopt; }
     std::optional<Page> page(const QString &, qint64, int, bool, QString *) override { return std::nullopt; }
     bool forEachRow(const QString &, const std::function<bool(const Row &)> &, QString *) override { return false; }
+    UpsertResult recordPass(const PassRecord &, QString *) override { return {}; }
+    std::optional<std::vector<PassRecord>> passesOf(const QString &, QString *) override { return std::nullopt; }
+    std::optional<EarlierPasses> earlierPasses(const QString &, QString *) override { return std::nullopt; }
+    std::optional<PassReport> report(const QString &, const QString &, QString *) override { return std::nullopt; }
     void setTimeLimit(int) override {}
     void interrupt() override
     {

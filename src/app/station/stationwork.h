@@ -14,6 +14,9 @@ struct StationWork {
     // false: flash (when asked), restart and identify only; nothing is sent or recorded.
     bool upload = true;
     bool online = true;                 // register each board on the server
+    // Who runs the line and what it runs, kept with every pass.
+    QString operatorName;
+    QString recipe;                     // the recipe's fingerprint ("" without a recipe)
     double timeoutSeconds = 30;         // given to the server; the device gets 2 s more
     // Held in memory only, for the registration; never written, logged or shown.
     QString serverKey;

@@ -1,0 +1,74 @@
+#include "passrecord.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string textMember(const Json &object, const char *name)
+{
+    const auto it = object.find(name);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// The hex digits of a MAC in upper case: "24:0a:c4-1D" and "240AC41D" are the same board.
+std::string macDigits(std::string_view mac)
+{
+    std::string digits;
+    for (const char c : mac)
+        if (std::isxdigit(static_cast<unsigned char>(c)))
+            digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return digits;
+}
+
+} // namespace
+
+nlohmann::ordered_json passJson(const PassRecord &pass)
+{
+    Json object = Json::object();
+    object["recordedAt"] = pass.recordedAt;
+    object["station"] = pass.station;
+    object["operator"] = pass.operatorName;
+    object["port"] = pass.port;
+    object["adapter"] = pass.adapter;
+    object["deviceId"] = pass.deviceId;
+    object["mac"] = pass.mac;
+    object["recipe"] = pass.recipe;
+    object["result"] = pass.result;
+    object["stage"] = pass.stage;
+    object["reason"] = pass.reason;
+    Json durations = Json::parse(pass.durations, nullptr, false);
+    object["durations"] = durations.is_object() ? std::move(durations) : Json::object();
+    return object;
+}
+
+std::optional<PassRecord> passFromJson(const nlohmann::ordered_json &object)
+{
+    if (!object.is_object() || !object.contains("result") || !object["result"].is_string())
+        return std::nullopt;
+    PassRecord pass;
+    pass.recordedAt = textMember(object, "recordedAt");
+    pass.station = textMember(object, "station");
+    pass.operatorName = textMember(object, "operator");
+    pass.port = textMember(object, "port");
+    pass.adapter = textMember(object, "adapter");
+    pass.deviceId = textMember(object, "deviceId");
+    pass.mac = textMember(object, "mac");
+    pass.recipe = textMember(object, "recipe");
+    pass.result = textMember(object, "result");
+    pass.stage = textMember(object, "stage");
+    pass.reason = textMember(object, "reason");
+    const auto durations = object.find("durations");
+    pass.durations = durations != object.end() && durations->is_object() ? durations->dump() : "{}";
+    return pass;
+}
+
+bool isConflict(const EarlierPasses &earlier, std::string_view mac)
+{
+    const std::string held = macDigits(earlier.heldMac);
+    const std::string board = macDigits(mac);
+    return !held.empty() && !board.empty() && held != board;
+}
