@@ -8,7 +8,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-std::string textMember(const Json &object, const char *name)
+std::string passText(const Json &object, const char *name)
 {
     const auto it = object.find(name);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -50,17 +50,17 @@ std::optional<PassRecord> passFromJson(const nlohmann::ordered_json &object)
     if (!object.is_object() || !object.contains("result") || !object["result"].is_string())
         return std::nullopt;
     PassRecord pass;
-    pass.recordedAt = textMember(object, "recordedAt");
-    pass.station = textMember(object, "station");
-    pass.operatorName = textMember(object, "operator");
-    pass.port = textMember(object, "port");
-    pass.adapter = textMember(object, "adapter");
-    pass.deviceId = textMember(object, "deviceId");
-    pass.mac = textMember(object, "mac");
-    pass.recipe = textMember(object, "recipe");
-    pass.result = textMember(object, "result");
-    pass.stage = textMember(object, "stage");
-    pass.reason = textMember(object, "reason");
+    pass.recordedAt = passText(object, "recordedAt");
+    pass.station = passText(object, "station");
+    pass.operatorName = passText(object, "operator");
+    pass.port = passText(object, "port");
+    pass.adapter = passText(object, "adapter");
+    pass.deviceId = passText(object, "deviceId");
+    pass.mac = passText(object, "mac");
+    pass.recipe = passText(object, "recipe");
+    pass.result = passText(object, "result");
+    pass.stage = passText(object, "stage");
+    pass.reason = passText(object, "reason");
     const auto durations = object.find("durations");
     pass.durations = durations != object.end() && durations->is_object() ? durations->dump() : "{}";
     return pass;
