@@ -72,3 +72,14 @@ bool isConflict(const EarlierPasses &earlier, std::string_view mac)
     const std::string board = macDigits(mac);
     return !held.empty() && !board.empty() && held != board;
 }
+
+// PLACEHOLDER: replace with the real count and words.
+EarlierPasses earlierPassesIn(const std::vector<PassRecord> &, std::string_view)
+{
+    return {};
+}
+
+std::string reworkText(const EarlierPasses &)
+{
+    return {};
+}

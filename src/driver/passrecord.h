@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // One board's pass at a station as the line keeps it: written once, never rewritten. The
 // station log, the outbox and the registry's `passes` table hold the same facts.
@@ -49,3 +50,11 @@ struct EarlierPasses {
 // The id is held for a board of another MAC (case and separators aside): this board must
 // not be recorded over it.
 bool isConflict(const EarlierPasses &earlier, std::string_view mac);
+
+// What `passes` (any order) tell of device `id`: how many there are and the last done one.
+// `heldMac` is the MAC of its newest pass that gave one.
+EarlierPasses earlierPassesIn(const std::vector<PassRecord> &passes, std::string_view id);
+
+// The words for a board met before: "rework: pass 3, last done 2026-12-10 on station B by Ana"
+// (this pass's number; the day of the last done pass, where and by whom when known).
+std::string reworkText(const EarlierPasses &earlier);

@@ -20,3 +20,9 @@ std::string stationLogLine(const StationLogEntry &entry)
     }
     return line + "\r\n";
 }
+
+// PLACEHOLDER: replace with the real reader.
+std::vector<PassRecord> readStationLog(std::string_view)
+{
+    return {};
+}

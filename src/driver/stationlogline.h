@@ -1,5 +1,9 @@
 #pragma once
+#include "passrecord.h"
+
 #include <string>
+#include <string_view>
+#include <vector>
 
 // One line of the station log (CSV, RFC 4180 like the history export: fields quoted when
 // needed, a field that a spreadsheet would run as a formula neutralised, lines ended by
@@ -24,3 +28,8 @@ struct StationLogEntry {
 // and its line end.
 std::string stationLogHeader();
 std::string stationLogLine(const StationLogEntry &entry);
+
+// The passes of a station log's text in file order: lines of the first seven fields (older
+// programs) and of all twelve. The header, blank lines and lines that cannot be read are
+// skipped; a field a spreadsheet would have run is read back as it was written.
+std::vector<PassRecord> readStationLog(std::string_view text);

@@ -1,4 +1,5 @@
 #pragma once
+#include "passrecord.h"
 #include "platformservices.h"
 #include "serialport.h"
 #include "stationwork.h"
@@ -89,6 +90,13 @@ public:
     QString duplicateOf() const { return m_duplicateOf; }
     void setDuplicateOf(const QString &port);
 
+    // What the line knew of the board before this pass, once it is identified and looked up:
+    // a board with passes on record is rework; its id held for another MAC is a conflict,
+    // and such a pass is never recorded over the other board.
+    const EarlierPasses &earlier() const { return m_earlier; }
+    bool rework() const { return m_earlier.count > 0; }
+    bool conflict() const { return isConflict(m_earlier, macaddress().toStdString()); }
+
     static QString stageText(Stage stage);
     QString stageName() const { return stageText(m_stage); }
     QString failedStageName() const { return stageText(m_now.failedStage); }
@@ -98,6 +106,8 @@ signals:
     void progressChanged();
     void identityChanged();
     void duplicateChanged();
+    // earlier() was looked up.
+    void earlierChanged();
     // A notice of the upload (a server setting that cannot be used, a registry moved aside).
     void notice(const QString &text);
     // The shared registry could not be reached; the device waits in the outbox.
@@ -151,6 +161,7 @@ private:
     Stage m_stage = Stage::idle;
     int m_progress = -1;
     QString m_duplicateOf;
+    EarlierPasses m_earlier;
     // What one start has seen so far; each start begins from a fresh one.
     struct RunState {
         Stage failedStage = Stage::idle;
