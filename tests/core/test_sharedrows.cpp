@@ -46,6 +46,33 @@ TEST(SharedOutbox, ReadsWhatCanBeSentAndRefusesWhatIsNoList)
     EXPECT_EQ(partial->front().hash, "");
 }
 
+// A pass waits in the same outbox as the devices: an object of its own that a program knowing
+// no passes drops (it has no "id"), never takes for a device.
+TEST(SharedOutbox, KeepsPassesBesideDevices)
+{
+    PassRecord pass{"2026-12-10T14:05:09Z", "B", "Ana \"A\"", "/dev/ttyUSB0", "10c4:ea60", "4711",
+                    "24:0A:C4:1D:7E:50", "3f9a0c12de45", "failed", "uploading", "no answer",
+                    R"({"flashing":41230,"restarting":2100})"};
+    SharedRecord passRecord;
+    passRecord.pass = pass;
+    const std::vector<SharedRecord> records{{"7", "6d", "ab", "2026-03-01T14:05:09Z", "B", "[]", "{}", {}}, passRecord};
+    const std::string text = outboxText(records);
+    EXPECT_NE(text.find(R"({"pass":{"recordedAt":"2026-12-10T14:05:09Z","station":"B","operator":"Ana \"A\"",)"),
+              std::string::npos)
+            << text;
+    EXPECT_NE(text.find(R"("durations":{"flashing":41230,"restarting":2100}}})"), std::string::npos) << text;
+    const auto back = readOutbox(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, records);
+
+    // A pass without a result could never be recorded; durations that are no object read as none.
+    const auto odd = readOutbox(R"([{"pass":{"deviceId":"1"}},{"pass":{"result":"done","durations":[1]}},{"pass":7}])");
+    ASSERT_TRUE(odd);
+    ASSERT_EQ(odd->size(), 1u);
+    EXPECT_EQ(odd->front().pass->result, "done");
+    EXPECT_EQ(odd->front().pass->durations, "{}");
+}
+
 TEST(SharedCsv, AddsTheStationQuotedAndNeutralisedLikeTheOtherFields)
 {
     EXPECT_EQ(sharedCsvHeader(), "id,mac,hash,uploaded,station\r\n");
