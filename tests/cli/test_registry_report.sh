@@ -10,17 +10,9 @@ shared_state="${DAZ_TEST_PGCLUSTER:?}"
 psql=/usr/lib/postgresql/15/bin/psql
 private_home
 
-# run DIR ARGS...: the CLI in folder DIR; $out $err $code.
-run() {
-    local dir="$work/$1"
-    shift
-    mkdir -p "$dir"
-    set +e
-    out="$(cd "$dir" && "$cli" "$@" 2>"$work/stderr")"
-    code=$?
-    set -e
-    err="$(cat "$work/stderr")"
-}
+# run DIR ARGS...: the CLI in folder DIR.
+run() { run_in "$@"; }
+
 # has TEXT LINE...: each LINE is a whole line of TEXT.
 has() {
     local text="$1" line
