@@ -134,6 +134,8 @@ std::optional<PassRecord> passOfFields(std::vector<std::string> &fields)
 std::vector<PassRecord> readStationLog(std::string_view text)
 {
     std::vector<PassRecord> passes;
+    // A line a pass: the list is not moved about while it grows.
+    passes.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t start = at;
