@@ -12,17 +12,8 @@ psql=/usr/lib/postgresql/15/bin/psql
 trap 'bash "$cluster" stop "$work/own.state" || true; cleanup' EXIT
 private_home
 
-# run DIR ARGS...: the CLI in folder DIR (its data.json and outbox land there); $out $err $code.
-run() {
-    local dir="$work/$1"
-    shift
-    mkdir -p "$dir"
-    set +e
-    out="$(cd "$dir" && "$cli" "$@" 2>"$work/stderr")"
-    code=$?
-    set -e
-    err="$(cat "$work/stderr")"
-}
+# run DIR ARGS...: the CLI in folder DIR.
+run() { run_in "$@"; }
 
 sql() { "$psql" -X -qtA -d "$1" -c "$2"; }
 
@@ -121,7 +112,9 @@ err="$(cd "$work/shared" && PGPASSFILE="$work/right.pgpass" "$cli" registry show
 code=$?
 set -e
 [ "$code" = 1 ] && [[ "$err" == *'no device "1"'* ]] || fail "login from the password file: $code '$err'"
-run shared registry show 1
+# Without a server, show reads the working folder's data.json and station log: a folder with
+# neither has nothing to show.
+run nothing registry show 1
 [ "$code" = 2 ] && [[ "$err" == *"--registry"* ]] || fail "no registry set: $code '$err'"
 run shared registry
 [ "$code" = 2 ] || fail "no subcommand: $code"
