@@ -84,7 +84,7 @@ void historyAt(const QString &state, int devices)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return;
     }
-    const double filled = run(uri, QStringLiteral(fillDevices).arg(devices).toUtf8().constData());
+    const double filled = run(uri, QString::fromUtf8(fillDevices).arg(devices).toUtf8().constData());
     std::printf("%d devices (filled in %.0f s):\n", devices, filled);
     // A board's MAC as the drawer shows it, a part of one, an id's digits, one character.
     const auto mac = registry.find(QString::number(devices / 3), &error);
@@ -165,7 +165,7 @@ void passesAt(const QString &state, int passes)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return;
     }
-    const double filled = run(uri, QStringLiteral(fillPasses).arg(passes).toUtf8().constData());
+    const double filled = run(uri, QString::fromUtf8(fillPasses).arg(passes).toUtf8().constData());
     const auto hours = registry.report(QString(), QString(), &error);
     std::printf("%d passes (filled in %.0f s; %d done, first-pass yield %.1f %%):\n", passes, filled,
                 hours ? hours->done : -1, hours ? 100.0 * hours->firstPassesDone / std::max(1, hours->firstPasses) : 0.0);

@@ -1,7 +1,8 @@
 // Every pass of a board in the shared registry, on the tests' own PostgreSQL cluster: passes
 // only ever added (a station's role cannot change or delete one), read back newest first
 // with the server's time, what the line knew of a board before its pass, the line's yield
-// counted on the server against a count made by hand, and passes that waited in the outbox.
+// counted on the server against a count made by hand and the station's own count, and passes
+// that waited in the outbox.
 #include "outboxdelivery.h"
 #include "outboxfile.h"
 #include "postgresregistry.h"
@@ -326,6 +327,15 @@ private slots:
         expected.failuresByPort = {{"p2", 3}, {"p1", 2}};
         expected.failuresByAdapter = {{"x", 2}, {"y", 2}, {"", 1}};
         QCOMPARE(*report, expected);
+        // The station's own count of the same passes, as the server stored them, agrees.
+        std::vector<PassRecord> all;
+        for (const char *id : {"a", "b", "c", "d", "e", "f", "g", "h", "i", ""}) {
+            const auto passes = registry.passesOf(QString::fromLatin1(id), &error);
+            QVERIFY2(passes, qPrintable(error));
+            all.insert(all.end(), passes->rbegin(), passes->rend());
+        }
+        QCOMPARE(all.size(), std::size(fixture));
+        QCOMPARE(*report, passReport(all, since.toStdString(), report->until, ""));
         const qint64 untilHour = QDateTime::fromString(QString::fromStdString(report->until), Qt::ISODate).toSecsSinceEpoch() / 3600 * 3600;
         QCOMPARE(untilHour, h);
 
@@ -345,6 +355,7 @@ private slots:
         expected.failuresByPort = {{"p1", 2}, {"p2", 1}};
         expected.failuresByAdapter = {{"x", 2}, {"", 1}};
         QCOMPARE(*report, expected);
+        QCOMPARE(*report, passReport(all, since.toStdString(), report->until, "A"));
 
         report = registry.report(QString(), QString(), &error);
         QVERIFY2(report, qPrintable(error));
@@ -362,6 +373,7 @@ private slots:
         expected.failuresByPort = {{"p2", 4}, {"p1", 2}};
         expected.failuresByAdapter = {{"y", 3}, {"x", 2}, {"", 1}};
         QCOMPARE(*report, expected);
+        QCOMPARE(*report, passReport(all, "", report->until, ""));
 
         QVERIFY(!registry.report(QStringLiteral("not a time"), QString(), &error));
         QVERIFY2(error.startsWith(QStringLiteral("The registry server refused: ")), qPrintable(error));
