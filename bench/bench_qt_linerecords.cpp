@@ -3,13 +3,13 @@
 // the searches a person types, at 1,000,000 devices; the line's yield report over 10,000,000
 // passes; recording one pass. The short runs of ctest use 10,000 devices and 100,000 passes;
 // DAZ_BENCH_FULL=1 the full sizes. Prints figures; never fails on time.
+#include "benchcluster.h"
 #include "devicehistorymodel.h"
 #include "postgresregistry.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
@@ -19,18 +19,6 @@
 #include <vector>
 
 namespace {
-
-const QString script = QStringLiteral(DAZ_PGCLUSTER);
-
-QString cluster(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"), QStringList{script} + args);
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "pgcluster.sh %s: %s\n", qPrintable(args.join(' ')), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 // Runs statements of the benchmark's own as the tables' owner; the seconds they took.
 double run(const QString &uri, const char *statements)
@@ -44,20 +32,6 @@ double run(const QString &uri, const char *statements)
     PQclear(result);
     PQfinish(conn);
     return t.elapsed() / 1000.0;
-}
-
-template <typename F>
-double medianMs(int runs, F &&f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i);
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Devices as boards give them: a numeric id, a key that carries the id and a MAC
