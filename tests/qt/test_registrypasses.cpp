@@ -41,28 +41,18 @@ PassRecord pass(const std::string &id, const std::string &result, const std::str
     return p;
 }
 
-// Gives `role` the rights of the README's example, one by one: those on tables that are
-// missing fail alone.
-void grantStationRights(const QString &uri, const QString &role)
-{
-    const char *const grants[] = {
-            "GRANT SELECT ON registry_schema TO %1",
-            "GRANT SELECT, INSERT, UPDATE ON devices TO %1",
-            "GRANT SELECT, INSERT ON passes TO %1",
-            "GRANT USAGE ON SEQUENCE passes_number_seq TO %1",
-            "GRANT SELECT ON pass_days TO %1",
-    };
-    for (const char *grant : grants)
-        scalar(uri, QString::fromLatin1(grant).arg(role).toUtf8().constData());
-}
+// The rights of the README's example.
+const QStringList stationGrants{
+        QStringLiteral("GRANT SELECT ON registry_schema TO %1"),
+        QStringLiteral("GRANT SELECT, INSERT, UPDATE ON devices TO %1"),
+        QStringLiteral("GRANT SELECT, INSERT ON passes TO %1"),
+        QStringLiteral("GRANT USAGE ON SEQUENCE passes_number_seq TO %1"),
+        QStringLiteral("GRANT SELECT ON pass_days TO %1"),
+};
 
-// A station's role with the rights of the README's example.
 QString stationRole(const QString &uri)
 {
-    const QString role = QStringLiteral("station_") + uri.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
-    scalar(uri, QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN").arg(role).toUtf8().constData());
-    grantStationRights(uri, role);
-    return role;
+    return testregistry::stationRole(uri, stationGrants);
 }
 
 // The fixture of the report: fourteen passes at times counted from the hour under way (H),
@@ -274,7 +264,7 @@ private slots:
 
         QVERIFY2(owner.open(uri, QString(), &error), qPrintable(error));
         QCOMPARE(scalar(uri, "SELECT string_agg(version::text, ',') FROM registry_schema"), QStringLiteral("2"));
-        grantStationRights(uri, role);
+        testregistry::grantRole(uri, role, stationGrants);
         QVERIFY2(registry.open(station, QString(), &error), qPrintable(error));
         QVERIFY2(registry.recordPass(pass("7", "done"), &error), qPrintable(error));
     }
