@@ -43,13 +43,8 @@ const char *const version1Tables =
 // tables yet.
 QString stationRole(const QString &uri)
 {
-    const QString role = QStringLiteral("station_") + uri.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
-    scalar(uri, QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN").arg(role).toUtf8().constData());
-    scalar(uri, QStringLiteral("GRANT SELECT ON registry_schema TO %1; GRANT SELECT, INSERT, UPDATE ON devices TO %1")
-                        .arg(role)
-                        .toUtf8()
-                        .constData());
-    return role;
+    return testregistry::stationRole(uri, {QStringLiteral("GRANT SELECT ON registry_schema TO %1"),
+                                           QStringLiteral("GRANT SELECT, INSERT, UPDATE ON devices TO %1")});
 }
 
 } // namespace

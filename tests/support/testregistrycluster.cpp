@@ -63,4 +63,18 @@ QString asRole(const QString &uri, const QString &role)
     return uri.section(QStringLiteral("&user="), 0, 0) + QStringLiteral("&user=") + role;
 }
 
+void grantRole(const QString &uri, const QString &role, const QStringList &grants)
+{
+    for (const QString &grant : grants)
+        scalar(uri, grant.arg(role).toUtf8().constData());
+}
+
+QString stationRole(const QString &uri, const QStringList &grants)
+{
+    const QString role = QStringLiteral("station_") + uri.section(QLatin1Char('?'), 0, 0).section(QLatin1Char('/'), -1);
+    scalar(uri, QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN").arg(role).toUtf8().constData());
+    grantRole(uri, role, grants);
+    return role;
+}
+
 } // namespace testregistry

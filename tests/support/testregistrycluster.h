@@ -20,5 +20,10 @@ QString clusterFolder();
 QString scalar(const QString &uri, const char *statement);
 // The address with another user in place of the one it names.
 QString asRole(const QString &uri, const QString &role);
+// A login role of the database's own name ("station_" and the database), made anew, with
+// `grants` ("GRANT … TO %1") given one by one: one on a table that is missing fails alone.
+QString stationRole(const QString &uri, const QStringList &grants);
+// Gives `role` the `grants`, one by one.
+void grantRole(const QString &uri, const QString &role, const QStringList &grants);
 inline const QString testerPassword = QStringLiteral("tester-secret");
 }
