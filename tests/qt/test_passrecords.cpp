@@ -2,6 +2,8 @@
 #include "boardpass.h"
 #include "boardstation.h"
 #include "fakepgserver.h"
+#include "sharedregistry.h"
+#include "sharedregistrylink.h"
 #include "sharedrows.h"
 #include "stationlogline.h"
 #include "testregistrycluster.h"
@@ -13,6 +15,9 @@
 #include <QtTest>
 
 #include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -81,6 +86,59 @@ StationWork anasWork(const BoardStation &station)
     work.recipe = QStringLiteral("0123456789ab");
     return work;
 }
+
+const EarlierPasses threeBefore{3, "2026-12-10T09:00:00Z", "B", "Ana", "24:0A:C4:1D:7E:50"};
+
+// A registry whose deliveries hang until the gate opens (or the link interrupts them), and
+// which answers every look-up at once.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int waiting = 0;
+};
+
+class HangingDeliveries : public SharedRegistry
+{
+public:
+    explicit HangingDeliveries(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    bool open(const QString &, const QString &, QString *) override { return m_open = true; }
+    bool isOpen() const override { return m_open; }
+    void close() override { m_open = false; }
+    UpsertResult upsert(const Row &, QString *error) override
+    {
+        std::unique_lock<std::mutex> lock(m_gate->mutex);
+        ++m_gate->waiting;
+        m_gate->changed.notify_all();
+        m_gate->changed.wait(lock, [this] { return m_gate->open; });
+        *error = QStringLiteral("interrupted");
+        return {UpsertOutcome::unreachable};
+    }
+    std::optional<Row> find(const QString &, QString *) override { return std::nullopt; }
+    std::optional<Page> page(const QString &, qint64, int, bool, QString *) override { return std::nullopt; }
+    bool forEachRow(const QString &, const std::function<bool(const Row &)> &, QString *) override { return false; }
+    UpsertResult recordPass(const PassRecord &, QString *error) override { return upsert({}, error); }
+    std::optional<std::vector<PassRecord>> passesOf(const QString &, QString *) override { return std::nullopt; }
+    std::optional<EarlierPasses> earlierPasses(const QString &id, QString *error) override
+    {
+        if (id == "4711")
+            return threeBefore;
+        *error = QStringLiteral("no such test board");
+        return std::nullopt;
+    }
+    std::optional<PassReport> report(const QString &, const QString &, QString *) override { return std::nullopt; }
+    void setTimeLimit(int) override {}
+    void interrupt() override
+    {
+        std::lock_guard<std::mutex> guard(m_gate->mutex);
+        m_gate->open = true;
+        m_gate->changed.notify_all();
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+    bool m_open = false;
+};
 
 } // namespace
 
@@ -204,6 +262,39 @@ private slots:
         QVERIFY2(pass->earlierUnknown().startsWith("data.json: "), qPrintable(pass->earlierUnknown()));
         const QString reason = csvFields(logLines(station).value(0)).value(6);
         QVERIFY2(reason.startsWith("earlier passes unknown: data.json: "), qPrintable(reason));
+    }
+
+    // A look-up has a connection of its own: a delivery that hangs never holds a pass up.
+    void aLookUpNeverWaitsBehindADelivery()
+    {
+        QTemporaryDir dir;
+        const auto gate = std::make_shared<Gate>();
+        SharedRegistryLink link(QStringLiteral("postgresql:///line"), dir.filePath("registry-outbox.json"), nullptr,
+                                [gate] { return std::make_unique<HangingDeliveries>(gate); });
+        link.start(QString());
+        SharedRecord device;
+        device.id = "7";
+        link.record(device);
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            QVERIFY(gate->changed.wait_for(lock, std::chrono::seconds(20), [&] { return gate->waiting == 1; }));
+        }
+        struct Answer {
+            std::optional<EarlierPasses> earlier;
+            QString error;
+        };
+        QList<Answer> answers;
+        QObject context;
+        for (const QString id : {"4711", "4712"})
+            link.lookUpEarlier(id, &context, [&answers](const std::optional<EarlierPasses> &earlier, const QString &error) {
+                answers << Answer{earlier, error};
+            });
+        QTRY_COMPARE(answers.size(), 2);
+        QVERIFY(answers.at(0).earlier == threeBefore);
+        QVERIFY(!answers.at(1).earlier);
+        QCOMPARE(answers.at(1).error, QString("no such test board"));
+        // The delivery still hangs; closing the link interrupts it.
+        QVERIFY(link.delivering());
     }
 
     // A shared registry that cannot be reached, or does not answer, is unknown too; the pass
