@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -139,6 +140,26 @@ private:
     std::shared_ptr<Gate> m_gate;
     bool m_open = false;
 };
+
+// provision of the board on `port` in `dir` (the working directory) with its own
+// configuration folder; what it printed, and its exit status in `code`.
+QString provision(const QString &dir, const QStringList &args, int *code)
+{
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", dir + "/config");
+    env.insert("HOME", dir);
+    cli.setProcessEnvironment(env);
+    cli.setWorkingDirectory(dir);
+    QSignalSpy ended(&cli, &QProcess::finished);
+    cli.start(testpaths::binary("daz-uvezer-cli"),
+              QStringList{"provision"} + args + QStringList{testpaths::dataFile("upload/items.json"), "--offline"});
+    // The simulated board answers on this thread's loop: it runs while the program waits.
+    if (!ended.wait(60000))
+        return QString();
+    *code = cli.exitCode();
+    return QString::fromUtf8(cli.readAllStandardOutput()) + QString::fromUtf8(cli.readAllStandardError());
+}
 
 } // namespace
 
@@ -295,6 +316,60 @@ private slots:
         QCOMPARE(answers.at(1).error, QString("no such test board"));
         // The delivery still hangs; closing the link interrupts it.
         QVERIFY(link.delivering());
+    }
+
+    // Passes recorded through provision into the line's registry: every pass, rework said
+    // from the registry's own passes, and a conflict that leaves the device's row alone.
+    void passesThroughProvisionArriveInTheRegistry()
+    {
+        const QString uri = testregistry::requiredDatabase("pass_records");
+        QTemporaryDir dir;
+        {
+            QSettings settings(dir.filePath("config/DAZ/DAZ Uvezer.conf"), QSettings::IniFormat);
+            settings.setValue("settings/stationName", "B");
+        }
+        SimulatedDevice board;
+        board.id = "4711";
+        DeviceSimulator first(board);
+        QVERIFY(first.start());
+        const QStringList args{"--port", first.portPath(), "--registry", uri, "--operator", "Ana"};
+        const auto count = [&uri] { return testregistry::scalar(uri, "SELECT count(*) FROM passes WHERE device_id = '4711'"); };
+        const auto newest = [&uri](const char *column) {
+            return testregistry::scalar(uri, QByteArray("SELECT ") + column
+                                                     + " FROM passes WHERE device_id = '4711' ORDER BY number DESC LIMIT 1");
+        };
+        int code = -1;
+        QString out = provision(dir.path(), args, &code);
+        QCOMPARE(code, 0);
+        QCOMPARE(count(), QString("1"));
+        const QString recipe = out.section("recipe: ", 1).section('\n', 0, 0);
+        QCOMPARE(recipe.size(), 12);
+        QCOMPARE(newest("concat_ws('|', station, operator, port, adapter, mac, recipe, result, stage, reason)"),
+                 "B|Ana|" + first.portPath() + "||" + boardMac + "|" + recipe + "|done|done|");
+        QCOMPARE(newest("(SELECT string_agg(key, ',') FROM json_each(durations))"), QString("identifying,uploading"));
+        const QString day = newest("to_char(recorded_at AT TIME ZONE 'UTC', 'YYYY-MM-DD')");
+
+        out = provision(dir.path(), args, &code);
+        QCOMPARE(code, 0);
+        const QString words = "rework: pass 2, last done " + day + " on station B by Ana";
+        QVERIFY2(out.contains(first.portPath() + ": " + words + "\n"), qPrintable(out));
+        QCOMPARE(count(), QString("2"));
+        QCOMPARE(newest("reason"), words);
+
+        // Another board claiming the id: failed before anything is sent, on record all the same.
+        const QString held = testregistry::scalar(uri, "SELECT mac FROM devices WHERE id = '4711'");
+        board.mac = "AA:BB:CC:DD:EE:FF";
+        DeviceSimulator other(board);
+        QVERIFY(other.start());
+        out = provision(dir.path(), {"--port", other.portPath(), "--registry", uri}, &code);
+        QCOMPARE(code, 1);
+        const QString conflict = "conflict: device id 4711 is held by the board with MAC " + boardMac;
+        QVERIFY2(out.contains(other.portPath() + ": failed while identifying: " + conflict), qPrintable(out));
+        QVERIFY(!sentConfiguration(other));
+        QCOMPARE(testregistry::scalar(uri, "SELECT mac FROM devices WHERE id = '4711'"), held);
+        QCOMPARE(count(), QString("3"));
+        QCOMPARE(newest("concat_ws('|', mac, result, stage, reason)"),
+                 "AA:BB:CC:DD:EE:FF|failed|identifying|" + conflict);
     }
 
     // A shared registry that cannot be reached, or does not answer, is unknown too; the pass
