@@ -554,31 +554,48 @@ bool BoardPass::sharedRegistryDelivering() const
     return m_upload && m_upload->sharedRegistryDelivering();
 }
 
-// Waits for data.json and for the shared registry's record to be kept in the outbox, never
-// for the server: the record goes on its way while the next pass runs.
+// Waits for data.json and for the shared registry's records (the device's, then the pass's)
+// to be kept in the outbox, never for the server: they go on their way while the next pass
+// runs. The stage changes with finished(), so that no start comes in between.
 void BoardPass::settle()
 {
-    if (m_upload->recordingPending()) {
-        auto *once = new QObject(this);
-        const int run = m_run;
-        connect(m_upload, &Upload::recordingSettled, once, [this, once, run] {
-            delete once; // and with it this connection
-            if (run == m_run)
-                settle();
-        });
-        return;
+    if (m_upload->recordingPending())
+        return settleOnceRecorded();
+    if (m_now.endedAt.isEmpty()) {
+        m_link->closePort();
+        m_now.endedAt = registryTimeNow();
+        addStageTime();
+        m_stageClock.invalidate();
+        if (recordPass())
+            return settleOnceRecorded();
     }
-    m_link->closePort();
-    m_now.endedAt = registryTimeNow();
     setStage(m_now.ending == Ending::done ? Stage::done : Stage::failed);
-    // Kept in the outbox and sent from the link's threads: the next board never waits on it.
-    if (onRecord())
-        if (SharedRegistryLink *registry = m_upload->sharedRegistry()) {
-            SharedRecord record;
-            record.pass = passRecord();
-            registry->record(record);
-        }
     emit finished();
+}
+
+void BoardPass::settleOnceRecorded()
+{
+    auto *once = new QObject(this);
+    const int run = m_run;
+    connect(m_upload, &Upload::recordingSettled, once, [this, once, run] {
+        delete once; // and with it this connection
+        if (run == m_run)
+            settle();
+    });
+}
+
+// A station's pass goes to the shared registry's `passes` when one is set.
+bool BoardPass::recordPass()
+{
+    if (!onRecord())
+        return false;
+    SharedRegistryLink *registry = m_upload->sharedRegistry();
+    if (!registry)
+        return false;
+    SharedRecord record;
+    record.pass = passRecord();
+    registry->record(record);
+    return true;
 }
 
 QString BoardPass::conflictText() const
@@ -598,8 +615,10 @@ PassRecord BoardPass::passRecord() const
     pass.deviceId = text(deviceid());
     pass.mac = text(macaddress());
     pass.recipe = text(m_work.recipe);
-    pass.result = completed() ? "done" : stopped() ? "stopped" : "failed";
-    pass.stage = text(stageText(stageReached()));
+    // Made before the stage shows the end: the ending says it.
+    const bool done = m_now.ending == Ending::done;
+    pass.result = done ? "done" : stopped() ? "stopped" : "failed";
+    pass.stage = text(stageText(done ? Stage::done : m_now.failedStage));
     pass.reason = text(reasonText());
     nlohmann::ordered_json durations = nlohmann::ordered_json::object();
     for (const auto &[stage, ms] : m_now.durations)
@@ -621,7 +640,7 @@ QString BoardPass::reasonText() const
         reasons << linetext::rerun;
     if (boardRemoved())
         reasons << linetext::boardRemoved(stageText(failedStage()), leftText());
-    if (!completed())
+    if (m_now.ending != Ending::done)
         reasons << result();
     if (duplicate())
         reasons << linetext::metBefore(duplicateOf());

@@ -174,6 +174,8 @@ private:
     void endStopped(const QString &what);
     void finish(Ending ending, const QString &result);
     void settle();
+    void settleOnceRecorded();
+    bool recordPass();
 
     QString m_port;
     PlatformServices m_services;
