@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
-#include <numeric>
 #include <optional>
 #include <unordered_set>
 
@@ -18,16 +16,6 @@ std::int64_t hourOf(std::int64_t seconds)
 {
     const std::int64_t rest = seconds % hour;
     return seconds - (rest < 0 ? rest + hour : rest);
-}
-
-// Most first, then by key.
-std::vector<PassCount> mostFirst(const std::map<std::string, int> &counts)
-{
-    std::vector<PassCount> list;
-    for (const auto &[key, count] : counts)
-        list.push_back({key, count});
-    std::stable_sort(list.begin(), list.end(), [](const PassCount &a, const PassCount &b) { return a.count > b.count; });
-    return list;
 }
 
 // The passes whose time can be read, oldest first; of equal times, in the order given.
@@ -87,8 +75,18 @@ PassReport passReport(const std::vector<PassRecord> &passes, const std::string &
     }
     for (std::int64_t h = firstHour; h <= lastHour; h += hour)
         report.doneByHour.push_back({utcText(h), doneInHour.count(h) ? doneInHour[h] : 0});
-    report.failuresByStage = mostFirst(byStage);
-    report.failuresByPort = mostFirst(byPort);
-    report.failuresByAdapter = mostFirst(byAdapter);
+    report.failuresByStage = countsMostFirst(byStage);
+    report.failuresByPort = countsMostFirst(byPort);
+    report.failuresByAdapter = countsMostFirst(byAdapter);
     return report;
+}
+
+std::vector<PassCount> countsMostFirst(const std::map<std::string, int> &counts)
+{
+    std::vector<PassCount> list;
+    for (const auto &[key, count] : counts)
+        list.push_back({key, count});
+    // The map is in key order already.
+    std::stable_sort(list.begin(), list.end(), [](const PassCount &a, const PassCount &b) { return a.count > b.count; });
+    return list;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "passrecord.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,3 +48,6 @@ struct PassReport {
 // counted when `since` or `until` cannot be read.
 PassReport passReport(const std::vector<PassRecord> &passes, const std::string &since, const std::string &until,
                       const std::string &station);
+
+// Figures in the report's order: most first, then by key.
+std::vector<PassCount> countsMostFirst(const std::map<std::string, int> &counts);

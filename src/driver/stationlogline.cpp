@@ -1,9 +1,11 @@
 #include "stationlogline.h"
 
-#include "jsonparse.h"
 #include "save.h"
 #include "utctime.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <optional>
 
 std::string stationLogHeader()
@@ -34,28 +36,49 @@ struct CsvLine {
     bool readable = true; // false: a quote that never closes, or text after a closing quote
 };
 
-// Reads the line that starts at `at` and moves `at` past its end.
+// Reads the line that starts at `at` and moves `at` past its end. Plain stretches are taken
+// whole, up to the next character that means something, not a character at a time: a
+// station's log grows by a line a board for years.
 CsvLine readCsvLine(std::string_view text, std::size_t &at)
 {
     CsvLine line;
     std::string field;
     bool quoted = false;    // inside a quoted field
-    bool wasQuoted = false; // the field's closing quote has been met
+    bool wasQuoted = false; // the field's closing quote has been met: only its end may follow
+    const auto take = [&](std::string_view part) {
+        if (wasQuoted)
+            line.readable = false;
+        else
+            field += part;
+    };
     while (at < text.size()) {
-        const char c = text[at++];
         if (quoted) {
-            if (c != '"') {
-                field += c;
-            } else if (at < text.size() && text[at] == '"') {
-                field += text[at++];
+            // The next quote closes the field, or is the first of a doubled one.
+            const std::size_t quote = std::min(text.find('"', at), text.size());
+            field += text.substr(at, quote - at);
+            at = std::min(quote + 1, text.size());
+            if (quote == text.size())
+                break; // it never closes
+            if (at < text.size() && text[at] == '"') {
+                field += '"';
+                ++at;
             } else {
                 quoted = false;
                 wasQuoted = true;
             }
             continue;
         }
+        const std::size_t special = std::min(text.find_first_of(",\r\n\"", at), text.size());
+        if (special > at) {
+            take(text.substr(at, special - at));
+            at = special;
+            continue;
+        }
+        const char c = text[at++];
         const bool lineEnd = c == '\n' || (c == '\r' && (at == text.size() || text[at] == '\n'));
-        if (c == ',' || lineEnd) {
+        if (c == '"' && field.empty() && !wasQuoted) {
+            quoted = true;
+        } else if (c == ',' || lineEnd) {
             line.fields.emplace_back(csvFieldAsWritten(field));
             field.clear();
             wasQuoted = false;
@@ -64,12 +87,8 @@ CsvLine readCsvLine(std::string_view text, std::size_t &at)
                     ++at;
                 return line;
             }
-        } else if (wasQuoted) {
-            line.readable = false;
-        } else if (c == '"' && field.empty()) {
-            quoted = true;
         } else {
-            field += c;
+            take(std::string_view(&c, 1));
         }
     }
     line.readable = line.readable && !quoted;
@@ -103,9 +122,9 @@ std::optional<PassRecord> passOfFields(std::vector<std::string> &fields)
         pass.operatorName = std::move(fields[8]);
         pass.adapter = std::move(fields[9]);
         pass.recipe = std::move(fields[10]);
-        const ParsedJson durations = parseJsonText(fields[11]);
-        if (durations.value.is_object())
-            pass.durations = durations.value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        // Checked, not parsed: the report reads every line and never the durations.
+        if (!fields[11].empty() && fields[11].front() == '{' && nlohmann::ordered_json::accept(fields[11]))
+            pass.durations = std::move(fields[11]);
     }
     return pass;
 }

@@ -52,6 +52,19 @@ run() {
     err="$(cat "$work/stderr")"
 }
 
+# run_in DIR ARGS...: run, in folder $work/DIR (made when missing), where the program finds
+# and writes its data.json, station log and outbox.
+run_in() {
+    local dir="$work/$1"
+    shift
+    mkdir -p "$dir"
+    set +e
+    out="$(cd "$dir" && "$cli" "$@" 2>"$work/stderr")"
+    code=$?
+    set -e
+    err="$(cat "$work/stderr")"
+}
+
 # wait_for TEST-ARGS...: waits up to 10 s until `[ TEST-ARGS ]` holds; false if it never did.
 wait_for() {
     local _

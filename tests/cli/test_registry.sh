@@ -12,17 +12,8 @@ psql=/usr/lib/postgresql/15/bin/psql
 trap 'bash "$cluster" stop "$work/own.state" || true; cleanup' EXIT
 private_home
 
-# run DIR ARGS...: the CLI in folder DIR (its data.json and outbox land there); $out $err $code.
-run() {
-    local dir="$work/$1"
-    shift
-    mkdir -p "$dir"
-    set +e
-    out="$(cd "$dir" && "$cli" "$@" 2>"$work/stderr")"
-    code=$?
-    set -e
-    err="$(cat "$work/stderr")"
-}
+# run DIR ARGS...: the CLI in folder DIR.
+run() { run_in "$@"; }
 
 sql() { "$psql" -X -qtA -d "$1" -c "$2"; }
 

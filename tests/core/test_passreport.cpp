@@ -131,6 +131,9 @@ TEST(PassReport, TheWindowsEndsAreIncluded)
     expected.failuresByPort = {{"/dev/ttyUSB0", 3}};                                      // P3 P8 P10
     expected.failuresByAdapter = {{"1a86:7523", 2}, {"0403:6001", 1}};                   // P3 P8, P10
     EXPECT_EQ(passReport(fixturePasses(), expected.since, expected.until, ""), expected);
+    // P1 at 08:10, exactly an hour before, is not in the last hour; P3 at 09:05 was no board done.
+    EXPECT_EQ(passReport(fixturePasses(), "", "2026-03-09T09:10:00Z", "").doneLastHour, 0);
+    EXPECT_EQ(passReport(fixturePasses(), "", "2026-03-09T09:09:59Z", "").doneLastHour, 1);
 }
 
 TEST(PassReport, NothingIsCountedInAWindowThatCannotBeRead)
