@@ -3,13 +3,13 @@
 // the searches a person types, at 1,000,000 devices; the line's yield report over 10,000,000
 // passes; recording one pass. The short runs of ctest use 10,000 devices and 100,000 passes;
 // DAZ_BENCH_FULL=1 the full sizes. Prints figures; never fails on time.
+#include "benchcluster.h"
 #include "devicehistorymodel.h"
 #include "postgresregistry.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
@@ -19,18 +19,6 @@
 #include <vector>
 
 namespace {
-
-const QString script = QStringLiteral(DAZ_PGCLUSTER);
-
-QString cluster(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"), QStringList{script} + args);
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "pgcluster.sh %s: %s\n", qPrintable(args.join(' ')), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 // Runs statements of the benchmark's own as the tables' owner; the seconds they took.
 double run(const QString &uri, const char *statements)
@@ -44,20 +32,6 @@ double run(const QString &uri, const char *statements)
     PQclear(result);
     PQfinish(conn);
     return t.elapsed() / 1000.0;
-}
-
-template <typename F>
-double medianMs(int runs, F &&f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i);
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Devices as boards give them: a numeric id, a key that carries the id and a MAC
@@ -84,7 +58,7 @@ void historyAt(const QString &state, int devices)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return;
     }
-    const double filled = run(uri, QStringLiteral(fillDevices).arg(devices).toUtf8().constData());
+    const double filled = run(uri, QString::fromUtf8(fillDevices).arg(devices).toUtf8().constData());
     std::printf("%d devices (filled in %.0f s):\n", devices, filled);
     // A board's MAC as the drawer shows it, a part of one, an id's digits, one character.
     const auto mac = registry.find(QString::number(devices / 3), &error);
@@ -112,7 +86,7 @@ void historyAt(const QString &state, int devices)
 
 // Passes of a line of 8 stations with 8 ports each over a year up to now: one in twenty
 // fails (at one of five stages), one in fifty is stopped, one in ten is the rework of a
-// board met a thousand passes before. Made in one statement with the hourly count built
+// board met a thousand passes before. Made in one statement with the daily count built
 // the same way (the trigger keeps it from then on).
 const char *const fillPasses = R"SQL(
 ALTER TABLE passes DISABLE TRIGGER pass_recorded;
@@ -127,13 +101,15 @@ SELECT date_trunc('second', now()) - (%1 - g) * (interval '1 year' / %1), 'stati
   FROM generate_series(1, %1) g,
        LATERAL (SELECT g % 10 = 3 AND g > 1000 AS rework,
                        CASE WHEN g % 20 = 0 THEN 'failed' WHEN g % 50 = 1 THEN 'stopped' ELSE 'done' END AS result) r;
-INSERT INTO pass_hours
-SELECT date_trunc('hour', recorded_at AT TIME ZONE 'UTC'), station, result, first_pass,
-       CASE WHEN result = 'failed' THEN stage ELSE '' END, CASE WHEN result = 'failed' THEN port ELSE '' END,
-       CASE WHEN result = 'failed' THEN adapter ELSE '' END, count(*)
-  FROM passes GROUP BY 1, 2, 3, 4, 5, 6, 7;
+INSERT INTO pass_days
+SELECT (recorded_at AT TIME ZONE 'UTC')::date, station, f.figure, f.key, count(*)
+  FROM passes, LATERAL (VALUES ('result', result || CASE WHEN first_pass THEN ' first' ELSE '' END),
+                               ('stage', CASE WHEN result = 'failed' THEN stage END),
+                               ('port', CASE WHEN result = 'failed' THEN port END),
+                               ('adapter', CASE WHEN result = 'failed' THEN adapter END)) f (figure, key)
+ WHERE f.key IS NOT NULL GROUP BY 1, 2, 3, 4;
 ALTER TABLE passes ENABLE TRIGGER pass_recorded;
-ANALYZE passes; ANALYZE pass_hours
+ANALYZE passes; ANALYZE pass_days
 )SQL";
 
 PassRecord benchPass(int i)
@@ -163,7 +139,7 @@ void passesAt(const QString &state, int passes)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return;
     }
-    const double filled = run(uri, QStringLiteral(fillPasses).arg(passes).toUtf8().constData());
+    const double filled = run(uri, QString::fromUtf8(fillPasses).arg(passes).toUtf8().constData());
     const auto hours = registry.report(QString(), QString(), &error);
     std::printf("%d passes (filled in %.0f s; %d done, first-pass yield %.1f %%):\n", passes, filled,
                 hours ? hours->done : -1, hours ? 100.0 * hours->firstPassesDone / std::max(1, hours->firstPasses) : 0.0);

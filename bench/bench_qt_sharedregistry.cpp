@@ -2,6 +2,7 @@
 // one device, the history's first page and one search at 1,000 rows (and 1,000,000 with
 // DAZ_BENCH_FULL=1), and eight stations (processes) recording 1,000 devices each at once.
 // Prints figures; never fails on time.
+#include "benchcluster.h"
 #include "outboxdelivery.h"
 #include "postgresregistry.h"
 
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-const QString script = QStringLiteral(DAZ_PGCLUSTER);
-
-QString cluster(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral("bash"), QStringList{script} + args);
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "pgcluster.sh %s: %s\n", qPrintable(args.join(' ')), p.readAllStandardError().constData());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 SharedRegistry::Row device(const QString &id, int second)
 {
@@ -55,20 +44,6 @@ void fill(const QString &uri, int rows)
             "FROM generate_series(1, %1) g; ANALYZE devices").arg(rows).toUtf8();
     PQclear(PQexec(conn, statement.constData()));
     PQfinish(conn);
-}
-
-template <typename F>
-double medianMs(int runs, F &&f)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i);
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 void atSize(const QString &state, int rows)
@@ -101,7 +76,8 @@ int station(const QString &uri, int n)
         const OutboxDelivery d = deliverToSharedRegistry(
                 registry, uri, QString(), outbox,
                 SharedRecord{r.id.toStdString(), r.mac.toStdString(), r.hash.toStdString(), r.uploaded.toStdString(),
-                             QStringLiteral("station %1").arg(n).toStdString(), r.config.toStdString(), r.widget.toStdString()});
+                             QStringLiteral("station %1").arg(n).toStdString(), r.config.toStdString(), r.widget.toStdString(),
+                             std::nullopt});
         if (d.waiting)
             return 1;
     }

@@ -6,6 +6,9 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
+#include <vector>
+
 namespace {
 
 using Params = PgSession::Params;
@@ -81,13 +84,44 @@ const char *const columnsOfHistory = "id, mac, hash, uploaded, station";
 
 // The condition of the rows whose id, MAC or hash holds `search` ("" for all) and its
 // parameters, $1 and $2.
+// The key's hex holds the search's bytes as hex wherever the MAC part holds the search: a
+// few plain patterns (ILIKE ANY) that every key the MAC regular expression finds matches, and
+// that cost a fraction of it, which a search over a million rows would otherwise pay on each.
+// Made from the search's start, up to its fourth letter: each letter is one of two bytes.
+std::string keyHexPrefilter(const std::string &search)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::vector<std::string> patterns{""};
+    int letters = 0;
+    for (const char c : search) {
+        const auto byte = static_cast<unsigned char>(c);
+        const auto lower = static_cast<unsigned char>(std::tolower(byte));
+        const auto upper = static_cast<unsigned char>(std::toupper(byte));
+        if (lower != upper && ++letters > 3)
+            break;
+        std::vector<std::string> next;
+        for (const std::string &pattern : patterns)
+            for (const unsigned char b : lower == upper ? std::vector<unsigned char>{byte} : std::vector<unsigned char>{lower, upper})
+                next.push_back(pattern + digits[b >> 4] + digits[b & 15]);
+        patterns = std::move(next);
+    }
+    // An array of texts of hex digits and % only, which need no quoting.
+    std::string array = "{";
+    for (const std::string &pattern : patterns)
+        array += (array.size() > 1 ? ",%" : "%") + pattern + "%";
+    return array + "}";
+}
+
 std::pair<QString, Params> searchFilter(const QString &search)
 {
     if (search.isEmpty())
         return {};
     Params params;
-    params << containsPattern(search.toStdString()) << keyTextPattern(search.toStdString());
-    return {QStringLiteral(" WHERE id ILIKE $1 ESCAPE '\\' OR mac ~* $2 OR hash ILIKE $1 ESCAPE '\\'"), params};
+    const std::string text = search.toStdString();
+    params << containsPattern(text) << keyTextPattern(text) << keyHexPrefilter(text);
+    return {QStringLiteral(" WHERE id ILIKE $1 ESCAPE '\\' OR (mac ILIKE ANY ($3::text[]) AND mac ~* $2) "
+                           "OR hash ILIKE $1 ESCAPE '\\'"),
+            params};
 }
 
 QString newerTables(int version)
