@@ -127,7 +127,8 @@ public:
             if (pass.rework())
                 std::cout << terminalText(text(pass.port()) + ": " + reworkText(pass.earlier())) << std::endl;
             if (!pass.earlierUnknown().isEmpty())
-                std::cout << terminalText(text(pass.port()) + ": " + text(linetext::earlierUnknown(pass.earlierUnknown())))
+                std::cout << terminalText(text(pass.port() + QStringLiteral(": ")
+                                               + linetext::earlierUnknown(pass.earlierUnknown())))
                           << std::endl;
         });
     }

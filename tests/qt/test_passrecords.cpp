@@ -54,7 +54,8 @@ QStringList logLines(const BoardStation &station)
 QByteArray registryHolding(const QString &id, const QString &mac)
 {
     const QByteArray key = (id + "-" + mac).toUtf8().toHex();
-    return R"([{"id":")" + id.toUtf8() + R"(","hash":"0f0f","mac":")" + key + R"(","uploaded":"2026-12-10T09:00:00Z"}])";
+    return R"([{"id":")" + id.toUtf8() + R"(","hash":"0f0f","mac":")" + key
+           + R"(","uploaded":"2026-12-10T09:00:00Z"}])";
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -307,8 +308,8 @@ private slots:
         QList<Answer> answers;
         QObject context;
         for (const QString id : {"4711", "4712"})
-            link.lookUpEarlier(id, &context, [&answers](const std::optional<EarlierPasses> &earlier, const QString &error) {
-                answers << Answer{earlier, error};
+            link.lookUpEarlier(id, &context, [&answers](const std::optional<EarlierPasses> &earlier, const QString &why) {
+                answers << Answer{earlier, why};
             });
         QTRY_COMPARE(answers.size(), 2);
         QVERIFY(answers.at(0).earlier == threeBefore);
@@ -333,10 +334,13 @@ private slots:
         DeviceSimulator first(board);
         QVERIFY(first.start());
         const QStringList args{"--port", first.portPath(), "--registry", uri, "--operator", "Ana"};
-        const auto count = [&uri] { return testregistry::scalar(uri, "SELECT count(*) FROM passes WHERE device_id = '4711'"); };
+        const auto count = [&uri] {
+            return testregistry::scalar(uri, "SELECT count(*) FROM passes WHERE device_id = '4711'");
+        };
         const auto newest = [&uri](const char *column) {
-            return testregistry::scalar(uri, QByteArray("SELECT ") + column
-                                                     + " FROM passes WHERE device_id = '4711' ORDER BY number DESC LIMIT 1");
+            const QByteArray query = QByteArray("SELECT ") + column
+                                     + " FROM passes WHERE device_id = '4711' ORDER BY number DESC LIMIT 1";
+            return testregistry::scalar(uri, query.constData());
         };
         int code = -1;
         QString out = provision(dir.path(), args, &code);
@@ -404,9 +408,8 @@ private slots:
         QVERIFY(runPass(station, pass->port()));
         QCOMPARE(pass->stage(), BoardPass::Stage::done);
         QVERIFY2(pass->earlierUnknown().startsWith(unknown), qPrintable(pass->earlierUnknown()));
-        QTRY_COMPARE(readOutbox(station.file("registry-outbox.json").toStdString()).value_or(std::vector<SharedRecord>()).size(),
-                     std::size_t(2));
-        const auto outbox = *readOutbox(station.file("registry-outbox.json").toStdString());
+        const auto outbox = readOutbox(station.file("registry-outbox.json").toStdString()).value_or(std::vector<SharedRecord>());
+        QCOMPARE(outbox.size(), std::size_t(2)); // kept before the pass ended
         QCOMPARE(outbox.front().id, std::string("4713"));
         QVERIFY(!outbox.front().pass);
         QVERIFY(outbox.back().pass == pass->passRecord());

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -287,7 +288,8 @@ void BoardPass::lookUpAdapter()
         const auto id = listing.usbIds.constFind(m_port);
         if (id == listing.usbIds.constEnd())
             return;
-        m_adapter = QStringLiteral("%1:%2").arg(id->vendor, 4, 16, QLatin1Char('0')).arg(id->product, 4, 16, QLatin1Char('0'));
+        const auto hex = [](std::uint16_t number) { return QStringLiteral("%1").arg(number, 4, 16, QLatin1Char('0')); };
+        m_adapter = hex(id->vendor) + QLatin1Char(':') + hex(id->product);
         emit identityChanged();
     });
 }
@@ -421,11 +423,12 @@ void BoardPass::lookUpEarlier()
             earlierFound(found);
     };
     if (SharedRegistryLink *registry = m_upload->sharedRegistry()) {
-        registry->lookUpEarlier(id, m_parts, [answer](const std::optional<EarlierPasses> &earlier, const QString &error) {
-            answer(earlier ? EarlierFound{*earlier, QString()} : EarlierFound{{}, error});
+        registry->lookUpEarlier(id, m_parts, [answer](const std::optional<EarlierPasses> &earlier, const QString &why) {
+            answer(earlier ? EarlierFound{*earlier, QString()} : EarlierFound{{}, why});
         });
     } else {
-        new StationFilesLookup(m_logPath.value_or(stationlog::defaultPath()), deviceRegistryPath(), id, answer, m_parts);
+        const QString logPath = m_logPath.value_or(stationlog::defaultPath());
+        new StationFilesLookup(logPath, deviceRegistryPath(), id, answer, m_parts);
     }
     QTimer::singleShot(earlierWaitSeconds * 1000, m_parts,
                        [answer] { answer({{}, linetext::earlierNoAnswer(earlierWaitSeconds)}); });

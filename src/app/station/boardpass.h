@@ -92,8 +92,8 @@ public:
     bool recorded() const { return m_now.recorded; }
     // Why data.json does not hold the device, when a recording failed and none landed.
     std::optional<QString> notRecorded() const;
-    // The device's record is still on its way to the shared registry (it is in the outbox
-    // from before the pass ended).
+    // The device's or the pass's record is still on its way to the shared registry (each is in
+    // the outbox from before the pass ended).
     bool sharedRegistryDelivering() const;
     // Why the port could not be opened, when the pass failed at that.
     PortOpenError openError() const { return m_now.openError; }
@@ -141,7 +141,8 @@ signals:
     void flasherLine(const QString &line);
     // The device answered with its key (once per pass; deviceid and the rest are set).
     void identified();
-    // The pass ended (done or failed) and its device is recorded or given up.
+    // The pass ended (done or failed), its device is recorded or given up, and, with a shared
+    // registry, its own record is kept in the outbox.
     void finished();
 
 private:
