@@ -342,8 +342,8 @@ private slots:
         QVERIFY(stall->waitFor([&] { return stall->clientGone; }));
     }
 
-    // A board's pass ends once its record is kept, while the server takes the connection and
-    // never answers; the pass can be run again at once.
+    // A board's pass ends once its records (the device's and the pass's) are kept, while the
+    // server takes the connection and never answers; the pass can be run again at once.
     void aPassNeverWaitsForTheServer()
     {
         QLocalServer silent;
@@ -378,12 +378,14 @@ private slots:
                 QVERIFY(finished.wait(30000));
                 QCOMPARE(pass->stage(), BoardPass::Stage::done);
                 QVERIFY(pass->sharedRegistryDelivering());
+                // The device's record, then the pass's.
                 const std::vector<SharedRecord> kept = fileRecords(m_outbox);
-                QCOMPARE(int(kept.size()), run);
-                QCOMPARE(kept.back().id, std::string("4711"));
+                QCOMPARE(int(kept.size()), 2 * run);
+                QCOMPARE(kept[kept.size() - 2].id, std::string("4711"));
+                QVERIFY(kept.back().pass && kept.back().pass->deviceId == "4711");
             }
         }
-        QCOMPARE(sharedOutboxCount(m_outbox), 2);
+        QCOMPARE(sharedOutboxCount(m_outbox), 4);
     }
 };
 

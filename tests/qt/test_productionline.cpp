@@ -534,8 +534,10 @@ private slots:
         QCOMPARE(scene().shown("lineDoneValue")->property("text").toString(), "2");
         const QStringList lines = logLines();
         QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines.last().endsWith("," + first->portPath() + ",1937840,24:0A:C4:1D:7E:50,done,done,re-run"),
+        // The board's first pass is on record: its re-run is rework too.
+        QVERIFY2(lines.last().contains("," + first->portPath() + ",1937840,24:0A:C4:1D:7E:50,done,done,\"rework: pass 2, "),
                  qPrintable(lines.last()));
+        QVERIFY2(lines.last().contains("; re-run\","), qPrintable(lines.last()));
     }
 
     // A start that every board would fail does not start: Start all and the tiles' buttons
@@ -809,7 +811,7 @@ private slots:
         QCOMPARE(scene().shown("lineFailedValue")->property("text").toString(), "0");
         const QStringList lines = logLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().endsWith("," + board->portPath() + ",,,restarting,stopped,\"flashed, not configured\""),
+        QVERIFY2(lines.first().contains("," + board->portPath() + ",,,restarting,stopped,\"flashed, not configured\","),
                  qPrintable(lines.first()));
         QVERIFY(board->received().isEmpty());
         QVERIFY(!line->stopping());

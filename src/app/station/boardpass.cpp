@@ -3,23 +3,33 @@
 // of its own.
 #include "boardpass.h"
 
+#include "deviceregistry.h"
 #include "devicelink.h"
+#include "earlierlookup.h"
 #include "flasher.h"
 #include "flashsequence.h"
 #include "linetexts.h"
+#include "sharedregistrylink.h"
+#include "stationlog.h"
 #include "upload.h"
 #include "uploadreport.h"
 #include "uploadtexts.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 // Connect asks three times a second apart; without an answer by then the device is taken
 // as not connected.
 constexpr int keyAnswerWaitMs = 3500;
+// What the line knew of a board is worth a short wait, not a stalled line: a registry that
+// does not answer by then is taken as away.
+constexpr int earlierWaitSeconds = 5;
 const QString noRestartText = QStringLiteral("the flasher ended without restarting the device");
 
 // The board's port went away under the pass (cable pulled, adapter removed): `reason` is the
@@ -135,6 +145,11 @@ bool BoardPass::start(const StationWork &work, bool rerun)
     m_now = {};
     m_now.rerun = rerun;
     setDuplicateOf(QString());
+    if (m_earlier != EarlierPasses()) {
+        m_earlier = {};
+        emit earlierChanged();
+    }
+    lookUpAdapter();
     emit identityChanged();
     if (m_progress != -1) {
         m_progress = -1;
@@ -152,6 +167,7 @@ bool BoardPass::start(const StationWork &work, bool rerun)
 void BoardPass::makeParts()
 {
     const AppSettings settings = AppSettings::load(m_services.preferences);
+    m_station = settings.stationName;
     m_parts = new QObject(this);
     m_link = new DeviceLink(m_services, settings, m_parts);
     m_flasher = new Flasher(m_services, settings, Flasher::Output::own, m_parts);
@@ -240,8 +256,42 @@ void BoardPass::setStage(Stage stage)
 {
     if (stage == m_stage)
         return;
+    addStageTime();
     m_stage = stage;
+    m_stageClock.start();
     emit stageChanged();
+}
+
+void BoardPass::addStageTime()
+{
+    if (!running() || !m_stageClock.isValid())
+        return;
+    auto &durations = m_now.durations;
+    auto it = std::find_if(durations.begin(), durations.end(), [this](const auto &d) { return d.first == m_stage; });
+    if (it == durations.end())
+        it = durations.insert(durations.end(), {m_stage, 0});
+    it->second += m_stageClock.elapsed();
+}
+
+void BoardPass::setLogPath(const QString &path)
+{
+    m_logPath = path;
+}
+
+// The adapter is the board's (its USB bridge), so each start looks again.
+void BoardPass::lookUpAdapter()
+{
+    m_adapter.clear();
+    if (!m_services.serial)
+        return;
+    m_services.serial->listPorts(m_parts, [this](const PortListing &listing) {
+        const auto id = listing.usbIds.constFind(m_port);
+        if (id == listing.usbIds.constEnd())
+            return;
+        const auto hex = [](std::uint16_t number) { return QStringLiteral("%1").arg(number, 4, 16, QLatin1Char('0')); };
+        m_adapter = hex(id->vendor) + QLatin1Char(':') + hex(id->product);
+        emit identityChanged();
+    });
 }
 
 // The flasher's run, the restart wait and the reconnect are the sequence's; the device has
@@ -352,6 +402,47 @@ void BoardPass::keyAnswered()
     emit identified();
     if (!m_work.upload)
         return finish(Ending::done, flasher::readyText);
+    lookUpEarlier();
+}
+
+bool BoardPass::onRecord() const
+{
+    return m_work.upload && !(m_logPath && m_logPath->isEmpty());
+}
+
+// Before anything is sent: a board whose id another board holds must not be recorded over
+// it. The answer, or the end of the wait, goes on with the pass; whichever comes first.
+void BoardPass::lookUpEarlier()
+{
+    const QString id = deviceid();
+    if (!onRecord() || id.isEmpty())
+        return beginUpload();
+    const int run = m_run;
+    const auto answer = [this, run](const EarlierFound &found) {
+        if (run == m_run)
+            earlierFound(found);
+    };
+    if (SharedRegistryLink *registry = m_upload->sharedRegistry()) {
+        registry->lookUpEarlier(id, m_parts, [answer](const std::optional<EarlierPasses> &earlier, const QString &why) {
+            answer(earlier ? EarlierFound{*earlier, QString()} : EarlierFound{{}, why});
+        });
+    } else {
+        const QString logPath = m_logPath.value_or(stationlog::defaultPath());
+        new StationFilesLookup(logPath, deviceRegistryPath(), id, answer, m_parts);
+    }
+    QTimer::singleShot(earlierWaitSeconds * 1000, m_parts,
+                       [answer] { answer({{}, linetext::earlierNoAnswer(earlierWaitSeconds)}); });
+}
+
+void BoardPass::earlierFound(const EarlierFound &found)
+{
+    if (m_now.ended || std::exchange(m_now.earlierLooked, true))
+        return;
+    m_earlier = found.earlier;
+    m_now.earlierUnknown = found.unknown;
+    emit earlierChanged();
+    if (conflict())
+        return fail(conflictText());
     beginUpload();
 }
 
@@ -466,21 +557,97 @@ bool BoardPass::sharedRegistryDelivering() const
     return m_upload && m_upload->sharedRegistryDelivering();
 }
 
-// Waits for data.json and for the shared registry's record to be kept in the outbox, never
-// for the server: the record goes on its way while the next pass runs.
+// Waits for data.json and for the shared registry's records (the device's, then the pass's)
+// to be kept in the outbox, never for the server: they go on their way while the next pass
+// runs. The stage changes with finished(), so that no start comes in between.
 void BoardPass::settle()
 {
-    if (m_upload->recordingPending()) {
-        auto *once = new QObject(this);
-        const int run = m_run;
-        connect(m_upload, &Upload::recordingSettled, once, [this, once, run] {
-            delete once; // and with it this connection
-            if (run == m_run)
-                settle();
-        });
-        return;
+    if (m_upload->recordingPending())
+        return settleOnceRecorded();
+    if (m_now.endedAt.isEmpty()) {
+        m_link->closePort();
+        m_now.endedAt = registryTimeNow();
+        addStageTime();
+        m_stageClock.invalidate();
+        if (recordPass())
+            return settleOnceRecorded();
     }
-    m_link->closePort();
     setStage(m_now.ending == Ending::done ? Stage::done : Stage::failed);
     emit finished();
+}
+
+void BoardPass::settleOnceRecorded()
+{
+    auto *once = new QObject(this);
+    const int run = m_run;
+    connect(m_upload, &Upload::recordingSettled, once, [this, once, run] {
+        delete once; // and with it this connection
+        if (run == m_run)
+            settle();
+    });
+}
+
+// A station's pass goes to the shared registry's `passes` when one is set.
+bool BoardPass::recordPass()
+{
+    if (!onRecord())
+        return false;
+    SharedRegistryLink *registry = m_upload->sharedRegistry();
+    if (!registry)
+        return false;
+    SharedRecord record;
+    record.pass = passRecord();
+    registry->record(record);
+    return true;
+}
+
+QString BoardPass::conflictText() const
+{
+    return conflict() ? linetext::conflict(deviceid(), QString::fromStdString(m_earlier.heldMac)) : QString();
+}
+
+PassRecord BoardPass::passRecord() const
+{
+    const auto text = [](const QString &value) { return value.toStdString(); };
+    PassRecord pass;
+    pass.recordedAt = text(m_now.endedAt);
+    pass.station = text(m_station);
+    pass.operatorName = text(m_work.operatorName);
+    pass.port = text(m_port);
+    pass.adapter = text(m_adapter);
+    pass.deviceId = text(deviceid());
+    pass.mac = text(macaddress());
+    pass.recipe = text(m_work.recipe);
+    // Made before the stage shows the end: the ending says it.
+    const bool done = m_now.ending == Ending::done;
+    pass.result = done ? "done" : stopped() ? "stopped" : "failed";
+    pass.stage = text(stageText(done ? Stage::done : m_now.failedStage));
+    pass.reason = text(reasonText());
+    nlohmann::ordered_json durations = nlohmann::ordered_json::object();
+    for (const auto &[stage, ms] : m_now.durations)
+        durations[text(stageText(stage))] = ms;
+    pass.durations = durations.dump();
+    return pass;
+}
+
+// Why the pass ended as it did, and what else the technician must know: rework first, as the
+// line reads it at a glance.
+QString BoardPass::reasonText() const
+{
+    QStringList reasons;
+    if (rework())
+        reasons << QString::fromStdString(reworkText(m_earlier));
+    if (!m_now.earlierUnknown.isEmpty())
+        reasons << linetext::earlierUnknown(m_now.earlierUnknown);
+    if (isRerun())
+        reasons << linetext::rerun;
+    if (boardRemoved())
+        reasons << linetext::boardRemoved(stageText(failedStage()), leftText());
+    if (m_now.ending != Ending::done)
+        reasons << result();
+    if (duplicate())
+        reasons << linetext::metBefore(duplicateOf());
+    if (const auto why = notRecorded())
+        reasons << linetext::notRecorded(*why);
+    return reasons.join(QStringLiteral("; "));
 }
