@@ -218,7 +218,16 @@ class TestProductionLine : public QObject
             plugIn(*board);
         if (!startScene() || !QTest::qWaitFor([&] { return state().availablePorts().size() == boards.size(); }))
             return nullptr;
-        return scene().openProductionLine();
+        return openLine();
+    }
+
+    // The view opened, its run's operator named: no start waits for the prompt.
+    ProductionLineModel *openLine()
+    {
+        ProductionLineModel *line = openLine();
+        if (line && !line->nameOperator(QStringLiteral("Ana")).isEmpty())
+            return nullptr;
+        return line;
     }
 
     QVariant tile(ProductionLineModel *line, const QString &port, const char *role)
@@ -274,7 +283,7 @@ private slots:
         plugIn(*first);
         QVERIFY(startScene());
         QTRY_VERIFY(state().availablePorts().contains(first->portPath()));
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QCOMPARE(line->count(), 1);
         QCOMPARE(tile(line, first->portPath(), "stageText").toString(), "Ready");
@@ -305,7 +314,7 @@ private slots:
         ports << QStringLiteral("/dev/ttyACM1");
         *m_ports.names = ports.mid(0, 1);
         QVERIFY(startScene());
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QTRY_COMPARE(line->count(), 1);
         QQuickItem *scrollBar = scene().item("lineTilesScrollBar");
@@ -353,10 +362,10 @@ private slots:
         plugIn(*bad);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         const QString adapter = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)");
-        QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed, 0 stopped, 0 re-runs; no boards per hour yet");
+        QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed, 0 stopped, 0 re-runs, 0 rework; no boards per hour yet");
         QQuickItem *goodTile = tileItem(good->portPath());
         QVERIFY(goodTile);
         QCOMPARE(spoken(goodTile), good->portPath() + ", " + adapter + ": Ready");
@@ -382,7 +391,7 @@ private slots:
         QTRY_VERIFY(!line->running());
         QCOMPARE(line->done(), 1);
         // The rate moves with the clock.
-        const QRegularExpression counters("^1 done, 1 failed, 0 stopped, 0 re-runs; [1-9][0-9]* boards per hour$");
+        const QRegularExpression counters("^1 done, 1 failed, 0 stopped, 0 re-runs, 0 rework; [1-9][0-9]* boards per hour$");
         QVERIFY2(counters.match(spoken(scene().shown("lineCounters"))).hasMatch(),
                  qPrintable(spoken(scene().shown("lineCounters"))));
 
@@ -428,7 +437,7 @@ private slots:
         plugIn(*device);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
 
         const QString logPath = QDir::toNativeSeparators(QFileInfo(line->batch()->logPath()).absoluteFilePath());
@@ -650,7 +659,7 @@ private slots:
         plugIn(secondPort);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->setFlash(true);
         // Each board is pulled as soon as its tile says it is there.
@@ -728,7 +737,7 @@ private slots:
         plugIn(*second);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         scene().click(scene().shown("lineFlashBox"));
         scene().click(scene().shown("lineEraseBox"));
@@ -828,7 +837,7 @@ private slots:
         plugIn(*silent);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QCOMPARE(scene().shown("lineItem_0")->property("text").toString(), "1. Kitchen");
 
@@ -876,7 +885,7 @@ private slots:
         plugIn(*already);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         scene().click(scene().shown("lineAutoStartSwitch"));
         QVERIFY(line->startAsPluggedIn());
@@ -908,7 +917,7 @@ private slots:
         state().choosePort(own->portPath());
         state().connectPort();
         QTRY_VERIFY(state().deviceConnected());
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QCOMPARE(tile(line, own->portPath(), "stageText").toString(), "In use by the main screen");
         QVERIFY(!tile(line, own->portPath(), "startable").toBool());
@@ -955,7 +964,7 @@ private slots:
         plugIn(*free);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QTRY_COMPARE_WITH_TIMEOUT(tile(line, held->portPath(), "stageText").toString(), heldText, holderLookTimeoutMs);
         QCOMPARE(MainScene::itemIn(tileItem(held->portPath()), "tileStage")->property("text").toString(), heldText);
@@ -1000,7 +1009,7 @@ private slots:
         plugIn(*gps, gpsReceiver, QStringLiteral("u-blox GNSS receiver (1546:01a8)"));
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->setFlash(true);
         QCOMPARE(line->startable(), 2);
@@ -1040,7 +1049,7 @@ private slots:
         plugIn(*first);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->startAll();
         QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
