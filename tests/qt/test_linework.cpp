@@ -3,6 +3,7 @@
 // runs; the operator asked for once per run, remembered by the station, carried by each pass.
 #include "addpin.h"
 #include "appsettings.h"
+#include "bytelayout.h"
 #include "commands.h"
 #include "devicesimulator.h"
 #include "digest.h"
@@ -77,7 +78,7 @@ class TestLineWork : public QObject
         return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    // The boards plugged in, the program started with one relay "Kitchen", offline.
+    // The boards plugged in, the program started with one relay, offline.
     bool startScene(const QList<DeviceSimulator *> &boards = {})
     {
         for (const DeviceSimulator *board : boards) {
@@ -91,10 +92,13 @@ class TestLineWork : public QObject
             return false;
         m_notices = std::make_unique<QSignalSpy>(&state(), &ConfigState::notice);
         state().setOnlinemode(false);
-        state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
-        state().setItemName(0, QStringLiteral("Kitchen"));
+        // The station's saved work may hold the list already (a program started before).
+        if (state().data().empty()) {
+            state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
+            state().setItemName(0, QStringLiteral("Kitchen"));
+        }
         return state().data().size() == 1
-               && QTest::qWaitFor([&] { return state().availablePorts().size() == boards.size(); });
+               && (boards.isEmpty() || QTest::qWaitFor([&] { return state().availablePorts().size() == boards.size(); }));
     }
 
     DeviceSimulator *addBoard(const QString &id, const QString &mac, bool silent = false)
@@ -333,6 +337,21 @@ private slots:
         QVERIFY(answerPrompt("Bo"));
         QTRY_VERIFY(!promptShown());
         QCOMPARE(shownText("lineOperator"), "Operator: Bo");
+
+        // Closed, the view ends the run: opened again, its first start asks again.
+        QObject *view = scene().object("productionLineView");
+        scene().click(scene().shown("lineCloseButton"));
+        QVERIFY(MainScene::waitClosed(view));
+        QCOMPARE(line->operatorName(), QString());
+        QMetaObject::invokeMethod(view, "open");
+        QVERIFY(MainScene::waitOpened(view));
+        QCOMPARE(shownText("lineOperator"), lineworktext::operatorNotYet);
+        line->rerun(line->rowOf(board->portPath()));
+        QTRY_VERIFY(promptShown());
+        QCOMPARE(scene().shown("lineOperatorField")->property("text").toString(), "Bo");
+        scene().click(scene().shown("lineOperatorCancelButton"));
+        QTRY_VERIFY(!promptShown());
+        QCOMPARE(line->reruns(), 1);
 
         // The next program on this station offers the last name, and asks again.
         m_notices.reset();

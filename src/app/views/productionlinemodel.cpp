@@ -9,6 +9,7 @@
 #include "porttexts.h"
 #include "portorder.h"
 #include "preferencekeys.h"
+#include "preferencestore.h"
 #include "recipe.h"
 #include "stationbatch.h"
 
