@@ -224,7 +224,7 @@ class TestProductionLine : public QObject
     // The view opened, its run's operator named: no start waits for the prompt.
     ProductionLineModel *openLine()
     {
-        ProductionLineModel *line = openLine();
+        ProductionLineModel *line = scene().openProductionLine();
         if (line && !line->nameOperator(QStringLiteral("Ana")).isEmpty())
             return nullptr;
         return line;
