@@ -2,22 +2,16 @@
 // loaded through the file dialogs, refused once its flasher changed, locked while a pass
 // runs; the operator asked for once per run, remembered by the station, carried by each pass.
 #include "addpin.h"
-#include "appsettings.h"
 #include "bytelayout.h"
-#include "commands.h"
 #include "devicesimulator.h"
 #include "digest.h"
 #include "fakefiledialogs.h"
-#include "fakepreferencestore.h"
+#include "linebench.h"
 #include "lineworktexts.h"
 #include "mainscene.h"
 #include "preferencekeys.h"
 #include "productionlinemodel.h"
-#include "qtprocesslauncher.h"
-#include "recipe.h"
 #include "stationbatch.h"
-#include "testpaths.h"
-#include "testserialports.h"
 
 #include <QAccessible>
 #include <QQuickItem>
@@ -34,7 +28,6 @@ namespace {
 
 // A pass without flashing: three key requests at most, then the upload.
 constexpr int passTimeoutMs = 15000;
-constexpr UsbId cp2102{0x10c4, 0xea60};
 
 QByteArray readAll(const QString &path)
 {
@@ -54,10 +47,8 @@ class TestLineWork : public QObject
     Q_OBJECT
 
     QTemporaryDir m_workingDirectory;
-    FakePreferenceStore m_prefs;
+    LineBench m_bench;
     FakeFileDialogs m_dialogs;
-    TestSerialPorts m_ports;
-    QtProcessLauncher m_processes;
     std::vector<std::unique_ptr<DeviceSimulator>> m_boards;
     std::unique_ptr<MainScene> m_scene;
     std::unique_ptr<QSignalSpy> m_notices;
@@ -67,27 +58,15 @@ class TestLineWork : public QObject
 
     static QString here(const QString &name) { return QDir::current().filePath(name); }
 
-    // The flasher stand-in as "ved.oza" in the working directory, where the program looks.
-    static bool placeFlasher(const QByteArray &extra = {})
-    {
-        const QByteArray script = readAll(testpaths::dataFile("../tools/standin-flasher.sh")) + extra;
-        QFile file(here("ved.oza"));
-        if (script.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
-            return false;
-        file.close();
-        return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-
     // The boards plugged in, the program started with one relay, offline.
     bool startScene(const QList<DeviceSimulator *> &boards = {})
     {
-        for (const DeviceSimulator *board : boards) {
-            m_ports.usbIds.insert(board->portPath(), cp2102);
-            m_ports.descriptions.insert(board->portPath(), QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"));
-            *m_ports.names << board->portPath();
-        }
-        m_scene = std::make_unique<MainScene>(PlatformServices{
-            .serial = &m_ports, .preferences = &m_prefs, .fileDialogs = &m_dialogs, .processes = &m_processes});
+        for (const DeviceSimulator *board : boards)
+            m_bench.plugIn(board->portPath());
+        m_scene = std::make_unique<MainScene>(PlatformServices{.serial = &m_bench.ports,
+                                                               .preferences = &m_bench.prefs,
+                                                               .fileDialogs = &m_dialogs,
+                                                               .processes = &m_bench.processes});
         if (!scene().ready())
             return false;
         m_notices = std::make_unique<QSignalSpy>(&state(), &ConfigState::notice);
@@ -145,12 +124,8 @@ private slots:
 
     void init()
     {
-        m_prefs = FakePreferenceStore{};
-        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "50");
+        m_bench.reset();
         m_dialogs = FakeFileDialogs{};
-        m_ports.names = QStringList{};
-        m_ports.usbIds.clear();
-        m_ports.descriptions.clear();
     }
 
     void cleanup()
@@ -167,7 +142,7 @@ private slots:
     // the view; loaded over other work, the same list, details and flash settings come back.
     void recipeSavedAndLoadedRoundTrips()
     {
-        QVERIFY(placeFlasher());
+        QVERIFY(LineBench::placeStandIn());
         QVERIFY(startScene());
         state().setNameText("Hall lights");
         state().setCompanyText("RIR Ivara");
@@ -228,7 +203,7 @@ private slots:
     // recipe is refused whole.
     void lockedRecipeIsRefused()
     {
-        QVERIFY(placeFlasher());
+        QVERIFY(LineBench::placeStandIn());
         QVERIFY(startScene());
         ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
@@ -236,7 +211,7 @@ private slots:
         m_dialogs.answers << here("line.json");
         line->saveRecipe();
         const QString savedSha = sha256Of(readAll(here("ved.oza")));
-        QVERIFY(placeFlasher("# changed\n"));
+        QVERIFY(LineBench::placeStandIn("# changed\n"));
         const QString nowSha = sha256Of(readAll(here("ved.oza")));
         state().clean();
         line->setFlash(false);
@@ -321,7 +296,7 @@ private slots:
         QCOMPARE(shownText("lineOperator"), "Operator: Ana");
         QCOMPARE(line->batch()->work().operatorName, "Ana");
         QCOMPARE(line->batch()->work().recipe, line->recipe());
-        QCOMPARE(m_prefs.values.value(preferencekeys::lineOperator), "Ana");
+        QCOMPARE(m_bench.prefs.values.value(preferencekeys::lineOperator), "Ana");
 
         // Another start of the same run asks nothing.
         QTRY_VERIFY(!line->running());
@@ -356,7 +331,7 @@ private slots:
         // The next program on this station offers the last name, and asks again.
         m_notices.reset();
         m_scene.reset();
-        m_ports.names = QStringList{};
+        m_bench.ports.names = QStringList{};
         QVERIFY(startScene({}));
         line = scene().openProductionLine();
         QVERIFY(line);

@@ -8,15 +8,13 @@
 #include "commands.h"
 #include "devicesimulator.h"
 #include "errorhandle.h"
-#include "fakepreferencestore.h"
+#include "linebench.h"
 #include "linetexts.h"
 #include "mainscene.h"
 #include "productionlinemodel.h"
-#include "qtprocesslauncher.h"
 #include "sharedrows.h"
 #include "stationbatch.h"
-#include "testpaths.h"
-#include "testserialports.h"
+#include "stationlogline.h"
 
 #include <QAccessible>
 #include <QFont>
@@ -44,8 +42,7 @@ constexpr int passTimeoutMs = 15000;
 // A look through the other processes' descriptors (seconds on a busy machine).
 constexpr int holderLookTimeoutMs = 10000;
 
-// The adapter on most ESP32 boards, and a GPS receiver's, which no board carries.
-constexpr UsbId cp2102{0x10c4, 0xea60};
+// A GPS receiver's adapter, which no board carries.
 constexpr UsbId gpsReceiver{0x1546, 0x01a8};
 
 const QString heldText = QStringLiteral("In use by another program");
@@ -93,9 +90,9 @@ class TestProductionLine : public QObject
     Q_OBJECT
 
     QTemporaryDir m_workingDirectory;
-    FakePreferenceStore m_prefs;
-    TestSerialPorts m_ports;
-    QtProcessLauncher m_processes;
+    LineBench m_bench;
+    FakePreferenceStore &m_prefs = m_bench.prefs;
+    TestSerialPorts &m_ports = m_bench.ports;
     std::vector<std::unique_ptr<DeviceSimulator>> m_boards;
     std::unique_ptr<MainScene> m_scene;
 
@@ -103,27 +100,16 @@ class TestProductionLine : public QObject
     ConfigState &state() { return m_scene->state(); }
 
     // The flasher stand-in as "ved.oza" in the working directory, where the program looks.
-    bool placeFlasher()
-    {
-        QFile standIn(testpaths::dataFile("../tools/standin-flasher.sh"));
-        return standIn.open(QIODevice::ReadOnly) && placeFlasher(standIn.readAll());
-    }
+    static bool placeFlasher() { return LineBench::placeStandIn(); }
     // `script` as the flasher.
-    static bool placeFlasher(const QByteArray &script)
-    {
-        QFile file(QDir::current().filePath("ved.oza"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
-            return false;
-        file.close();
-        return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    static bool placeFlasher(const QByteArray &script) { return LineBench::placeFlasher(script); }
 
     bool startScene()
     {
         PlatformServices services;
         services.preferences = &m_prefs;
         services.serial = &m_ports;
-        services.processes = &m_processes;
+        services.processes = &m_bench.processes;
         m_scene = std::make_unique<MainScene>(services);
         if (!scene().ready())
             return false;
@@ -143,17 +129,14 @@ class TestProductionLine : public QObject
         return m_boards.back().get();
     }
 
-    void plugIn(const DeviceSimulator &device, UsbId adapter = cp2102,
-                const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
+    void plugIn(const DeviceSimulator &device, UsbId adapter = LineBench::cp2102,
+                const QString &description = LineBench::cp2102Name)
     {
-        plugIn(device.portPath(), adapter, description);
+        m_bench.plugIn(device.portPath(), adapter, description);
     }
-    void plugIn(const QString &port, UsbId adapter = cp2102,
-                const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
+    void plugIn(const QString &port, UsbId adapter = LineBench::cp2102, const QString &description = LineBench::cp2102Name)
     {
-        m_ports.usbIds.insert(port, adapter);
-        m_ports.descriptions.insert(port, description);
-        *m_ports.names << port;
+        m_bench.plugIn(port, adapter, description);
     }
 
     // A port named as an adapter's is, whatever board is on it: "ttyUSB0" (…) in the working
@@ -190,6 +173,22 @@ class TestProductionLine : public QObject
         if (!log.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts).mid(1);
+    }
+
+    // The station log's passes as the line reads them back: where each ended and why, who ran
+    // it with which recipe.
+    static QList<QStringList> loggedPasses()
+    {
+        QFile log(QDir::current().filePath("station-log.csv"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QList<QStringList> passes;
+        for (const PassRecord &pass : readStationLog(log.readAll().toStdString()))
+            passes << QStringList{QString::fromStdString(pass.port),     QString::fromStdString(pass.deviceId),
+                                  QString::fromStdString(pass.mac),      QString::fromStdString(pass.stage),
+                                  QString::fromStdString(pass.result),   QString::fromStdString(pass.reason),
+                                  QString::fromStdString(pass.operatorName), QString::fromStdString(pass.recipe)};
+        return passes;
     }
 
     // Another program that opens the terminal and keeps it open until it is ended; false if
@@ -251,12 +250,7 @@ private slots:
 
     void init()
     {
-        m_prefs = FakePreferenceStore{};
-        // A board's restart after the flasher takes no time here.
-        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "50");
-        m_ports.names = QStringList{};
-        m_ports.usbIds.clear();
-        m_ports.descriptions.clear();
+        m_bench.reset();
     }
 
     void cleanup()
@@ -541,10 +535,10 @@ private slots:
         QVERIFY(!MainScene::itemIn(tileItem(first->portPath()), "tileDuplicate"));
         QCOMPARE(scene().shown("lineRerunsValue")->property("text").toString(), "1");
         QCOMPARE(scene().shown("lineDoneValue")->property("text").toString(), "2");
-        const QStringList lines = logLines();
-        QCOMPARE(lines.size(), 3);
-        QVERIFY2(lines.last().endsWith("," + first->portPath() + ",1937840,24:0A:C4:1D:7E:50,done,done,re-run"),
-                 qPrintable(lines.last()));
+        const QList<QStringList> passes = loggedPasses();
+        QCOMPARE(passes.size(), 3);
+        QCOMPARE(passes.last(), (QStringList{first->portPath(), "1937840", "24:0A:C4:1D:7E:50", "done", "done", "re-run",
+                                             "Ana", line->recipe()}));
     }
 
     // A start that every board would fail does not start: Start all and the tiles' buttons
@@ -816,10 +810,10 @@ private slots:
         QCOMPARE(line->failed(), 0);
         QCOMPARE(scene().shown("lineStoppedValue")->property("text").toString(), "1");
         QCOMPARE(scene().shown("lineFailedValue")->property("text").toString(), "0");
-        const QStringList lines = logLines();
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().endsWith("," + board->portPath() + ",,,restarting,stopped,\"flashed, not configured\""),
-                 qPrintable(lines.first()));
+        const QList<QStringList> passes = loggedPasses();
+        QCOMPARE(passes.size(), 1);
+        QCOMPARE(passes.first(), (QStringList{board->portPath(), "", "", "restarting", "stopped", "flashed, not configured",
+                                              "Ana", line->recipe()}));
         QVERIFY(board->received().isEmpty());
         QVERIFY(!line->stopping());
         QVERIFY(tile(line, board->portPath(), "startable").toBool());
