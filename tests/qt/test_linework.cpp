@@ -9,6 +9,7 @@
 #include "linebench.h"
 #include "lineworktexts.h"
 #include "mainscene.h"
+#include "passrecord.h"
 #include "preferencekeys.h"
 #include "productionlinemodel.h"
 #include "stationbatch.h"
@@ -33,6 +34,13 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a screen reader hears of an item.
+QString spoken(QQuickItem *item, QAccessible::Text text = QAccessible::Name)
+{
+    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return face ? face->text(text) : QString();
 }
 
 QString sha256Of(const QByteArray &bytes)
@@ -337,6 +345,64 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->lastOperator(), "Bo");
         QCOMPARE(line->operatorName(), QString());
+    }
+
+    // A board the station ran before is rework: its tile says so under its stage, a screen
+    // reader hears it, the counters count it. The same id on a board of another MAC is a
+    // conflict: the pass fails, its tile is red and its headline says so.
+    void boardsMetBeforeAreReworkOrConflict()
+    {
+        DeviceSimulator *board = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        QVERIFY(board);
+        QVERIFY(startScene({board}));
+        ProductionLineModel *line = scene().openProductionLine();
+        QVERIFY(line && line->nameOperator("Ana").isEmpty());
+        line->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        QCOMPARE(line->valueAt(0, "rework").toString(), QString());
+        QCOMPARE(line->reworks(), 0);
+
+        // The next program of the station meets it again.
+        m_scene.reset();
+        QVERIFY(startScene({}));
+        line = scene().openProductionLine();
+        QVERIFY(line && line->nameOperator("Bo").isEmpty());
+        QTRY_COMPARE(line->count(), 1);
+        line->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        const BoardPass *pass = line->batch()->pass(board->portPath());
+        QVERIFY(pass && pass->rework() && !pass->conflict());
+        const QString rework = line->valueAt(0, "rework").toString();
+        QCOMPARE(rework, QString::fromStdString(reworkText(pass->earlier())));
+        QVERIFY2(rework.startsWith("rework: pass 2, last done ") && rework.endsWith(" by Ana"), qPrintable(rework));
+        QQuickItem *tile = nullptr;
+        QTRY_VERIFY((tile = scene().shown("lineTile_" + board->portPath())));
+        QTRY_COMPARE(MainScene::itemIn(tile, "tileRework")->property("text").toString(), rework);
+        QCOMPARE(spoken(tile, QAccessible::Description), rework + "\nDevice id: 1937840\nMAC: 24:0A:C4:1D:7E:50");
+        QCOMPARE(line->reworks(), 1);
+        QVERIFY2(spoken(scene().shown("lineCounters")).startsWith("1 done, 0 failed, 0 stopped, 0 re-runs, 1 rework; "),
+                 qPrintable(spoken(scene().shown("lineCounters"))));
+
+        // Another board under the same id.
+        m_scene.reset();
+        m_bench.ports.names = QStringList{};
+        DeviceSimulator *other = addBoard("1937840", "24:0A:C4:99:00:11");
+        QVERIFY(other);
+        QVERIFY(startScene({other}));
+        line = scene().openProductionLine();
+        QVERIFY(line && line->nameOperator("Bo").isEmpty());
+        line->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(line->failed(), 1, passTimeoutMs);
+        QVERIFY(line->valueAt(0, "conflict").toBool());
+        QCOMPARE(line->valueAt(0, "headline").toString(), lineworktext::conflictHeadline);
+        QTRY_VERIFY((tile = scene().shown("lineTile_" + other->portPath())));
+        QQuickItem *headline = MainScene::itemIn(tile, "tileStage");
+        QCOMPARE(headline->property("text").toString(), lineworktext::conflictHeadline);
+        QCOMPARE(headline->property("color").value<QColor>(), QColor::fromRgba(0xFFFF5252));
+        QCOMPARE(spoken(tile), other->portPath() + ", " + LineBench::cp2102Name + ": " + lineworktext::conflictHeadline);
+        const QList<QByteArray> &heard = other->received();
+        QVERIFY(std::none_of(heard.begin(), heard.end(),
+                             [](const QByteArray &message) { return message.startsWith(R"({"type":"debug")"); }));
     }
 };
 
