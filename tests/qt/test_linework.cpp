@@ -29,6 +29,8 @@ namespace {
 
 // A pass without flashing: three key requests at most, then the upload.
 constexpr int passTimeoutMs = 15000;
+// Two looks of the view's port watch, 2 s apart.
+constexpr int plugInTimeoutMs = 7000;
 
 QByteArray readAll(const QString &path)
 {
@@ -345,6 +347,28 @@ private slots:
         QVERIFY(line);
         QCOMPARE(line->lastOperator(), "Bo");
         QCOMPARE(line->operatorName(), QString());
+    }
+
+    // With boards starting as they are plugged in, the first board plugged in waits for the
+    // operator's name; the boards after it start by themselves.
+    void firstBoardPluggedInAsksForTheOperator()
+    {
+        DeviceSimulator *first = addBoard("1937840", "24:0A:C4:1D:7E:50");
+        DeviceSimulator *second = addBoard("1937841", "24:0A:C4:1D:7E:51");
+        QVERIFY(first && second);
+        QVERIFY(startScene());
+        ProductionLineModel *line = scene().openProductionLine();
+        QVERIFY(line);
+        line->setStartAsPluggedIn(true);
+        m_bench.plugIn(first->portPath());
+        QTRY_VERIFY_WITH_TIMEOUT(promptShown(), plugInTimeoutMs);
+        QVERIFY(first->received().isEmpty());
+        QVERIFY(answerPrompt("Ana"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
+        m_bench.plugIn(second->portPath());
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, plugInTimeoutMs + passTimeoutMs);
+        QVERIFY(!promptShown());
+        QCOMPARE(line->batch()->work().operatorName, "Ana");
     }
 
     // A board the station ran before is rework: its tile says so under its stage, a screen
