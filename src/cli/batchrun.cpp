@@ -4,6 +4,7 @@
 #include "command.h"
 #include "devicecli.h"
 #include "itemsjson.h"
+#include "linetexts.h"
 #include "outboxdelivery.h"
 #include "stationbatch.h"
 #include "stopsignals.h"
@@ -78,6 +79,21 @@ void addResult(nlohmann::ordered_json &line, const BoardPass &pass)
         line["registryError"] = text(*why);
 }
 
+// What a station's pass adds to its last object: what the line knew of the board, and the
+// work's recipe and operator.
+void addRecord(nlohmann::ordered_json &line, const BoardPass &pass, const StationWork &work)
+{
+    line["earlierPasses"] = pass.earlier().count;
+    if (pass.rework())
+        line["rework"] = reworkText(pass.earlier());
+    if (pass.conflict())
+        line["conflict"] = text(pass.conflictText());
+    if (!pass.earlierUnknown().isEmpty())
+        line["earlierUnknown"] = text(pass.earlierUnknown());
+    line["recipe"] = text(work.recipe);
+    line["operator"] = text(work.operatorName);
+}
+
 class Printer
 {
 public:
@@ -103,6 +119,16 @@ public:
             if (pass.duplicate())
                 line += " (met before in this batch, on " + text(pass.duplicateOf()) + ")";
             std::cout << terminalText(line) << std::endl;
+        });
+        // A conflict is said by the failure it ends the pass with.
+        QObject::connect(&pass, &BoardPass::earlierChanged, &pass, [this, &pass] {
+            if (m_printing.json)
+                return; // the port's last object carries it
+            if (pass.rework())
+                std::cout << terminalText(text(pass.port()) + ": " + reworkText(pass.earlier())) << std::endl;
+            if (!pass.earlierUnknown().isEmpty())
+                std::cout << terminalText(text(pass.port()) + ": " + text(linetext::earlierUnknown(pass.earlierUnknown())))
+                          << std::endl;
         });
     }
 
@@ -159,10 +185,11 @@ public:
                 line += row[c] + std::string(width[c] - row[c].size() + 2, ' ');
             std::cout << line << row.back() << "\n";
         }
-        if (m_printing.recipe && !m_printing.recipe->empty())
-            std::cout << "recipe: " << *m_printing.recipe << "\n";
-        if (m_printing.operatorName && !m_printing.operatorName->empty())
-            std::cout << "operator: " << terminalText(*m_printing.operatorName) << "\n";
+        const StationWork &work = m_batch.work();
+        if (!work.recipe.isEmpty())
+            std::cout << "recipe: " << terminalText(text(work.recipe)) << "\n";
+        if (!work.operatorName.isEmpty())
+            std::cout << "operator: " << terminalText(text(work.operatorName)) << "\n";
         std::cout << std::flush;
     }
 
@@ -189,10 +216,8 @@ private:
                     line["failedStage"] = text(pass.failedStageName());
                 if (pass.stopped())
                     line["stopped"] = true;
-                if (m_printing.recipe)
-                    line["recipe"] = *m_printing.recipe;
-                if (m_printing.operatorName)
-                    line["operator"] = *m_printing.operatorName;
+                if (m_batch.work().upload)
+                    addRecord(line, pass, m_batch.work());
             } else {
                 if (!pass.deviceid().isEmpty() || !pass.macaddress().isEmpty()) {
                     line["deviceid"] = text(pass.deviceid());

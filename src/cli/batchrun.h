@@ -1,7 +1,8 @@
 #pragma once
 // Runs a batch of board passes on the command line and prints them as they go: upload's
-// result lines, or provision's line per stage change, then the summary table.
-#include <optional>
+// result lines, or provision's line per stage change, then the summary table. A pass that
+// uploads with stages (provision) also says what the line knew of its board, and the work's
+// recipe fingerprint and operator.
 #include <string>
 
 class StationBatch;
@@ -18,10 +19,6 @@ struct Printing {
     Style style = Style::upload;
     bool json = false;
     bool sharedRegistry = false;  // a shared registry is set: say once how many records wait
-    // Provision's recipe fingerprint and operator ("" for none): under the table, and in each
-    // port's last JSON object as "recipe" and "operator".
-    std::optional<std::string> recipe = std::nullopt;
-    std::optional<std::string> operatorName = std::nullopt;
 };
 
 // Starts every pass of `batch` and returns when all have ended and their shared registry

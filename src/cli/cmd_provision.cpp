@@ -67,15 +67,15 @@ int run(const std::vector<std::string> &args)
     work->flash = recipe ? recipe->flash : options.flag("--flash");
     work->erase = recipe ? recipe->erase : options.flag("--erase");
     work->baudRate = QString::fromStdString(recipe ? recipe->baudRate : options.value("--baud").value_or("115200"));
+    // Every pass names its work: the recipe file's, or the recipe the options amount to.
+    work->recipe = QString::fromStdString(recipeFingerprint(recipe ? *recipe : recipework::recipeOfWork(*work)));
+    work->operatorName = QString::fromStdString(operatorName.value_or(""));
     StationBatch batch(services.platform());
     batch.setWork(*work);
     for (const std::string &port : parsed->ports)
         batch.addPort(QString::fromStdString(port));
-    batchrun::Printing printing{"provision", batchrun::Style::stages, options.flag("--json"),
-                                !services.sharedRegistryUrl().isEmpty()};
-    printing.recipe = recipe ? recipeFingerprint(*recipe) : std::string();
-    printing.operatorName = operatorName.value_or("");
-    return batchrun::run(batch, printing);
+    return batchrun::run(batch, {"provision", batchrun::Style::stages, options.flag("--json"),
+                                 !services.sharedRegistryUrl().isEmpty()});
 }
 
 const bool registered = registerCliCommand({
@@ -89,13 +89,21 @@ const bool registered = registerCliCommand({
     "stage stops only its own pass. A line is printed per port and stage change (\"PORT:\n"
     "flashing 42 %\", \"PORT: identified 4711\", \"PORT: done\", \"PORT: failed while STAGE:\n"
     "REASON\", \"PORT: stopped while STAGE: WHAT THE BOARD HOLDS\"), then upload's table with\n"
-    "a STAGE column (the stage reached). A device id met twice in one run is flagged on its\n"
-    "line. Each ended pass is appended to station-log.csv in the working directory (time,\n"
-    "port, deviceid, macaddress, stage, result, reason).\n"
+    "a STAGE column (the stage reached). A device id on two ports at once is flagged on its\n"
+    "line. Once identified, a board is looked up before anything is sent: in the shared\n"
+    "registry when one is set, else in station-log.csv and data.json. A board met before is\n"
+    "rework (\"PORT: rework: pass 3, last done 2026-12-10 on station B by Ana\"); one whose id\n"
+    "is held for a board of another MAC is a conflict, and its pass fails at once (\"failed\n"
+    "while identifying: conflict: device id ID is held by the board with MAC MAC\"); a look-up\n"
+    "that cannot be made is said (\"PORT: earlier passes unknown: WHY\") and the pass goes on.\n"
+    "Each ended pass is appended to station-log.csv in the working directory (time, port,\n"
+    "deviceid, macaddress, stage, result, reason, station, operator, adapter, recipe,\n"
+    "durations: milliseconds per stage) and, with a shared registry, recorded in its passes.\n"
     "With --recipe FILE (see recipe --help) the recipe gives ITEMS, the name, icon, mode and\n"
     "flash settings, and none of those options may be given too; a recipe that flashes is\n"
     "refused when the flasher file found now is not the one it was saved with. The recipe's\n"
-    "fingerprint and the operator are printed under the table.\n"
+    "fingerprint (without --recipe, that of the recipe the options amount to, as recipe save\n"
+    "would save it) and the operator are printed under the table and kept with every pass.\n"
     "A flasher that writes no line for settings/flasherSilenceSeconds (120 s) is ended and its\n"
     "port fails. SIGINT or SIGTERM ends every pass at once, each running flasher with what it\n"
     "started (the board may need flashing again), and the table is still printed.\n"
@@ -113,14 +121,17 @@ const bool registered = registerCliCommand({
     "                     while flashing, \"duplicateOf\" for a device id met before on that\n"
     "                     port; a port's last object carries upload --json's members and, when\n"
     "                     it failed, \"failedStage\" (and \"stopped\": true when SIGINT or\n"
-    "                     SIGTERM ended it), \"recipe\" (the fingerprint, \"\" without one) and\n"
-    "                     \"operator\" (\"\" without one)\n"
+    "                     SIGTERM ended it), \"earlierPasses\" (the board's passes on record\n"
+    "                     before), \"rework\" (its words, for a board met before), \"conflict\"\n"
+    "                     (its words), \"earlierUnknown\" (why the board could not be looked\n"
+    "                     up), \"recipe\" (the fingerprint) and \"operator\" (\"\" without one)\n"
     "  --verbose          write the diagnostic log (each message sent, each reply) to stderr",
     "a board's pass did not complete: ITEMS cannot be read, there are no usable credentials,\n"
     "the flasher is missing, cannot start, fell silent or ended without restarting the board,\n"
-    "PORT cannot be opened or went away, the device did not answer or did not confirm with\n"
-    "\"configdone\", the list fails the check, (online) the server refused the device or could\n"
-    "not be reached, or the run was stopped (SIGINT, SIGTERM); the reason is in the port's line\n"
+    "PORT cannot be opened or went away, the device did not answer, its id is held by another\n"
+    "board (a conflict), the device did not confirm with \"configdone\", the list fails the\n"
+    "check, (online) the server refused the device or could not be reached, or the run was\n"
+    "stopped (SIGINT, SIGTERM); the reason is in the port's line\n"
     "3  every pass completed, but a device is not recorded in data.json (as upload)",
     run,
 });

@@ -22,6 +22,24 @@ std::optional<std::string> lockProblem(const Recipe &recipe)
     return recipelock::lockProblem(recipe, AppSettings::load(&preferences), "recipe save");
 }
 
+Recipe recipeOfWork(const StationWork &work)
+{
+    Recipe recipe;
+    recipe.items = work.items;
+    recipe.name = work.name.toStdString();
+    recipe.icon = work.icon.toStdString();
+    recipe.online = work.online;
+    recipe.flash = work.flash;
+    if (work.flash) {
+        // A flasher that cannot be read fails every pass of the run anyway.
+        std::string error;
+        recipe.flasherSha256 = flasherSha256(&error).value_or("");
+        recipe.baudRate = work.baudRate.toStdString();
+        recipe.erase = work.erase;
+    }
+    return recipe;
+}
+
 std::optional<std::string> operatorProblem(const std::string &name)
 {
     const auto fault = operatorNameFault(name);

@@ -7,7 +7,7 @@ standin="$DAZ_TEST_DATA/../tools/standin-flasher.sh"
 # The restart wait is shortened through the installation setting.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME" "$work/config/DAZ"
-printf '[settings]\nflasherResetWaitMs=200\n' > "$work/config/DAZ/DAZ Uvezer.conf"
+printf '[settings]\nflasherResetWaitMs=200\nstationName=B\n' > "$work/config/DAZ/DAZ Uvezer.conf"
 
 # station NAME: a working directory with the stand-in as its flasher.
 station() {
@@ -26,6 +26,13 @@ provision() {
 }
 
 hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+today="$(date -u +%F)"
+# fingerprint DIR ARGS...: the fingerprint recipe save gives the work of ARGS in DIR.
+fingerprint() {
+    local dir="$1"
+    shift
+    (cd "$work/$dir" && "$cli" recipe save --out "$work/$dir.recipe" "$@" | sed -n 's/^recipe \([0-9a-f]\{12\}\) saved in .*/\1/p')
+}
 upload_line='{"type":"debug","hash":"[0-9a-f]\{64\}","data":\["0201120d00c800","0001050d0b0500"\]}'
 
 # Eight boards at once, flashed, uploaded and recorded; each flasher got its own port.
@@ -56,12 +63,16 @@ for n in 1 2 3 4 5 6 7 8; do
     [ "$(grep -o "$entry" "$work/eight/data.json" | wc -l)" = 1 ] || fail "eight: board $n not once in data.json"
 done
 grep -Eq "^PORT +DEVICE ID +MAC +STAGE +RESULT\$" "$work/eight.out" || fail "eight: no table in '$(cat "$work/eight.out")'"
-# The station log: the header, then one line per board.
+# Without a recipe file, the recipe the options amount to: recipe save's of the same options.
+recipe="$(fingerprint eight "$items" --offline --flash --erase --baud 921600)"
+[ -n "$recipe" ] && grep -qx "recipe: $recipe" "$work/eight.out" || fail "eight: recipe '$recipe' not in the summary"
+# The station log: the header, then one line per board with the station, the recipe and the
+# milliseconds of each stage.
 log="$(tr -d '\r' < "$work/eight/station-log.csv")"
 [ "$(head -n1 <<<"$log")" = "time,port,deviceid,macaddress,stage,result,reason,station,operator,adapter,recipe,durations" ] || fail "eight: log header '$log'"
 [ "$(wc -l <<<"$log")" = 9 ] || fail "eight: the log holds '$log'"
 for n in 1 2 3 4 5 6 7 8; do
-    grep -Eqx "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,$work/b$n.tty,50$n,AA:BB:CC:00:05:0$n,done,done," <<<"$log" \
+    grep -Eqx "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z,$work/b$n.tty,50$n,AA:BB:CC:00:05:0$n,done,done,,B,,,$recipe,\"\\{\"\"flashing\"\":[0-9]+,\"\"restarting\"\":[0-9]+,\"\"identifying\"\":[0-9]+,\"\"uploading\"\":[0-9]+\\}\"" <<<"$log" \
         || fail "eight: no log line for board $n in '$log'"
 done
 echo "eight boards flashed and provisioned in $took ms"
@@ -93,13 +104,13 @@ grep -qx "$work/m6.tty: failed while flashing: the flasher ended without restart
 for n in 3 4 5 6; do grep -q debug "$work/m$n.wire" && fail "mixed: board $n was sent the upload"; done
 grep -q "^$work/m4.tty: restarting" <<<"$out" && fail "mixed: the failed flasher's board went on"
 log="$(tr -d '\r' < "$work/mixed/station-log.csv")"
-grep -q ",$work/m3.tty,,,identifying,failed,Device Not Connected!\$" <<<"$log" || fail "mixed: silent board's log line: $log"
+grep -q ",$work/m3.tty,,,identifying,failed,Device Not Connected!,B," <<<"$log" || fail "mixed: silent board's log line: $log"
 grep -q ",$work/m4.tty,,,flashing,failed,\"The firmware flasher ended with an error: A fatal error occurred" <<<"$log" \
     || fail "mixed: failed flasher's log line: $log"
 # The unplugged board is said as removed, with what it holds.
 grep -q ",$work/m5.tty,,,restarting,failed,\"Board removed while restarting: flashed, not configured; " <<<"$log" \
     || fail "mixed: unplugged board's log line: $log"
-[ "$(grep -c ',done,done,$' <<<"$log")" = 2 ] || fail "mixed: done lines in $log"
+[ "$(grep -c ',done,done,,B,' <<<"$log")" = 2 ] || fail "mixed: done lines in $log"
 registry="$(cat "$work/mixed/data.json")"
 [ "$(grep -o '"id"' <<<"$registry" | wc -l)" = 2 ] || fail "mixed: data.json holds $registry"
 
@@ -123,16 +134,41 @@ grep -q "\"duplicateOf\":\"$work/d3.tty\"" <<<"$json" && fail "twice: the third 
 grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"identifying\"}" <<<"$json" || fail "twice: no identifying object: $json"
 grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"uploading\",\"deviceid\":\"703\",\"macaddress\":\"24:0A:C4:1D:7E:50\"}" <<<"$json" \
     || fail "twice: no uploading object: $json"
-grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"done\",\"deviceid\":\"703\",\"macaddress\":\"24:0A:C4:1D:7E:50\",\"devicekey\":\"$(hex 703-24:0A:C4:1D:7E:50)\",\"completed\":true,\"recorded\":true,\"result\":\"Uploading config Done !\",\"recipe\":\"\",\"operator\":\"\"}" <<<"$json" \
+recipe="$(fingerprint twice "$items" --offline)"
+grep -qx "{\"port\":\"$work/d3.tty\",\"stage\":\"done\",\"deviceid\":\"703\",\"macaddress\":\"24:0A:C4:1D:7E:50\",\"devicekey\":\"$(hex 703-24:0A:C4:1D:7E:50)\",\"completed\":true,\"recorded\":true,\"result\":\"Uploading config Done !\",\"earlierPasses\":0,\"recipe\":\"$recipe\",\"operator\":\"\"}" <<<"$json" \
     || fail "twice: no final object: $json"
 [ "$(grep -c '"stage":"done"' <<<"$json")" = 3 ] || fail "twice: not three done: $json"
 log="$(tr -d '\r' < "$work/twice/station-log.csv")"
 [ "$(grep -c 'device id met before in this batch, on ' <<<"$log")" = 1 ] || fail "twice: log '$log'"
 [ "$(grep -o '"id":"701"' "$work/twice/data.json" | wc -l)" = 1 ] || fail "twice: data.json $(cat "$work/twice/data.json")"
-# A second run appends to the log, without a second header.
+# A second run appends to the log, without a second header; the board is rework now, said on
+# its line and in its log line.
 provision twice --port "$work/d3.tty" "$items" --offline
 [ "$code" = 0 ] && [ "$(tr -d '\r' < "$work/twice/station-log.csv" | grep -c '^time,')" = 1 ] \
     && [ "$(wc -l < "$work/twice/station-log.csv")" = 5 ] || fail "twice: second run's log: $(cat "$work/twice/station-log.csv")"
+rework="rework: pass 2, last done $today on station B"
+grep -qx "$work/d3.tty: $rework" "$work/twice.out" || fail "twice: no rework line in '$(cat "$work/twice.out")'"
+tail -n1 "$work/twice/station-log.csv" | grep -q ",703,24:0A:C4:1D:7E:50,done,done,\"$rework\",B," \
+    || fail "twice: rework's log line: $(tail -n1 "$work/twice/station-log.csv")"
+# --json: the count and the words, and the operator.
+provision twice --port "$work/d3.tty" "$items" --offline --json --operator Ana
+tail -n1 "$work/twice.out" | grep -q "\"earlierPasses\":2,\"rework\":\"rework: pass 3, last done $today on station B\",\"recipe\":\"$recipe\",\"operator\":\"Ana\"}\$" \
+    || fail "twice: rework --json: $(cat "$work/twice.out")"
+# Another board with id 703 is a conflict: it fails before anything is sent, data.json stays
+# as it was, and the pass is logged.
+wired_device d4 --id 703 --mac AA:BB:CC:00:07:03
+before="$(cat "$work/twice/data.json")"
+conflict="conflict: device id 703 is held by the board with MAC 24:0A:C4:1D:7E:50"
+provision twice --port "$work/d4.tty" "$items" --offline
+[ "$code" = 1 ] && grep -qx "$work/d4.tty: failed while identifying: $conflict" "$work/twice.out" \
+    || fail "conflict: $code '$(cat "$work/twice.out")'"
+grep -q debug "$work/d4.wire" && fail "conflict: the board was sent the upload"
+[ "$(cat "$work/twice/data.json")" = "$before" ] || fail "conflict: data.json changed: $(cat "$work/twice/data.json")"
+tail -n1 "$work/twice/station-log.csv" | grep -q ",703,AA:BB:CC:00:07:03,identifying,failed,$conflict,B," \
+    || fail "conflict: log line $(tail -n1 "$work/twice/station-log.csv")"
+provision twice --port "$work/d4.tty" "$items" --offline --json
+tail -n1 "$work/twice.out" | grep -q "\"failedStage\":\"identifying\",\"earlierPasses\":4,\"conflict\":\"$conflict\"," \
+    || fail "conflict --json: $(cat "$work/twice.out")"
 
 # A log that cannot be written does not stop the pass; stderr says so.
 mkdir -p "$work/nolog/station-log.csv"

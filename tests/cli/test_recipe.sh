@@ -56,11 +56,14 @@ in_line provision --port "$work/b1.tty" --recipe line.recipe --operator 'Ana M' 
 [ "$code" = 0 ] || fail "provision --json: exited $code: $err"
 last="$(grep '"stage":"done"' <<<"$out")"
 grep -q "\"recipe\":\"$fingerprint\",\"operator\":\"Ana M\"}\$" <<<"$last" || fail "provision --json: '$out'"
-# Without them, --json says so with empty texts, and the summary has no such lines.
+# Without them, the recipe is the one the options amount to (recipe save's of the same
+# options) and the operator an empty text; the summary has no operator line.
+in_line recipe save --out plain.recipe "$items" --offline
+plain="$(head -c -1 "$work/line/plain.recipe" | sha256sum | cut -c1-12)"
 in_line provision --port "$work/b1.tty" "$items" --offline --json
-grep '"stage":"done"' <<<"$out" | grep -q '"recipe":"","operator":""}$' || fail "no recipe --json: '$out'"
+grep '"stage":"done"' <<<"$out" | grep -q "\"recipe\":\"$plain\",\"operator\":\"\"}\$" || fail "no recipe --json: '$out'"
 in_line provision --port "$work/b1.tty" "$items" --offline
-grep -q '^recipe:\|^operator:' <<<"$out" && fail "no recipe: summary '$out'"
+grep -qx "recipe: $plain" <<<"$out" && ! grep -q '^operator:' <<<"$out" || fail "no recipe: summary '$out'"
 
 # A changed flasher locks the recipe: nothing is flashed.
 rm -rf "$work/line/args"

@@ -1,17 +1,9 @@
-#include "appsettings.h"
 #include "boardpass.h"
+#include "boardstation.h"
 #include "childprocesses.h"
-#include "commands.h"
-#include "devicesimulator.h"
-#include "fakepreferencestore.h"
 #include "filesizelimit.h"
 #include "flasheroutput.h"
-#include "itemsjson.h"
 #include "preferencekeys.h"
-#include "qtprocesslauncher.h"
-#include "stationbatch.h"
-#include "testpaths.h"
-#include "testserialports.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,73 +16,11 @@
 
 namespace {
 
-// Passes on simulated devices, the real process launcher and serial ports, a short restart
-// wait, and the working directory (data.json, the flasher) in a temporary folder.
-struct Station {
-    QTemporaryDir dir;
-    QString previousDir = QDir::currentPath();
-    FakePreferenceStore preferences;
-    QtProcessLauncher processes;
-    TestSerialPorts ports;
-    std::vector<std::unique_ptr<DeviceSimulator>> devices;
-    std::unique_ptr<StationBatch> batch;
-
-    Station()
-    {
-        Messages::instance().setText(QString());
-        QDir::setCurrent(dir.path());
-        preferences.values.insert(settingskeys::flasherResetWaitMs, "50");
-        PlatformServices services;
-        services.preferences = &preferences;
-        services.processes = &processes;
-        services.serial = &ports;
-        batch = std::make_unique<StationBatch>(services);
-        batch->setLogPath(dir.filePath("station-log.csv"));
-    }
-    ~Station()
-    {
-        batch.reset();
-        QDir::setCurrent(previousDir);
-    }
-    // A board answering with `id` on a pass of its own.
-    BoardPass *board(const QString &id)
-    {
-        SimulatedDevice device;
-        device.id = id;
-        devices.push_back(std::make_unique<DeviceSimulator>(device));
-        if (!devices.back()->start())
-            return nullptr;
-        return batch->addPort(devices.back()->portPath());
-    }
-    bool flasher(const QByteArray &script)
-    {
-        QFile file(dir.filePath("ved.oza"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
-            return false;
-        file.close();
-        return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QByteArray standIn() const
-    {
-        QFile file(testpaths::dataFile("../tools/standin-flasher.sh"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    StationWork work(bool flash) const
-    {
-        StationWork work;
-        work.online = false;
-        work.flash = flash;
-        work.timeoutSeconds = 5;
-        return work;
-    }
-};
+using Station = BoardStation;
 
 ItemList sampleItems()
 {
-    QFile file(testpaths::dataFile("upload/items.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return itemsFromJsonText(file.readAll().toStdString()).value_or(ItemList{});
+    return BoardStation::sampleItems();
 }
 
 } // namespace
@@ -193,7 +123,7 @@ private slots:
         QFile log(station.dir.filePath("station-log.csv"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray line = log.readAll().split('\n').value(1);
-        QVERIFY2(line.endsWith("," + pass->port().toUtf8() + ",,,restarting,stopped,\"flashed, not configured\"\r"),
+        QVERIFY2(line.contains("," + pass->port().toUtf8() + ",,,restarting,stopped,\"flashed, not configured\","),
                  line.constData());
     }
 
@@ -277,8 +207,9 @@ private slots:
     }
 
     // The same id on two ports is flagged; a board done, taken off and put back on its port
-    // too; a board that failed and is tried again is not, nor a done board run again on
-    // purpose (a re-run, counted as one and not as a second board done).
+    // is not (it is rework: its pass is on record), nor is a board that failed and is tried
+    // again, nor a done board run again on purpose (a re-run, counted as one and not as a
+    // second board done).
     void duplicateIds()
     {
         Station station;
@@ -310,14 +241,16 @@ private slots:
         QCOMPARE(station.batch->rerunCount(), 1);
         QCOMPARE(station.batch->doneCount(), 3);
 
-        // c taken off its port and put back by mistake.
+        // c taken off its port and put back by mistake: its third pass, rework.
         const QString port = c->port();
         QVERIFY(station.batch->removePort(port));
         c = station.batch->addPort(port);
         QVERIFY(station.batch->startOne(port));
         QTRY_COMPARE_WITH_TIMEOUT(allDone.size(), 3, 30000);
-        QVERIFY(c->duplicate());
-        QCOMPARE(c->duplicateOf(), port);
+        QVERIFY(!c->duplicate());
+        QVERIFY(c->rework());
+        QCOMPARE(c->earlier().count, 2);
+        QCOMPARE(station.batch->reworkCount(), 2); // the re-run was rework too
 
         // A new batch: a new board on the port that failed (silent) and is retried answering
         // is no duplicate.
@@ -342,9 +275,11 @@ private slots:
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1 + 7);
-        QCOMPARE(lines.filter("device id met before in this batch").size(), 2);
-        // The re-run's line says so, and names no duplicate.
-        QVERIFY2(lines.at(4).endsWith(",303,24:0A:C4:1D:7E:50,done,done,re-run"), qPrintable(lines.at(4)));
+        QCOMPARE(lines.filter("device id met before in this batch").size(), 1);
+        // The re-run's line says so after its rework, and names no duplicate.
+        QVERIFY2(lines.at(4).contains(",303,24:0A:C4:1D:7E:50,done,done,\"rework: pass 2, last done "),
+                 qPrintable(lines.at(4)));
+        QVERIFY2(lines.at(4).contains("; re-run\","), qPrintable(lines.at(4)));
     }
 
     // The disk fills up while a pass's line is written: the cut line is taken back, the disk's

@@ -47,6 +47,33 @@ inline QString stopped(const QString &what)
     return QStringLiteral("%1: %2").arg(stoppedHeadline, what);
 }
 
+// What a pass's line in the station log (and its record) adds to why it ended.
+// A board done before and run again on purpose: its line is no second board.
+inline const QString rerun = QStringLiteral("re-run");
+// The same device id on another port of the batch, whose board is still there.
+inline QString metBefore(const QString &port)
+{
+    return QStringLiteral("device id met before in this batch, on %1").arg(port);
+}
+inline QString notRecorded(const QString &why)
+{
+    return QStringLiteral("not recorded in data.json: %1").arg(why);
+}
+// The board's id is held for a board of another MAC: this pass fails before anything is sent.
+inline QString conflict(const QString &id, const QString &heldMac)
+{
+    return QStringLiteral("conflict: device id %1 is held by the board with MAC %2").arg(id, heldMac);
+}
+// What the line knew of the board could not be looked up: the pass went on without it.
+inline QString earlierUnknown(const QString &why)
+{
+    return QStringLiteral("earlier passes unknown: %1").arg(why);
+}
+inline QString earlierNoAnswer(int seconds)
+{
+    return QStringLiteral("no answer within %1 s").arg(seconds);
+}
+
 // Why Start all cannot start: every board would end in the same failure.
 inline const QString noItems =
     QStringLiteral("No items to upload: add the boards' items on the main screen first");

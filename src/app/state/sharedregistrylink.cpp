@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 // What the link shares with its two threads; it outlives the link when a thread does not
 // end within the bound (a client that does not answer its interruption).
@@ -22,6 +23,9 @@ struct SharedRegistryLink::Shared {
     std::condition_variable wake;
     std::condition_variable ended;
     std::deque<SharedRecord> toKeep;
+    // Devices to look up, each with the number its answer goes back with.
+    std::deque<std::pair<quint64, QString>> toLookUp;
+    bool lookingUp = false; // the thread that answers them runs
     // Deliveries asked for (a kept record asks for one); the sender covers them all at once.
     qint64 asked = 0;
     bool started = false;
@@ -31,8 +35,9 @@ struct SharedRegistryLink::Shared {
     QString password;
     // The link, to report to; null once it is gone.
     SharedRegistryLink *link = nullptr;
-    // The sender's client while it has one, to interrupt.
+    // The sender's and the look-ups' clients while they have one, to interrupt.
     SharedRegistry *registry = nullptr;
+    SharedRegistry *lookUpRegistry = nullptr;
 
     // Runs `report` on the link's thread, when the link is still there.
     template<typename Report>
@@ -70,6 +75,8 @@ SharedRegistryLink::~SharedRegistryLink()
     m_shared->link = nullptr;
     if (m_shared->registry)
         m_shared->registry->interrupt();
+    if (m_shared->lookUpRegistry)
+        m_shared->lookUpRegistry->interrupt();
     m_shared->wake.notify_all();
     // A thread still running past the bound ends on its own with the shared part it holds.
     m_shared->ended.wait_for(lock, std::chrono::milliseconds(closeWaitMs), [this] { return m_shared->running == 0; });
@@ -101,6 +108,22 @@ void SharedRegistryLink::sync()
     {
         std::lock_guard<std::mutex> guard(m_shared->mutex);
         ++m_shared->asked;
+    }
+    m_shared->wake.notify_all();
+}
+
+void SharedRegistryLink::lookUpEarlier(const QString &id, QObject *context, EarlierAnswer answer)
+{
+    const quint64 ask = ++m_lastLookUp;
+    m_lookUps.insert(ask, {context, std::move(answer)});
+    {
+        std::lock_guard<std::mutex> guard(m_shared->mutex);
+        m_shared->toLookUp.emplace_back(ask, id);
+        // The thread is begun by the first look-up: most links only ever keep records.
+        if (!std::exchange(m_shared->lookingUp, true)) {
+            ++m_shared->running;
+            std::thread([shared = m_shared] { answerLookUps(shared); }).detach();
+        }
     }
     m_shared->wake.notify_all();
 }
@@ -163,6 +186,51 @@ void SharedRegistryLink::sendRecords(const std::shared_ptr<Shared> &shared)
     }
     registry.reset();
     shared->end();
+}
+
+// The client is opened once and kept for the look-ups that follow; one that lost its
+// connection opens again at the next.
+void SharedRegistryLink::answerLookUps(const std::shared_ptr<Shared> &shared)
+{
+    std::unique_ptr<SharedRegistry> registry = shared->makeRegistry();
+    {
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        shared->lookUpRegistry = registry.get();
+    }
+    for (;;) {
+        std::pair<quint64, QString> ask;
+        QString password;
+        {
+            std::unique_lock<std::mutex> lock(shared->mutex);
+            shared->wake.wait(lock, [&] { return shared->stopping || (shared->started && !shared->toLookUp.empty()); });
+            if (shared->stopping)
+                break;
+            ask = std::move(shared->toLookUp.front());
+            shared->toLookUp.pop_front();
+            password = shared->password;
+        }
+        QString error;
+        std::optional<EarlierPasses> earlier;
+        if (registry->isOpen() || registry->open(shared->uri, password, &error))
+            earlier = registry->earlierPasses(ask.second, &error);
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        shared->post([number = ask.first, earlier, error](SharedRegistryLink &link) {
+            link.answered(number, earlier, error);
+        });
+    }
+    {
+        std::lock_guard<std::mutex> guard(shared->mutex);
+        shared->lookUpRegistry = nullptr;
+    }
+    registry.reset();
+    shared->end();
+}
+
+void SharedRegistryLink::answered(quint64 ask, const std::optional<EarlierPasses> &earlier, const QString &error)
+{
+    const Asked asked = m_lookUps.take(ask);
+    if (asked.context && asked.answer)
+        asked.answer(earlier, error);
 }
 
 void SharedRegistryLink::kept(const QString &error, const QString &aside)

@@ -5,8 +5,12 @@
 #include <QObject>
 #include <QString>
 
+#include <QHash>
+#include <QPointer>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SharedRegistry;
 
@@ -41,6 +45,13 @@ public:
     // Sends what waits in the outbox.
     void sync();
 
+    // What the server knew of a device before a pass: none, with why, when it could not tell.
+    using EarlierAnswer = std::function<void(const std::optional<EarlierPasses> &earlier, const QString &error)>;
+    // Asks the server what it holds of device `id`, on a thread and connection of its own so
+    // that a long delivery never holds a pass up; `answer` runs on this thread while `context`
+    // lives. Asked before start(), it waits for the password.
+    void lookUpEarlier(const QString &id, QObject *context, EarlierAnswer answer);
+
     // Records handed over and not yet kept in the outbox.
     bool busy() const { return m_unkept > 0; }
     // Records not yet kept, or deliveries asked for and not yet finished.
@@ -68,8 +79,10 @@ private:
     struct Shared;
     static void keepRecords(const std::shared_ptr<Shared> &shared);
     static void sendRecords(const std::shared_ptr<Shared> &shared);
+    static void answerLookUps(const std::shared_ptr<Shared> &shared);
     void kept(const QString &error, const QString &aside);
     void delivered(const OutboxDelivery &result, qint64 covered);
+    void answered(quint64 ask, const std::optional<EarlierPasses> &earlier, const QString &error);
 
     QString m_outboxPath;
     std::shared_ptr<Shared> m_shared;
@@ -77,4 +90,10 @@ private:
     qint64 m_asked = 0;
     qint64 m_finished = 0;
     int m_waiting = -1;
+    struct Asked {
+        QPointer<QObject> context;
+        EarlierAnswer answer;
+    };
+    QHash<quint64, Asked> m_lookUps;
+    quint64 m_lastLookUp = 0;
 };

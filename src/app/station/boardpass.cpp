@@ -3,13 +3,19 @@
 // of its own.
 #include "boardpass.h"
 
+#include "deviceregistry.h"
 #include "devicelink.h"
+#include "earlierlookup.h"
 #include "flasher.h"
 #include "flashsequence.h"
 #include "linetexts.h"
+#include "sharedregistrylink.h"
+#include "stationlog.h"
 #include "upload.h"
 #include "uploadreport.h"
 #include "uploadtexts.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QFileInfo>
 #include <QTimer>
@@ -20,6 +26,9 @@ namespace {
 // Connect asks three times a second apart; without an answer by then the device is taken
 // as not connected.
 constexpr int keyAnswerWaitMs = 3500;
+// What the line knew of a board is worth a short wait, not a stalled line: a registry that
+// does not answer by then is taken as away.
+constexpr int earlierWaitSeconds = 5;
 const QString noRestartText = QStringLiteral("the flasher ended without restarting the device");
 
 // The board's port went away under the pass (cable pulled, adapter removed): `reason` is the
@@ -135,6 +144,11 @@ bool BoardPass::start(const StationWork &work, bool rerun)
     m_now = {};
     m_now.rerun = rerun;
     setDuplicateOf(QString());
+    if (m_earlier != EarlierPasses()) {
+        m_earlier = {};
+        emit earlierChanged();
+    }
+    lookUpAdapter();
     emit identityChanged();
     if (m_progress != -1) {
         m_progress = -1;
@@ -152,6 +166,7 @@ bool BoardPass::start(const StationWork &work, bool rerun)
 void BoardPass::makeParts()
 {
     const AppSettings settings = AppSettings::load(m_services.preferences);
+    m_station = settings.stationName;
     m_parts = new QObject(this);
     m_link = new DeviceLink(m_services, settings, m_parts);
     m_flasher = new Flasher(m_services, settings, Flasher::Output::own, m_parts);
@@ -240,8 +255,41 @@ void BoardPass::setStage(Stage stage)
 {
     if (stage == m_stage)
         return;
+    addStageTime();
     m_stage = stage;
+    m_stageClock.start();
     emit stageChanged();
+}
+
+void BoardPass::addStageTime()
+{
+    if (!running() || !m_stageClock.isValid())
+        return;
+    auto &durations = m_now.durations;
+    auto it = std::find_if(durations.begin(), durations.end(), [this](const auto &d) { return d.first == m_stage; });
+    if (it == durations.end())
+        it = durations.insert(durations.end(), {m_stage, 0});
+    it->second += m_stageClock.elapsed();
+}
+
+void BoardPass::setLogPath(const QString &path)
+{
+    m_logPath = path;
+}
+
+// The adapter is the board's (its USB bridge), so each start looks again.
+void BoardPass::lookUpAdapter()
+{
+    m_adapter.clear();
+    if (!m_services.serial)
+        return;
+    m_services.serial->listPorts(m_parts, [this](const PortListing &listing) {
+        const auto id = listing.usbIds.constFind(m_port);
+        if (id == listing.usbIds.constEnd())
+            return;
+        m_adapter = QStringLiteral("%1:%2").arg(id->vendor, 4, 16, QLatin1Char('0')).arg(id->product, 4, 16, QLatin1Char('0'));
+        emit identityChanged();
+    });
 }
 
 // The flasher's run, the restart wait and the reconnect are the sequence's; the device has
@@ -352,6 +400,46 @@ void BoardPass::keyAnswered()
     emit identified();
     if (!m_work.upload)
         return finish(Ending::done, flasher::readyText);
+    lookUpEarlier();
+}
+
+bool BoardPass::onRecord() const
+{
+    return m_work.upload && !(m_logPath && m_logPath->isEmpty());
+}
+
+// Before anything is sent: a board whose id another board holds must not be recorded over
+// it. The answer, or the end of the wait, goes on with the pass; whichever comes first.
+void BoardPass::lookUpEarlier()
+{
+    const QString id = deviceid();
+    if (!onRecord() || id.isEmpty())
+        return beginUpload();
+    const int run = m_run;
+    const auto answer = [this, run](const EarlierFound &found) {
+        if (run == m_run)
+            earlierFound(found);
+    };
+    if (SharedRegistryLink *registry = m_upload->sharedRegistry()) {
+        registry->lookUpEarlier(id, m_parts, [answer](const std::optional<EarlierPasses> &earlier, const QString &error) {
+            answer(earlier ? EarlierFound{*earlier, QString()} : EarlierFound{{}, error});
+        });
+    } else {
+        new StationFilesLookup(m_logPath.value_or(stationlog::defaultPath()), deviceRegistryPath(), id, answer, m_parts);
+    }
+    QTimer::singleShot(earlierWaitSeconds * 1000, m_parts,
+                       [answer] { answer({{}, linetext::earlierNoAnswer(earlierWaitSeconds)}); });
+}
+
+void BoardPass::earlierFound(const EarlierFound &found)
+{
+    if (m_now.ended || std::exchange(m_now.earlierLooked, true))
+        return;
+    m_earlier = found.earlier;
+    m_now.earlierUnknown = found.unknown;
+    emit earlierChanged();
+    if (conflict())
+        return fail(conflictText());
     beginUpload();
 }
 
@@ -481,6 +569,63 @@ void BoardPass::settle()
         return;
     }
     m_link->closePort();
+    m_now.endedAt = registryTimeNow();
     setStage(m_now.ending == Ending::done ? Stage::done : Stage::failed);
+    // Kept in the outbox and sent from the link's threads: the next board never waits on it.
+    if (onRecord())
+        if (SharedRegistryLink *registry = m_upload->sharedRegistry()) {
+            SharedRecord record;
+            record.pass = passRecord();
+            registry->record(record);
+        }
     emit finished();
+}
+
+QString BoardPass::conflictText() const
+{
+    return conflict() ? linetext::conflict(deviceid(), QString::fromStdString(m_earlier.heldMac)) : QString();
+}
+
+PassRecord BoardPass::passRecord() const
+{
+    const auto text = [](const QString &value) { return value.toStdString(); };
+    PassRecord pass;
+    pass.recordedAt = text(m_now.endedAt);
+    pass.station = text(m_station);
+    pass.operatorName = text(m_work.operatorName);
+    pass.port = text(m_port);
+    pass.adapter = text(m_adapter);
+    pass.deviceId = text(deviceid());
+    pass.mac = text(macaddress());
+    pass.recipe = text(m_work.recipe);
+    pass.result = completed() ? "done" : stopped() ? "stopped" : "failed";
+    pass.stage = text(stageText(stageReached()));
+    pass.reason = text(reasonText());
+    nlohmann::ordered_json durations = nlohmann::ordered_json::object();
+    for (const auto &[stage, ms] : m_now.durations)
+        durations[text(stageText(stage))] = ms;
+    pass.durations = durations.dump();
+    return pass;
+}
+
+// Why the pass ended as it did, and what else the technician must know: rework first, as the
+// line reads it at a glance.
+QString BoardPass::reasonText() const
+{
+    QStringList reasons;
+    if (rework())
+        reasons << QString::fromStdString(reworkText(m_earlier));
+    if (!m_now.earlierUnknown.isEmpty())
+        reasons << linetext::earlierUnknown(m_now.earlierUnknown);
+    if (isRerun())
+        reasons << linetext::rerun;
+    if (boardRemoved())
+        reasons << linetext::boardRemoved(stageText(failedStage()), leftText());
+    if (!completed())
+        reasons << result();
+    if (duplicate())
+        reasons << linetext::metBefore(duplicateOf());
+    if (const auto why = notRecorded())
+        reasons << linetext::notRecorded(*why);
+    return reasons.join(QStringLiteral("; "));
 }

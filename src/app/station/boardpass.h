@@ -4,15 +4,19 @@
 #include "serialport.h"
 #include "stationwork.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class DeviceLink;
 class Flasher;
 class FlashSequence;
 class Upload;
+struct EarlierFound;
 struct FlashOutcome;
 struct UploadOutcome;
 
@@ -41,6 +45,11 @@ public:
     // Starts a pass with `work`; a pass that runs is left alone (false). A re-run is a board
     // done before, run again on purpose.
     bool start(const StationWork &work, bool rerun = false);
+    // The station log the station's passes go to, read back for a board's earlier passes when
+    // no shared registry is set (default: station-log.csv in the working directory). "" for
+    // a pass that is no station's (upload, flash): it looks nothing up and goes on no record.
+    // Taken at the next start.
+    void setLogPath(const QString &path);
     // Ends the pass as stopped. A flasher that is writing the board is never killed: the
     // pass ends once it has ended.
     void stop();
@@ -56,6 +65,9 @@ public:
     QString deviceid() const;
     QString macaddress() const;
     QString devicekey() const;
+    // The port's USB adapter, "vendor:product" in hex ("10c4:ea60"); "" while unknown or not
+    // on USB.
+    QString adapter() const { return m_adapter; }
     // The completion text ("Ready For Config" for a pass that does not upload), why the pass
     // failed, or, stopped, what the board holds.
     QString result() const { return m_now.result; }
@@ -91,11 +103,20 @@ public:
     void setDuplicateOf(const QString &port);
 
     // What the line knew of the board before this pass, once it is identified and looked up:
-    // a board with passes on record is rework; its id held for another MAC is a conflict,
-    // and such a pass is never recorded over the other board.
+    // a board with passes on record is rework; its id held for another MAC is a conflict (not
+    // rework: the passes are the other board's), and such a pass fails before anything is
+    // sent, so it is never recorded over the other board.
     const EarlierPasses &earlier() const { return m_earlier; }
-    bool rework() const { return m_earlier.count > 0; }
     bool conflict() const { return isConflict(m_earlier, macaddress().toStdString()); }
+    bool rework() const { return m_earlier.count > 0 && !conflict(); }
+    // The words of a conflict ("" without one).
+    QString conflictText() const;
+    // Why what the line knew could not be (wholly) looked up; "" when it was. The pass went on.
+    QString earlierUnknown() const { return m_now.earlierUnknown; }
+
+    // The pass as the line keeps it, once it ended: the station log's line and, with a shared
+    // registry, the record in its `passes`.
+    PassRecord passRecord() const;
 
     static QString stageText(Stage stage);
     QString stageName() const { return stageText(m_stage); }
@@ -137,6 +158,12 @@ private:
     bool portFileGone() const;
     void identify();
     void keyAnswered();
+    bool onRecord() const;
+    void lookUpEarlier();
+    void earlierFound(const EarlierFound &found);
+    void lookUpAdapter();
+    void addStageTime();
+    QString reasonText() const;
     void linkLost(const QString &reason);
     void beginUpload();
     void uploadEnded(const UploadOutcome &outcome);
@@ -162,6 +189,11 @@ private:
     int m_progress = -1;
     QString m_duplicateOf;
     EarlierPasses m_earlier;
+    std::optional<QString> m_logPath;
+    QString m_adapter;
+    QString m_station;            // settings/stationName at the start
+    // Since the current stage began (monotonic).
+    QElapsedTimer m_stageClock;
     // What one start has seen so far; each start begins from a fresh one.
     struct RunState {
         Stage failedStage = Stage::idle;
@@ -180,6 +212,11 @@ private:
         bool uploadStarted = false;
         bool timedOut = false;
         bool ended = false;       // the result is fixed
+        bool earlierLooked = false;
+        QString earlierUnknown;
+        // Milliseconds in each running stage, in the order they ran.
+        std::vector<std::pair<Stage, qint64>> durations;
+        QString endedAt;          // UTC, as the registry writes times
     };
     RunState m_now;
     int m_run = 0;                // each start's number: late timers of an earlier run are dropped

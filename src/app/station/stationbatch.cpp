@@ -78,6 +78,7 @@ bool StationBatch::startOne(const QString &port)
         return false;
     if (!m_since.isValid())
         m_since.start();
+    board->setLogPath(logPath());
     return board->start(m_work);
 }
 
@@ -86,6 +87,7 @@ bool StationBatch::rerun(const QString &port)
     BoardPass *board = pass(port);
     if (!board || !board->completed())
         return false;
+    board->setLogPath(logPath());
     return board->start(m_work, true);
 }
 
@@ -107,6 +109,7 @@ void StationBatch::resetCounters()
     m_failed = 0;
     m_stopped = 0;
     m_reruns = 0;
+    m_reworks = 0;
     m_met.clear();
     m_since.invalidate();
     if (running())
@@ -130,10 +133,10 @@ double StationBatch::boardsPerHour() const
     return m_done / hours;
 }
 
-// A board put back on the hub by mistake answers with an id this batch has met: on another
-// port whose board is done or still in its pass, or on its own port after it was done and
-// taken off. A board that failed and is tried again (here or on another port), or that is
-// run again on its tile, is no duplicate.
+// One id on two ports of the batch: the other port's board is still there, done or in its
+// pass. A board that was done, taken off and put back (on any port) has its pass on record
+// and is rework, not a duplicate; nor is a board that failed and is tried again, or one run
+// again on its tile.
 void StationBatch::identified(BoardPass *pass)
 {
     const QString id = pass->deviceid();
@@ -146,8 +149,8 @@ void StationBatch::identified(BoardPass *pass)
     }
     if (it->pass == pass)
         return;
-    const bool earlierStands = it->done || (it->pass && it->pass != pass && it->pass->running());
-    if (earlierStands) {
+    const bool otherStands = it->pass && (it->done || it->pass->running());
+    if (otherStands) {
         pass->setDuplicateOf(it->port);
         return;
     }
@@ -164,13 +167,15 @@ void StationBatch::ended(BoardPass *pass)
         ++m_stopped;
     else
         ++m_failed;
+    if (pass->rework())
+        ++m_reworks;
     const auto it = m_met.find(pass->deviceid());
     if (it != m_met.end() && it->pass == pass && !pass->duplicate())
         it->done = pass->completed();
     const QString path = logPath();
     if (!path.isEmpty()) {
         QString error;
-        if (stationlog::append(path, *pass, &error)) {
+        if (stationlog::append(path, pass->passRecord(), &error)) {
             m_logError.clear();
         } else {
             m_logError = error;

@@ -12,9 +12,10 @@
 #include <optional>
 
 // The boards of a production line: one pass per port, any number running at once on the
-// same work. Counts what is done, failed, stopped and run again, flags a device id met twice
-// in one batch, and appends each ended pass to the station log. A board done is counted once:
-// it runs again only when asked for by name (rerun), and is counted as a re-run then.
+// same work. Counts what is done, failed, stopped, run again and reworked, flags a device id
+// on two ports of one batch, and appends each ended pass to the station log. A board done is
+// counted once: it runs again only when asked for by name (rerun), and is counted as a re-run
+// then.
 class StationBatch : public QObject
 {
     Q_OBJECT
@@ -57,6 +58,9 @@ public:
     int failedCount() const { return m_failed; }
     int stoppedCount() const { return m_stopped; }
     int rerunCount() const { return m_reruns; }
+    // Ended passes of boards the line had met before (their earlier passes on record), of
+    // any end; each is also counted above.
+    int reworkCount() const { return m_reworks; }
     // Boards done per hour since the batch's first start (0 before the first is done).
     double boardsPerHour() const;
     // Why the last log line could not be written ("" when it was).
@@ -91,6 +95,7 @@ private:
     int m_failed = 0;
     int m_stopped = 0;
     int m_reruns = 0;
+    int m_reworks = 0;
     QElapsedTimer m_since;
     std::optional<QString> m_logPath;
     QString m_logError;

@@ -1,8 +1,5 @@
 #include "stationlog.h"
 
-#include "boardpass.h"
-#include "deviceregistry.h"
-#include "linetexts.h"
 #include "stationlogline.h"
 
 #include <QDir>
@@ -19,39 +16,10 @@ namespace stationlog {
 
 namespace {
 
-// A board done before and run again on purpose: its line is no second board.
-const QString rerunText = QStringLiteral("re-run");
-
-// The result column: "done", "failed" or "stopped" (a board removed mid-pass failed).
-std::string resultOf(const BoardPass &pass)
+StationLogEntry entryOf(const PassRecord &pass)
 {
-    if (pass.completed())
-        return "done";
-    return pass.stopped() ? "stopped" : "failed";
-}
-
-StationLogEntry entryOf(const BoardPass &pass)
-{
-    StationLogEntry entry;
-    entry.time = registryTimeNow().toStdString();
-    entry.port = pass.port().toStdString();
-    entry.deviceid = pass.deviceid().toStdString();
-    entry.macaddress = pass.macaddress().toStdString();
-    entry.stage = BoardPass::stageText(pass.stageReached()).toStdString();
-    entry.result = resultOf(pass);
-    QStringList reasons;
-    if (pass.isRerun())
-        reasons << rerunText;
-    if (pass.boardRemoved())
-        reasons << linetext::boardRemoved(BoardPass::stageText(pass.failedStage()), pass.leftText());
-    if (!pass.completed())
-        reasons << pass.result();
-    if (pass.duplicate())
-        reasons << QStringLiteral("device id met before in this batch, on %1").arg(pass.duplicateOf());
-    if (const auto why = pass.notRecorded())
-        reasons << QStringLiteral("not recorded in data.json: %1").arg(*why);
-    entry.reason = reasons.join(QStringLiteral("; ")).toStdString();
-    return entry;
+    return {pass.recordedAt, pass.port,    pass.deviceId, pass.mac,     pass.stage,  pass.result,
+            pass.reason,     pass.station, pass.operatorName, pass.adapter, pass.recipe, pass.durations};
 }
 
 // Appends `text` in one write: appends of other passes and programs land before or after it,
@@ -93,7 +61,7 @@ QString defaultPath()
     return QDir::current().filePath(fileName);
 }
 
-bool append(const QString &path, const BoardPass &pass, QString *error)
+bool append(const QString &path, const PassRecord &pass, QString *error)
 {
     const QByteArray name = QFile::encodeName(path);
     std::string text = stationLogLine(entryOf(pass));

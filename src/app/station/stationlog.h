@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class BoardPass;
+struct PassRecord;
 
 // The station log: station-log.csv, one line per ended pass, so a shift's failures can be
 // reworked. Each line goes out in one append write of its own, so lines of passes ending at
@@ -12,7 +12,8 @@ namespace stationlog {
 inline const QString fileName = QStringLiteral("station-log.csv");
 // station-log.csv in the working directory.
 QString defaultPath();
-// Appends `pass` as it ended; false and `error` when the file cannot be written.
-bool append(const QString &path, const BoardPass &pass, QString *error = nullptr);
+// Appends the line of `pass` (all twelve columns); false and `error` when the file cannot be
+// written.
+bool append(const QString &path, const PassRecord &pass, QString *error = nullptr);
 
 } // namespace stationlog
