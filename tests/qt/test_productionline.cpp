@@ -11,6 +11,7 @@
 #include "linebench.h"
 #include "linetexts.h"
 #include "mainscene.h"
+#include "outboxdelivery.h"
 #include "productionlinemodel.h"
 #include "sharedrows.h"
 #include "stationbatch.h"
@@ -448,9 +449,9 @@ private slots:
                  "2 devices wait in registry-outbox.json for the shared registry");
         line->startAll();
         QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(line->outboxWaiting(), 3, passTimeoutMs);
-        QTRY_COMPARE(scene().shown("lineOutbox")->property("text").toString(),
-                     "3 devices wait in registry-outbox.json for the shared registry");
+        // The board's record and its pass's join them.
+        QTRY_COMPARE_WITH_TIMEOUT(line->outboxWaiting(), 4, passTimeoutMs);
+        QTRY_COMPARE(scene().shown("lineOutbox")->property("text").toString(), sharedOutboxWaitingNotice(4));
         QVERIFY(QFile::exists(line->logPath()));
 
         // Another program sent some, then the rest.
@@ -537,8 +538,11 @@ private slots:
         QCOMPARE(scene().shown("lineDoneValue")->property("text").toString(), "2");
         const QList<QStringList> passes = loggedPasses();
         QCOMPARE(passes.size(), 3);
-        QCOMPARE(passes.last(), (QStringList{first->portPath(), "1937840", "24:0A:C4:1D:7E:50", "done", "done", "re-run",
-                                             "Ana", line->recipe()}));
+        // The board was met before: its first pass, in this batch.
+        const QString rework = QString::fromStdString(reworkText(line->batch()->pass(first->portPath())->earlier()));
+        QVERIFY2(rework.startsWith("rework: pass 2, last done ") && rework.endsWith(" by Ana"), qPrintable(rework));
+        QCOMPARE(passes.last(), (QStringList{first->portPath(), "1937840", "24:0A:C4:1D:7E:50", "done", "done",
+                                             rework + "; re-run", "Ana", line->recipe()}));
     }
 
     // A start that every board would fail does not start: Start all and the tiles' buttons

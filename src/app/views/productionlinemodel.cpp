@@ -97,7 +97,6 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
     connect(m_blockClock, &QTimer::timeout, this, &ProductionLineModel::updateStartBlocked);
     connect(m_blockClock, &QTimer::timeout, this, &ProductionLineModel::updateRecipe);
     connect(m_batch.get(), &StationBatch::countersChanged, this, &ProductionLineModel::countersChanged);
-    connect(m_batch.get(), &StationBatch::passFinished, this, &ProductionLineModel::passCounted);
     connect(m_batch.get(), &StationBatch::runningChanged, this, &ProductionLineModel::runningMaybeChanged);
     connect(m_batch.get(), &StationBatch::passFinished, this, &ProductionLineModel::passEnded);
     // A shift's failures are reworked from the log: a line it lacks is worth a notice.
@@ -402,6 +401,11 @@ int ProductionLineModel::stopped() const
 int ProductionLineModel::reruns() const
 {
     return m_batch->rerunCount();
+}
+
+int ProductionLineModel::reworks() const
+{
+    return m_batch->reworkCount();
 }
 
 // A tile waits for a start: its board has not run, or did not complete. A done board runs

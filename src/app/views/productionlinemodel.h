@@ -145,7 +145,7 @@ public:
     int failed() const;
     int stopped() const;
     int reruns() const;
-    int reworks() const { return m_reworks; }
+    int reworks() const;
     QString boardsPerHour() const;
     int startable() const;
     QString startBlockedReason() const { return m_startBlocked; }
@@ -284,7 +284,6 @@ private:
     void setOperatorAsked(bool asked);
     // The view closed: the next start begins a new run.
     void endRun();
-    void passCounted(BoardPass *pass);
 
     QPointer<ConfigState> m_state;
     std::unique_ptr<StationBatch> m_batch;
@@ -327,5 +326,4 @@ private:
     bool m_operatorAsked = false;
     // The starts waiting for the operator's name.
     std::function<void()> m_afterNaming;
-    int m_reworks = 0;
 };

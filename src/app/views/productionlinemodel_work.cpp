@@ -235,12 +235,3 @@ void ProductionLineModel::endRun()
     m_operatorAsked = false;
     emit operatorChanged();
 }
-
-void ProductionLineModel::passCounted(BoardPass *pass)
-{
-    // A re-run counts as a re-run only, as the batch counts it.
-    if (pass->rework() && !pass->isRerun()) {
-        ++m_reworks;
-        emit countersChanged();
-    }
-}
