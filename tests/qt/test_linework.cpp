@@ -38,11 +38,9 @@ QByteArray readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// What a screen reader hears of an item.
 QString spoken(QQuickItem *item, QAccessible::Text text = QAccessible::Name)
 {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face ? face->text(text) : QString();
+    return LineBench::spoken(item, text);
 }
 
 QString sha256Of(const QByteArray &bytes)
@@ -56,7 +54,6 @@ class TestLineWork : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_workingDirectory;
     LineBench m_bench;
     FakeFileDialogs m_dialogs;
     std::vector<std::unique_ptr<DeviceSimulator>> m_boards;
@@ -127,9 +124,7 @@ class TestLineWork : public QObject
 private slots:
     void initTestCase()
     {
-        QAccessible::setActive(true);
-        QVERIFY(m_workingDirectory.isValid());
-        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+        QVERIFY(m_bench.enter());
     }
 
     void init()

@@ -56,11 +56,9 @@ SimulatedDevice board(const QString &id, const QString &mac)
     return device;
 }
 
-// What a screen reader hears of an item.
 QString spoken(QQuickItem *item, QAccessible::Text text = QAccessible::Name)
 {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face ? face->text(text) : QString();
+    return LineBench::spoken(item, text);
 }
 
 // Takes the desktop's folder openings in place of the file manager.
@@ -90,7 +88,6 @@ class TestProductionLine : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_workingDirectory;
     LineBench m_bench;
     FakePreferenceStore &m_prefs = m_bench.prefs;
     TestSerialPorts &m_ports = m_bench.ports;
@@ -241,12 +238,7 @@ class TestProductionLine : public QObject
 private slots:
     void initTestCase()
     {
-        // The tiles give their names to the accessibility layer only once it is active, as
-        // when a screen reader runs.
-        QAccessible::setActive(true);
-        // Completed boards are recorded in the working directory.
-        QVERIFY(m_workingDirectory.isValid());
-        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+        QVERIFY(m_bench.enter());
     }
 
     void init()
