@@ -8,15 +8,14 @@
 #include "commands.h"
 #include "devicesimulator.h"
 #include "errorhandle.h"
-#include "fakepreferencestore.h"
+#include "linebench.h"
 #include "linetexts.h"
 #include "mainscene.h"
+#include "outboxdelivery.h"
 #include "productionlinemodel.h"
-#include "qtprocesslauncher.h"
 #include "sharedrows.h"
 #include "stationbatch.h"
-#include "testpaths.h"
-#include "testserialports.h"
+#include "stationlogline.h"
 
 #include <QAccessible>
 #include <QFont>
@@ -44,8 +43,7 @@ constexpr int passTimeoutMs = 15000;
 // A look through the other processes' descriptors (seconds on a busy machine).
 constexpr int holderLookTimeoutMs = 10000;
 
-// The adapter on most ESP32 boards, and a GPS receiver's, which no board carries.
-constexpr UsbId cp2102{0x10c4, 0xea60};
+// A GPS receiver's adapter, which no board carries.
 constexpr UsbId gpsReceiver{0x1546, 0x01a8};
 
 const QString heldText = QStringLiteral("In use by another program");
@@ -58,11 +56,9 @@ SimulatedDevice board(const QString &id, const QString &mac)
     return device;
 }
 
-// What a screen reader hears of an item.
 QString spoken(QQuickItem *item, QAccessible::Text text = QAccessible::Name)
 {
-    QAccessibleInterface *face = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-    return face ? face->text(text) : QString();
+    return LineBench::spoken(item, text);
 }
 
 // Takes the desktop's folder openings in place of the file manager.
@@ -92,10 +88,9 @@ class TestProductionLine : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_workingDirectory;
-    FakePreferenceStore m_prefs;
-    TestSerialPorts m_ports;
-    QtProcessLauncher m_processes;
+    LineBench m_bench;
+    FakePreferenceStore &m_prefs = m_bench.prefs;
+    TestSerialPorts &m_ports = m_bench.ports;
     std::vector<std::unique_ptr<DeviceSimulator>> m_boards;
     std::unique_ptr<MainScene> m_scene;
 
@@ -103,27 +98,16 @@ class TestProductionLine : public QObject
     ConfigState &state() { return m_scene->state(); }
 
     // The flasher stand-in as "ved.oza" in the working directory, where the program looks.
-    bool placeFlasher()
-    {
-        QFile standIn(testpaths::dataFile("../tools/standin-flasher.sh"));
-        return standIn.open(QIODevice::ReadOnly) && placeFlasher(standIn.readAll());
-    }
+    static bool placeFlasher() { return LineBench::placeStandIn(); }
     // `script` as the flasher.
-    static bool placeFlasher(const QByteArray &script)
-    {
-        QFile file(QDir::current().filePath("ved.oza"));
-        if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
-            return false;
-        file.close();
-        return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    static bool placeFlasher(const QByteArray &script) { return LineBench::placeFlasher(script); }
 
     bool startScene()
     {
         PlatformServices services;
         services.preferences = &m_prefs;
         services.serial = &m_ports;
-        services.processes = &m_processes;
+        services.processes = &m_bench.processes;
         m_scene = std::make_unique<MainScene>(services);
         if (!scene().ready())
             return false;
@@ -143,17 +127,14 @@ class TestProductionLine : public QObject
         return m_boards.back().get();
     }
 
-    void plugIn(const DeviceSimulator &device, UsbId adapter = cp2102,
-                const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
+    void plugIn(const DeviceSimulator &device, UsbId adapter = LineBench::cp2102,
+                const QString &description = LineBench::cp2102Name)
     {
-        plugIn(device.portPath(), adapter, description);
+        m_bench.plugIn(device.portPath(), adapter, description);
     }
-    void plugIn(const QString &port, UsbId adapter = cp2102,
-                const QString &description = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"))
+    void plugIn(const QString &port, UsbId adapter = LineBench::cp2102, const QString &description = LineBench::cp2102Name)
     {
-        m_ports.usbIds.insert(port, adapter);
-        m_ports.descriptions.insert(port, description);
-        *m_ports.names << port;
+        m_bench.plugIn(port, adapter, description);
     }
 
     // A port named as an adapter's is, whatever board is on it: "ttyUSB0" (…) in the working
@@ -192,6 +173,22 @@ class TestProductionLine : public QObject
         return QString::fromUtf8(log.readAll()).split("\r\n", Qt::SkipEmptyParts).mid(1);
     }
 
+    // The station log's passes as the line reads them back: where each ended and why, who ran
+    // it with which recipe.
+    static QList<QStringList> loggedPasses()
+    {
+        QFile log(QDir::current().filePath("station-log.csv"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QList<QStringList> passes;
+        for (const PassRecord &pass : readStationLog(log.readAll().toStdString()))
+            passes << QStringList{QString::fromStdString(pass.port),     QString::fromStdString(pass.deviceId),
+                                  QString::fromStdString(pass.mac),      QString::fromStdString(pass.stage),
+                                  QString::fromStdString(pass.result),   QString::fromStdString(pass.reason),
+                                  QString::fromStdString(pass.operatorName), QString::fromStdString(pass.recipe)};
+        return passes;
+    }
+
     // Another program that opens the terminal and keeps it open until it is ended; false if
     // it did not get that far.
     static bool holdElsewhere(QProcess &program, const QString &port)
@@ -218,7 +215,16 @@ class TestProductionLine : public QObject
             plugIn(*board);
         if (!startScene() || !QTest::qWaitFor([&] { return state().availablePorts().size() == boards.size(); }))
             return nullptr;
-        return scene().openProductionLine();
+        return openLine();
+    }
+
+    // The view opened, its run's operator named: no start waits for the prompt.
+    ProductionLineModel *openLine()
+    {
+        ProductionLineModel *line = scene().openProductionLine();
+        if (line && !line->nameOperator(QStringLiteral("Ana")).isEmpty())
+            return nullptr;
+        return line;
     }
 
     QVariant tile(ProductionLineModel *line, const QString &port, const char *role)
@@ -232,22 +238,12 @@ class TestProductionLine : public QObject
 private slots:
     void initTestCase()
     {
-        // The tiles give their names to the accessibility layer only once it is active, as
-        // when a screen reader runs.
-        QAccessible::setActive(true);
-        // Completed boards are recorded in the working directory.
-        QVERIFY(m_workingDirectory.isValid());
-        QVERIFY(QDir::setCurrent(m_workingDirectory.path()));
+        QVERIFY(m_bench.enter());
     }
 
     void init()
     {
-        m_prefs = FakePreferenceStore{};
-        // A board's restart after the flasher takes no time here.
-        m_prefs.values.insert(settingskeys::flasherResetWaitMs, "50");
-        m_ports.names = QStringList{};
-        m_ports.usbIds.clear();
-        m_ports.descriptions.clear();
+        m_bench.reset();
     }
 
     void cleanup()
@@ -274,7 +270,7 @@ private slots:
         plugIn(*first);
         QVERIFY(startScene());
         QTRY_VERIFY(state().availablePorts().contains(first->portPath()));
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QCOMPARE(line->count(), 1);
         QCOMPARE(tile(line, first->portPath(), "stageText").toString(), "Ready");
@@ -305,7 +301,7 @@ private slots:
         ports << QStringLiteral("/dev/ttyACM1");
         *m_ports.names = ports.mid(0, 1);
         QVERIFY(startScene());
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QTRY_COMPARE(line->count(), 1);
         QQuickItem *scrollBar = scene().item("lineTilesScrollBar");
@@ -353,10 +349,10 @@ private slots:
         plugIn(*bad);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         const QString adapter = QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)");
-        QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed, 0 stopped, 0 re-runs; no boards per hour yet");
+        QCOMPARE(spoken(scene().shown("lineCounters")), "0 done, 0 failed, 0 stopped, 0 re-runs, 0 rework; no boards per hour yet");
         QQuickItem *goodTile = tileItem(good->portPath());
         QVERIFY(goodTile);
         QCOMPARE(spoken(goodTile), good->portPath() + ", " + adapter + ": Ready");
@@ -382,7 +378,7 @@ private slots:
         QTRY_VERIFY(!line->running());
         QCOMPARE(line->done(), 1);
         // The rate moves with the clock.
-        const QRegularExpression counters("^1 done, 1 failed, 0 stopped, 0 re-runs; [1-9][0-9]* boards per hour$");
+        const QRegularExpression counters("^1 done, 1 failed, 0 stopped, 0 re-runs, 0 rework; [1-9][0-9]* boards per hour$");
         QVERIFY2(counters.match(spoken(scene().shown("lineCounters"))).hasMatch(),
                  qPrintable(spoken(scene().shown("lineCounters"))));
 
@@ -428,7 +424,7 @@ private slots:
         plugIn(*device);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
 
         const QString logPath = QDir::toNativeSeparators(QFileInfo(line->batch()->logPath()).absoluteFilePath());
@@ -445,9 +441,9 @@ private slots:
                  "2 devices wait in registry-outbox.json for the shared registry");
         line->startAll();
         QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(line->outboxWaiting(), 3, passTimeoutMs);
-        QTRY_COMPARE(scene().shown("lineOutbox")->property("text").toString(),
-                     "3 devices wait in registry-outbox.json for the shared registry");
+        // The board's record and its pass's join them.
+        QTRY_COMPARE_WITH_TIMEOUT(line->outboxWaiting(), 4, passTimeoutMs);
+        QTRY_COMPARE(scene().shown("lineOutbox")->property("text").toString(), sharedOutboxWaitingNotice(4));
         QVERIFY(QFile::exists(line->logPath()));
 
         // Another program sent some, then the rest.
@@ -532,12 +528,13 @@ private slots:
         QVERIFY(!MainScene::itemIn(tileItem(first->portPath()), "tileDuplicate"));
         QCOMPARE(scene().shown("lineRerunsValue")->property("text").toString(), "1");
         QCOMPARE(scene().shown("lineDoneValue")->property("text").toString(), "2");
-        const QStringList lines = logLines();
-        QCOMPARE(lines.size(), 3);
-        // The board's first pass is on record: its re-run is rework too.
-        QVERIFY2(lines.last().contains("," + first->portPath() + ",1937840,24:0A:C4:1D:7E:50,done,done,\"rework: pass 2, "),
-                 qPrintable(lines.last()));
-        QVERIFY2(lines.last().contains("; re-run\","), qPrintable(lines.last()));
+        const QList<QStringList> passes = loggedPasses();
+        QCOMPARE(passes.size(), 3);
+        // The board was met before: its first pass, in this batch.
+        const QString rework = QString::fromStdString(reworkText(line->batch()->pass(first->portPath())->earlier()));
+        QVERIFY2(rework.startsWith("rework: pass 2, last done ") && rework.endsWith(" by Ana"), qPrintable(rework));
+        QCOMPARE(passes.last(), (QStringList{first->portPath(), "1937840", "24:0A:C4:1D:7E:50", "done", "done",
+                                             rework + "; re-run", "Ana", line->recipe()}));
     }
 
     // A start that every board would fail does not start: Start all and the tiles' buttons
@@ -652,7 +649,7 @@ private slots:
         plugIn(secondPort);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->setFlash(true);
         // Each board is pulled as soon as its tile says it is there.
@@ -730,7 +727,7 @@ private slots:
         plugIn(*second);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         scene().click(scene().shown("lineFlashBox"));
         scene().click(scene().shown("lineEraseBox"));
@@ -809,10 +806,10 @@ private slots:
         QCOMPARE(line->failed(), 0);
         QCOMPARE(scene().shown("lineStoppedValue")->property("text").toString(), "1");
         QCOMPARE(scene().shown("lineFailedValue")->property("text").toString(), "0");
-        const QStringList lines = logLines();
-        QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().contains("," + board->portPath() + ",,,restarting,stopped,\"flashed, not configured\","),
-                 qPrintable(lines.first()));
+        const QList<QStringList> passes = loggedPasses();
+        QCOMPARE(passes.size(), 1);
+        QCOMPARE(passes.first(), (QStringList{board->portPath(), "", "", "restarting", "stopped", "flashed, not configured",
+                                              "Ana", line->recipe()}));
         QVERIFY(board->received().isEmpty());
         QVERIFY(!line->stopping());
         QVERIFY(tile(line, board->portPath(), "startable").toBool());
@@ -830,7 +827,7 @@ private slots:
         plugIn(*silent);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QCOMPARE(scene().shown("lineItem_0")->property("text").toString(), "1. Kitchen");
 
@@ -878,7 +875,7 @@ private slots:
         plugIn(*already);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         scene().click(scene().shown("lineAutoStartSwitch"));
         QVERIFY(line->startAsPluggedIn());
@@ -910,7 +907,7 @@ private slots:
         state().choosePort(own->portPath());
         state().connectPort();
         QTRY_VERIFY(state().deviceConnected());
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QCOMPARE(tile(line, own->portPath(), "stageText").toString(), "In use by the main screen");
         QVERIFY(!tile(line, own->portPath(), "startable").toBool());
@@ -957,7 +954,7 @@ private slots:
         plugIn(*free);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         QTRY_COMPARE_WITH_TIMEOUT(tile(line, held->portPath(), "stageText").toString(), heldText, holderLookTimeoutMs);
         QCOMPARE(MainScene::itemIn(tileItem(held->portPath()), "tileStage")->property("text").toString(), heldText);
@@ -1002,7 +999,7 @@ private slots:
         plugIn(*gps, gpsReceiver, QStringLiteral("u-blox GNSS receiver (1546:01a8)"));
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 2);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->setFlash(true);
         QCOMPARE(line->startable(), 2);
@@ -1042,7 +1039,7 @@ private slots:
         plugIn(*first);
         QVERIFY(startScene());
         QTRY_COMPARE(state().availablePorts().size(), 1);
-        ProductionLineModel *line = scene().openProductionLine();
+        ProductionLineModel *line = openLine();
         QVERIFY(line);
         line->startAll();
         QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);

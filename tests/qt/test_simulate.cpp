@@ -265,6 +265,7 @@ private slots:
         QVERIFY(startScene(3));
         ProductionLineModel *line = scene().openProductionLine();
         QVERIFY(line);
+        QCOMPARE(line->nameOperator("Ana"), QString());
         line->setFlash(true);
         line->setErase(true);
         QStringList standInLines;

@@ -96,6 +96,53 @@ Dialog {
             }
         }
 
+        // The work as one recipe, whose fingerprint every pass carries, and who runs the
+        // line; neither changes while passes run.
+        RowLayout {
+            spacing: 12
+            Layout.fillWidth: true
+
+            PlainLabel {
+                objectName: "lineRecipe"
+                visible: line.recipe !== ""
+                text: line.recipeText
+                font.bold: true
+                elide: Text.ElideMiddle
+                Layout.maximumWidth: 360
+            }
+            Button {
+                objectName: "lineSaveRecipeButton"
+                text: line.saveRecipeText
+                Accessible.name: text
+                flat: true
+                onClicked: line.saveRecipe()
+            }
+            Button {
+                objectName: "lineLoadRecipeButton"
+                text: line.loadRecipeText
+                Accessible.name: text
+                flat: true
+                enabled: !line.running
+                onClicked: line.loadRecipe()
+            }
+            Item { Layout.fillWidth: true }
+            PlainLabel {
+                objectName: "lineOperator"
+                text: line.operatorText
+                font.bold: line.operatorName !== ""
+                elide: Text.ElideRight
+                Layout.maximumWidth: 320
+            }
+            Button {
+                objectName: "lineChangeOperatorButton"
+                text: "Change"
+                Accessible.name: "Change the operator"
+                flat: true
+                enabled: !line.running
+                onClicked: line.askOperator()
+            }
+        }
+
         RowLayout {
             spacing: 12
             Layout.fillWidth: true
@@ -131,6 +178,7 @@ Dialog {
                 Counter { objectName: "lineFailed"; label: "Failed:"; value: String(line.failed) }
                 Counter { objectName: "lineStopped"; label: "Stopped:"; value: String(line.stopped) }
                 Counter { objectName: "lineReruns"; label: "Re-runs:"; value: String(line.reruns) }
+                Counter { objectName: "lineReworks"; label: "Rework:"; value: String(line.reworks) }
                 Counter { objectName: "lineRate"; label: "Boards per hour:"; value: line.boardsPerHour }
             }
         }
@@ -271,6 +319,10 @@ Dialog {
                     othersPrompt.close()
             }
         }
+    }
+
+    OperatorPrompt {
+        lineModel: line
     }
 
     // Where the shift's passes are logged, and the records still on their way to the shared

@@ -6,7 +6,8 @@ import DazUvezer
 
 // One port of the production line: its adapter, the stage of its board's pass or its result
 // in large type, why it failed in words, the flasher's progress, the board's id and MAC once
-// known. Read from across the bench: the result stands out in green or red, and a reason too
+// known, and whether the line met the board before (rework; its id held for another board's
+// MAC is a conflict, in red). Read from across the bench: the result stands out in green or red, and a reason too
 // long for the tile is whole in its tool tip. A screen reader hears the tile as its port,
 // adapter and stage, then every line it shows.
 Pane {
@@ -34,19 +35,23 @@ Pane {
     required property bool removed
     // A done board may run again (counted as a re-run).
     required property bool canRerun
+    // "rework: pass 3, last done …" for a board met before ("" = a new board).
+    required property string rework
+    // Its id is held for another board's MAC: the pass fails and records nothing over it.
+    required property bool conflict
 
     signal startRequested(int row)
     signal rerunRequested(int row)
     signal clearRequested(int row)
 
     readonly property color resultColour: result === "done" ? Material.color(Material.Green)
-                                        : result === "failed" || removed ? ColorManager.denger
+                                        : result === "failed" || removed || conflict ? ColorManager.denger
                                         : result === "stopped" ? Material.color(Material.Orange)
                                         : ColorManager.darkGrey
     // Every line the tile shows below its headline, whole.
     readonly property string details: {
         let text = "";
-        for (const line of [stageLine, idLine, macLine, duplicateLine])
+        for (const line of [stageLine, reworkLine, idLine, macLine, duplicateLine])
             if (line.visible)
                 text += (text.length > 0 ? "\n" : "") + line.text;
         return text;
@@ -65,7 +70,7 @@ Pane {
     PlainToolTip {
         objectName: "tileToolTip"
         text: tile.details
-        visible: hover.hovered && (stageLine.truncated || duplicateLine.truncated)
+        visible: hover.hovered && (stageLine.truncated || reworkLine.truncated || duplicateLine.truncated)
     }
 
     ColumnLayout {
@@ -112,6 +117,20 @@ Pane {
             font.pixelSize: 13
             wrapMode: Text.WrapAtWordBoundaryOrAnywhere
             maximumLineCount: 4
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Accessible.ignored: true
+        }
+        PlainLabel {
+            id: reworkLine
+            objectName: "tileRework"
+            visible: tile.rework !== ""
+            text: tile.rework
+            color: tile.conflict ? ColorManager.denger : ColorManager.darkGrey
+            font.bold: tile.conflict
+            font.pixelSize: 13
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 2
             elide: Text.ElideRight
             Layout.fillWidth: true
             Accessible.ignored: true

@@ -81,13 +81,17 @@ std::function<void()> once(std::function<void()> then)
     };
 }
 
-// Opens the production line from the drawer's button; `opened` gets its model.
+// Opens the production line from the drawer's button, its operator named; `opened` gets
+// its model.
 void openLine(QQuickWindow *window, std::function<void(ProductionLineModel *)> opened)
 {
     QObject *button = findObject(window, "productionLineButton");
     if (button)
         QMetaObject::invokeMethod(button, "clicked");
-    opened(window->findChild<ProductionLineModel *>(QStringLiteral("productionLineModel")));
+    auto *line = window->findChild<ProductionLineModel *>(QStringLiteral("productionLineModel"));
+    if (line)
+        line->nameOperator(QStringLiteral("Ana"));
+    opened(line);
 }
 
 // `ready` once the line counts `done` boards done and `failed` failed, drawn; whatever the

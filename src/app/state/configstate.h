@@ -319,6 +319,11 @@ public:
     // boards carry.
     QString portDescription(const QString &port) const { return m_deviceLink->portDescription(port); }
     bool portOnBoardAdapter(const QString &port) const { return m_deviceLink->portOnBoardAdapter(port); }
+    // A recipe loaded in the production line: its list, names and icon take the screen's
+    // place and are saved; a list replaced can be taken back with Undo, as a loaded
+    // configuration file's. False (after the notice) while a batch runs.
+    bool takeRecipeWork(ItemList items, const QString &name, const QString &company, const QString &icon,
+                        const QString &fileName);
     // (end production line)
 
     // --- undo (the undoHistory part; these forward to it) --------------------------------

@@ -12,6 +12,8 @@ inline const QString unreadableWork = QStringLiteral("dataseved_unreadable");
 inline const QString server = QStringLiteral("server");
 // "true" while new serial ports are connected to as they appear (the drawer's switch).
 inline const QString autoConnectNewDevices = QStringLiteral("autoConnectNewDevices");
+// The operator who last ran this station's production line: the name its prompt offers first.
+inline const QString lineOperator = QStringLiteral("lineOperator");
 // Where older versions kept the server token and password in the clear; found values
 // are moved into the credential store.
 inline const QString oldServerKey = QStringLiteral("key");

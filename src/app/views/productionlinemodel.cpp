@@ -8,6 +8,9 @@
 #include "portholderscan.h"
 #include "porttexts.h"
 #include "portorder.h"
+#include "preferencekeys.h"
+#include "preferencestore.h"
+#include "recipe.h"
 #include "stationbatch.h"
 
 #include <QDesktopServices>
@@ -44,6 +47,8 @@ const QHash<int, QByteArray> &roles()
         {ProductionLineModel::RemovedRole, "removed"},
         {ProductionLineModel::CanRerunRole, "canRerun"},
         {ProductionLineModel::HeadlineRole, "headline"},
+        {ProductionLineModel::ReworkRole, "rework"},
+        {ProductionLineModel::ConflictRole, "conflict"},
     };
     return names;
 }
@@ -66,6 +71,8 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
         m_work.erase = m_state->eraseFlash();
         m_work.baudRate = m_state->selectedBaudRate();
         m_work.online = m_state->onlinemode();
+        if (PreferenceStore *preferences = m_state->services().preferences)
+            m_lastOperator = preferences->value(preferencekeys::lineOperator).value_or(QString());
         // The tiles follow the main screen's port list, and what its link and flasher hold.
         for (const auto signal : {&ConfigState::linkPortsChanged, &ConfigState::linkPortStateChanged,
                                   &ConfigState::linkIdentityChanged, &ConfigState::flasherRunningChanged})
@@ -78,10 +85,17 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
         connect(items, &QAbstractItemModel::rowsInserted, this, &ProductionLineModel::updateStartBlocked);
         connect(items, &QAbstractItemModel::rowsRemoved, this, &ProductionLineModel::updateStartBlocked);
         connect(items, &QAbstractItemModel::modelReset, this, &ProductionLineModel::updateStartBlocked);
+        // The recipe is the work's: its list, names and icon, and the choices here.
+        for (const auto signal : {&ConfigState::changed, &ConfigState::editorsChanged})
+            connect(m_state, signal, this, &ProductionLineModel::updateRecipe);
+        connect(items, &QAbstractItemModel::dataChanged, this, &ProductionLineModel::updateRecipe);
     }
     connect(this, &ProductionLineModel::workChanged, this, &ProductionLineModel::updateStartBlocked);
+    connect(this, &ProductionLineModel::workChanged, this, &ProductionLineModel::updateRecipe);
     m_blockClock->setInterval(blockClockMs);
+    // The flasher file a recipe locks may be put in place or changed at any time.
     connect(m_blockClock, &QTimer::timeout, this, &ProductionLineModel::updateStartBlocked);
+    connect(m_blockClock, &QTimer::timeout, this, &ProductionLineModel::updateRecipe);
     connect(m_batch.get(), &StationBatch::countersChanged, this, &ProductionLineModel::countersChanged);
     connect(m_batch.get(), &StationBatch::runningChanged, this, &ProductionLineModel::runningMaybeChanged);
     connect(m_batch.get(), &StationBatch::passFinished, this, &ProductionLineModel::passEnded);
@@ -96,6 +110,7 @@ ProductionLineModel::ProductionLineModel(ConfigState *state, QObject *parent)
     // The ports there now are no boards plugged in: they never start by themselves.
     followPorts();
     updateStartBlocked();
+    updateRecipe();
 }
 
 ProductionLineModel::~ProductionLineModel()
@@ -165,9 +180,15 @@ void ProductionLineModel::followPorts()
             addTile(port);
             fresh << port;
         }
-    // A board plugged in while the view is open; a port the main screen took is its own.
-    if (m_active && !fresh.isEmpty())
-        startAfterLook(fresh, m_startAsPluggedIn && !m_stopping ? StartBy::pluggedIn : StartBy::nobody);
+    // A board plugged in while the view is open; a port the main screen took is its own. The
+    // first board of a run waits for the operator's name.
+    if (!m_active || fresh.isEmpty())
+        return;
+    const bool starts = m_startAsPluggedIn && !m_stopping;
+    if (starts && !operatorNamed([this, fresh] { startAfterLook(fresh, StartBy::pluggedIn); }))
+        startAfterLook(fresh, StartBy::nobody);
+    else
+        startAfterLook(fresh, starts ? StartBy::pluggedIn : StartBy::nobody);
 }
 
 void ProductionLineModel::addTile(const QString &port)
@@ -190,6 +211,7 @@ void ProductionLineModel::followPass(BoardPass *pass)
     connect(pass, &BoardPass::progressChanged, this, redraw);
     connect(pass, &BoardPass::identityChanged, this, redraw);
     connect(pass, &BoardPass::duplicateChanged, this, redraw);
+    connect(pass, &BoardPass::earlierChanged, this, redraw);
 }
 
 void ProductionLineModel::renewPass(int row)
@@ -301,6 +323,7 @@ void ProductionLineModel::setActive(bool active)
     } else {
         ++m_viewRound;
         setOthersAwaiting({});
+        endRun();
     }
     if (m_state) {
         m_state->setNewPortsTakenElsewhere(m_active && m_startAsPluggedIn);
@@ -380,6 +403,11 @@ int ProductionLineModel::reruns() const
     return m_batch->rerunCount();
 }
 
+int ProductionLineModel::reworks() const
+{
+    return m_batch->reworkCount();
+}
+
 // A tile waits for a start: its board has not run, or did not complete. A done board runs
 // again only as a re-run.
 bool ProductionLineModel::mayStart(const Tile &tile) const
@@ -445,6 +473,11 @@ StationWork ProductionLineModel::currentWork() const
     work.password = m_state->password();
     work.server = m_state->server();
     work.timeoutSeconds = m_state->settings().requestTimeoutSeconds;
+    work.operatorName = m_operator;
+    // Every pass names its work, saved as a file or not.
+    std::string ignored;
+    if (const auto recipe = currentRecipe(&ignored))
+        work.recipe = QString::fromStdString(recipeFingerprint(*recipe));
     return work;
 }
 
@@ -481,7 +514,7 @@ void ProductionLineModel::startAll()
     for (const Tile &tile : m_tiles)
         if (mayStart(tile))
             ports << tile.port;
-    if (!ports.isEmpty())
+    if (!ports.isEmpty() && operatorNamed([this] { startAll(); }))
         startAfterLook(ports, StartBy::startAll);
 }
 
@@ -501,15 +534,21 @@ void ProductionLineModel::leaveOthersOut()
 void ProductionLineModel::start(int row)
 {
     updateStartBlocked();
-    if (row >= 0 && row < count() && mayStart(m_tiles[static_cast<std::size_t>(row)]))
-        startAfterLook({m_tiles[static_cast<std::size_t>(row)].port}, StartBy::operatorOk);
+    if (row < 0 || row >= count() || !mayStart(m_tiles[static_cast<std::size_t>(row)]))
+        return;
+    const QString port = m_tiles[static_cast<std::size_t>(row)].port;
+    if (operatorNamed([this, port] { start(rowOf(port)); }))
+        startAfterLook({port}, StartBy::operatorOk);
 }
 
 void ProductionLineModel::rerun(int row)
 {
     updateStartBlocked();
-    if (row >= 0 && row < count() && mayRerun(m_tiles[static_cast<std::size_t>(row)]))
-        startAfterLook({m_tiles[static_cast<std::size_t>(row)].port}, StartBy::rerun);
+    if (row < 0 || row >= count() || !mayRerun(m_tiles[static_cast<std::size_t>(row)]))
+        return;
+    const QString port = m_tiles[static_cast<std::size_t>(row)].port;
+    if (operatorNamed([this, port] { rerun(rowOf(port)); }))
+        startAfterLook({port}, StartBy::rerun);
 }
 
 void ProductionLineModel::clear(int row)

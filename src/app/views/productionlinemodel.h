@@ -8,8 +8,13 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
+
+struct Recipe;
 
 class ConfigState;
 class OutboxWatch;
@@ -25,6 +30,9 @@ class QTimer;
 // (on a thread, see PortHolderScan). Start all asks before it starts a port that is not on
 // a board's adapter, starts only the tiles that wait (a board done runs again only from its
 // tile), and starts nothing while every board would end in the same failure.
+// The work is one recipe, saved and loaded as a file, whose fingerprint every pass carries
+// with the operator's name. A run (from its first start until the view closes) begins by
+// asking who runs it; the name asked last is offered first.
 class ProductionLineModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -46,6 +54,8 @@ class ProductionLineModel : public QAbstractListModel
     Q_PROPERTY(int failed READ failed NOTIFY countersChanged)
     Q_PROPERTY(int stopped READ stopped NOTIFY countersChanged)
     Q_PROPERTY(int reruns READ reruns NOTIFY countersChanged)
+    // Passes that ended on a board with passes on record before.
+    Q_PROPERTY(int reworks READ reworks NOTIFY countersChanged)
     Q_PROPERTY(QString boardsPerHour READ boardsPerHour NOTIFY countersChanged)
     // The counters as one sentence, as a screen reader says them.
     Q_PROPERTY(QString countersText READ countersText NOTIFY countersChanged)
@@ -66,6 +76,22 @@ class ProductionLineModel : public QAbstractListModel
     Q_PROPERTY(int outboxWaiting READ outboxWaiting NOTIFY outboxWaitingChanged)
     // What the view says of them ("" when none wait).
     Q_PROPERTY(QString outboxText READ outboxText NOTIFY outboxWaitingChanged)
+    // The recipe of the work the next start gets (the main screen's list and details, the
+    // choices here), saved or not: its fingerprint; "" while the flasher it would lock cannot
+    // be read.
+    Q_PROPERTY(QString recipe READ recipe NOTIFY recipeChanged)
+    // The same in words, naming the file it was loaded from or saved in while the work is
+    // still that file's.
+    Q_PROPERTY(QString recipeText READ recipeText NOTIFY recipeChanged)
+    Q_PROPERTY(QString saveRecipeText READ saveRecipeText CONSTANT)
+    Q_PROPERTY(QString loadRecipeText READ loadRecipeText CONSTANT)
+    // Who runs this run ("" until named at its first start), and the same in words.
+    Q_PROPERTY(QString operatorName READ operatorName NOTIFY operatorChanged)
+    Q_PROPERTY(QString operatorText READ operatorText NOTIFY operatorChanged)
+    // The name the prompt offers first: the last operator of this station.
+    Q_PROPERTY(QString lastOperator READ lastOperator NOTIFY operatorChanged)
+    // The prompt for the operator's name is up; a start may wait for its answer.
+    Q_PROPERTY(bool operatorAsked READ operatorAsked NOTIFY operatorChanged)
 
 public:
     enum Role {
@@ -85,6 +111,10 @@ public:
         CanRerunRole,
         // The stage or result in a word or two, for large type ("Failed"; stageText says why).
         HeadlineRole,
+        // The words for a board met before ("rework: pass 3, last done …"; "" = a new board).
+        ReworkRole,
+        // The board's id is held for another MAC: its pass records nothing over that board.
+        ConflictRole,
     };
 
     // Over the program's ConfigState (the QML way).
@@ -115,6 +145,7 @@ public:
     int failed() const;
     int stopped() const;
     int reruns() const;
+    int reworks() const;
     QString boardsPerHour() const;
     int startable() const;
     QString startBlockedReason() const { return m_startBlocked; }
@@ -126,6 +157,27 @@ public:
     QString logPath() const;
     int outboxWaiting() const;
     QString outboxText() const;
+    QString recipe() const { return m_recipe; }
+    QString recipeText() const;
+    static QString saveRecipeText();
+    static QString loadRecipeText();
+    QString operatorName() const { return m_operator; }
+    QString operatorText() const;
+    QString lastOperator() const { return m_lastOperator; }
+    bool operatorAsked() const { return m_operatorAsked; }
+
+    // "Save recipe…": the current work as a recipe file, in the file the dialog picks.
+    Q_INVOKABLE void saveRecipe();
+    // "Load recipe…": the work of the recipe file the dialog picks, unless a batch runs or its
+    // flash settings lock a flasher file other than the one found now (a notice says why).
+    Q_INVOKABLE void loadRecipe();
+    // The operator prompt's answer: "" when `name` is taken (and a start waiting for it
+    // goes on), or why it is refused.
+    Q_INVOKABLE QString nameOperator(const QString &name);
+    // The prompt's Cancel: a start waiting for it starts nothing.
+    Q_INVOKABLE void cancelOperator();
+    // Another operator takes over between runs: the prompt, with no start waiting.
+    Q_INVOKABLE void askOperator();
 
     // "Start all": every tile that may start and no other program holds; the batch takes the
     // main screen's list now. A port not on a board's adapter waits for startOthers().
@@ -163,6 +215,8 @@ signals:
     void othersAwaitingChanged();
     void startBlockedChanged();
     void outboxWaitingChanged();
+    void recipeChanged();
+    void operatorChanged();
 
 private:
     struct Tile {
@@ -219,6 +273,17 @@ private:
     // The row a new tile of `port` goes to: the tiles stay in the order of their ports.
     int rowFor(const QString &port) const;
     bool mainScreenHas(const QString &port) const;
+    // The recipe of the current work; none (and why) while its flasher cannot be read.
+    std::optional<Recipe> currentRecipe(std::string *error) const;
+    std::optional<std::string> flasherSha256(std::string *error) const;
+    void updateRecipe();
+    void readRecipe(const QString &path);
+    void writeRecipe(const QString &path, const Recipe &recipe);
+    // True when the run has its operator; otherwise `then` waits for the prompt's answer.
+    bool operatorNamed(const std::function<void()> &then);
+    void setOperatorAsked(bool asked);
+    // The view closed: the next start begins a new run.
+    void endRun();
 
     QPointer<ConfigState> m_state;
     std::unique_ptr<StationBatch> m_batch;
@@ -243,4 +308,22 @@ private:
     // A flasher put in place has no signal: it is looked for while the view is open.
     QTimer *m_blockClock = nullptr;
     OutboxWatch *m_outbox = nullptr;
+    QString m_recipe;
+    // The recipe file last loaded or saved, by fingerprint and name.
+    QString m_fileRecipe;
+    QString m_recipeFileName;
+    // The flasher file's SHA-256 as last read, kept while the file stays as it was: the
+    // fingerprint is worked out again at every look.
+    struct FlasherSeen {
+        QString path;
+        qint64 size = -1;
+        qint64 modifiedMs = -1;
+        std::string sha256;
+    };
+    mutable FlasherSeen m_flasherSeen;
+    QString m_operator;
+    QString m_lastOperator;
+    bool m_operatorAsked = false;
+    // The starts waiting for the operator's name.
+    std::function<void()> m_afterNaming;
 };

@@ -2,6 +2,7 @@
 
 #include "configstate.h"
 #include "linetexts.h"
+#include "lineworktexts.h"
 #include "outboxdelivery.h"
 #include "outboxwatch.h"
 #include "porttexts.h"
@@ -62,6 +63,10 @@ QString rerunWords(int reruns)
 {
     return reruns == 1 ? QStringLiteral("1 re-run") : QStringLiteral("%1 re-runs").arg(reruns);
 }
+QString reworkWords(int reworks)
+{
+    return QStringLiteral("%1 rework").arg(reworks);
+}
 QString rateWords(const QString &boardsPerHour)
 {
     return boardsPerHour == noRate ? QStringLiteral("no boards per hour yet")
@@ -102,6 +107,8 @@ QVariant ProductionLineModel::data(const QModelIndex &index, int role) const
     case RemovedRole: return tile.removed;
     case CanRerunRole: return mayRerun(tile);
     case HeadlineRole: return headline(tile);
+    case ReworkRole: return pass && pass->rework() ? QString::fromStdString(reworkText(pass->earlier())) : QString();
+    case ConflictRole: return pass && pass->conflict();
     default: return {};
     }
 }
@@ -140,6 +147,8 @@ QString ProductionLineModel::headline(const Tile &tile) const
         return linetext::removedHeadline;
     if (pass && pass->stage() == BoardPass::Stage::failed && pass->stopped())
         return linetext::stoppedHeadline;
+    if (pass && pass->stage() == BoardPass::Stage::failed && pass->conflict())
+        return lineworktext::conflictHeadline;
     if (pass && pass->stage() == BoardPass::Stage::failed)
         return stageWords(pass->stage());
     return stageText(tile);
@@ -147,7 +156,8 @@ QString ProductionLineModel::headline(const Tile &tile) const
 
 QString ProductionLineModel::countersText() const
 {
-    const QStringList counts{doneWords(done()), failedWords(failed()), stoppedWords(stopped()), rerunWords(reruns())};
+    const QStringList counts{doneWords(done()), failedWords(failed()), stoppedWords(stopped()), rerunWords(reruns()),
+                             reworkWords(reworks())};
     return counts.join(QStringLiteral(", ")) + QStringLiteral("; ") + rateWords(boardsPerHour());
 }
 
