@@ -222,6 +222,8 @@ Dialog {
                     onClearRequested: row => line.clear(row)
                 }
             }
+
+            LineYieldPanel { line: line; visible: yieldButton.checked; Layout.preferredWidth: 380; Layout.fillHeight: true }
         }
     }
 
@@ -293,6 +295,7 @@ Dialog {
                     visible: logHover.hovered && logLine.truncated
                 }
             }
+            Button { id: yieldButton; objectName: "lineYieldButton"; text: "Yield"; checkable: true; flat: true }
             Button {
                 objectName: "lineLogFolderButton"
                 text: "Show folder"
