@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import DazUvezer
 
 // Boards done in each hour as columns, oldest first, each hour read as one sentence ("14:00:

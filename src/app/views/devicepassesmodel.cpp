@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString readingText = QStringLiteral("Reading the passes…");
+const QString passesReadingText = QStringLiteral("Reading the passes…");
 QString noPassesText(const QString &id)
 {
     return QStringLiteral("No passes of %1 on record").arg(id);
@@ -134,7 +134,7 @@ QString DevicePassesModel::textAt(int row, const QString &role) const
 QString DevicePassesModel::status() const
 {
     if (m_loading)
-        return readingText;
+        return passesReadingText;
     if (!m_problem.isEmpty())
         return m_fromLog ? logProblemText(m_problem) : registryProblemText(m_problem);
     const QString counted = m_passes.empty() ? noPassesText(m_deviceId) : passesText(count());

@@ -9,6 +9,7 @@
 class ConfigState;
 class LineYield;
 class ProductionLineModel;
+Q_MOC_INCLUDE("productionlinemodel.h")
 
 // The line's yield for the Production line's panel: first-pass yield, boards per hour and the
 // failures by stage, port and adapter, as figures, words and bars. The counting is
