@@ -14,7 +14,7 @@ shift 4
 
 # The JSON readers share one dictionary of syntax and member names.
 case "$target" in
-    hex | devicekey | itemeditor | terminaltext) dict="" ;;
+    hex | devicekey | itemeditor | terminaltext | stationlog) dict="" ;;
     flasheroutput) dict="$here/dict/flasher.dict" ;;
     *) dict="$here/dict/json.dict" ;;
 esac

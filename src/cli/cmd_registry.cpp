@@ -1,4 +1,6 @@
 // registry: the line's shared registry on a PostgreSQL server, from the command line.
+#include "cmd_registry.h"
+
 #include "appsettings.h"
 #include "atomicfile.h"
 #include "command.h"
@@ -12,17 +14,20 @@
 #include "sharedregistryclient.h"
 #include "sharedrows.h"
 #include "terminaltext.h"
-
-#include <nlohmann/json.hpp>
+#include "wholefile.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <iostream>
 
 namespace cmd_registry {
 
-const char *const usageLine = "registry sync|show ID|export --csv FILE [--registry URI]";
+const char *const usageLine =
+        "registry sync|show ID|report [--since TIME] [--station NAME] [--json|--csv]|export --csv FILE [--registry URI]";
+// What each subcommand takes, for a usage error.
+const char *const subcommands = "give sync, show ID, report or export --csv FILE";
 
 int fail(const std::string &message)
 {
@@ -95,24 +100,37 @@ bool openRegistry(PostgresRegistry &registry, const QString &uri, QString *error
     return registry.open(uri, storedPassword(), error);
 }
 
-int show(PostgresRegistry &registry, const QString &uri, const std::string &id)
+QString registryUri(const std::optional<std::string> &option, PostgresRegistry &registry)
 {
-    QString error;
-    if (!openRegistry(registry, uri, &error))
-        return fail(error.toStdString());
-    const auto row = registry.find(QString::fromStdString(id), &error);
-    if (!row)
-        return fail(error.isEmpty() ? "no device \"" + id + "\" in the registry" : error.toStdString());
-    nlohmann::ordered_json json;
-    json["id"] = row->id.toStdString();
-    json["mac"] = row->mac.toStdString();
-    json["hash"] = row->hash.toStdString();
-    json["uploaded"] = row->uploaded.toStdString();
-    json["station"] = row->station.toStdString();
-    json["config"] = row->config.toStdString();
-    json["widget"] = row->widget.toStdString();
-    std::cout << terminalJson(json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) << std::endl;
-    return cliexit::ok;
+    SettingsPreferenceStore preferences;
+    const AppSettings settings = AppSettings::load(&preferences);
+    applySharedRegistrySettings(registry, settings);
+    return option ? QString::fromStdString(*option).trimmed() : settings.registryUrl;
+}
+
+std::optional<std::string> workingFile(const QString &path, int *failure)
+{
+    *failure = 0;
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    std::string why;
+    auto text = readWholeFile(path.toStdString(), &why);
+    if (!text)
+        *failure = fail(why);
+    return text;
+}
+
+// The subcommand: the first word that is no option's value. report takes --csv as a switch,
+// export as an option with a file, so the word decides which options there are.
+std::string subcommandOf(const std::vector<std::string> &args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--registry" || args[i] == "--since" || args[i] == "--station")
+            ++i;
+        else if (args[i].rfind("--", 0) != 0)
+            return args[i];
+    }
+    return {};
 }
 
 int exportCsv(PostgresRegistry &registry, const QString &uri, const std::string &file)
@@ -151,32 +169,31 @@ int exportCsv(PostgresRegistry &registry, const QString &uri, const std::string 
 
 int run(const std::vector<std::string> &args)
 {
+    if (subcommandOf(args) == "report")
+        return cmd_registry_report::run(args);
     const auto parsed = commandline::parse(args, commandline::valued({"--registry", "--csv"}), true);
     if (parsed.fault)
         return usageError(commandline::faultText(*parsed.fault, commandline::Wording::registry));
     const std::vector<std::string> &positional = parsed.options.words;
-    const std::optional<std::string> uriOption = parsed.options.value("--registry");
     const std::optional<std::string> csv = parsed.options.value("--csv");
     if (positional.empty())
-        return usageError("give sync, show ID or export --csv FILE");
+        return usageError(subcommands);
     const std::string &what = positional.front();
     const bool fits = (what == "sync" && positional.size() == 1 && !csv)
                       || (what == "show" && positional.size() == 2 && !csv)
                       || (what == "export" && positional.size() == 1 && csv);
     if (!fits)
-        return usageError("give sync, show ID or export --csv FILE");
+        return usageError(subcommands);
 
-    SettingsPreferenceStore preferences;
-    const AppSettings settings = AppSettings::load(&preferences);
-    const QString uri = uriOption ? QString::fromStdString(*uriOption).trimmed() : settings.registryUrl;
+    PostgresRegistry registry;
+    const QString uri = registryUri(parsed.options.value("--registry"), registry);
+    // A station without a server keeps its devices and passes in the working folder.
+    if (what == "show")
+        return cmd_registry_show::run(positional[1], uri, registry);
     if (uri.isEmpty())
         return usageError("no shared registry: give --registry URI or set settings/registryUrl");
-    PostgresRegistry registry;
-    applySharedRegistrySettings(registry, settings);
     if (what == "sync")
         return sync(registry, uri);
-    if (what == "show")
-        return show(registry, uri, positional[1]);
     return exportCsv(registry, uri, *csv);
 }
 
@@ -192,9 +209,27 @@ const bool registered = registerCliCommand({
     "                    registry-outbox.json.unreadable-TIME; one sync runs at a time (another\n"
     "                    waits up to a minute) and says how many it sent\n"
     "  show ID           prints the device's row as JSON: id, mac, hash, uploaded, station, and\n"
-    "                    the exact texts of its device configuration and widget description\n"
-    "  export            with --csv, writes every row to FILE, newest first\n"
-    "  --csv FILE        the CSV file: the history's columns id,mac,hash,uploaded and station\n"
+    "                    the exact texts of its device configuration and widget description,\n"
+    "                    then \"passes\": every pass of the board, newest first (recordedAt,\n"
+    "                    station, operator, port, adapter, deviceId, mac, recipe, result, stage,\n"
+    "                    reason, durations); with no shared registry set, its entry in data.json\n"
+    "                    (id, mac, hash, uploaded) and its passes in station-log.csv, both in\n"
+    "                    the working directory\n"
+    "  report            prints the line's yield: first-pass yield, boards per hour (in the last\n"
+    "                    hour, and over the shift from --since until now), the passes done,\n"
+    "                    failed and stopped, the boards done in each of the last 24 hours (UTC),\n"
+    "                    and the failures by stage, by port and by adapter; of the shared\n"
+    "                    registry's passes, or with none set of station-log.csv in the working\n"
+    "                    directory. A board's first pass on record is its first pass, whenever\n"
+    "                    the window starts\n"
+    "  --since TIME      report: the passes from TIME on (default: every pass on record), in UTC\n"
+    "                    as 2026-12-10T06:00:00Z or in local time as \"2026-12-10 06:00\"\n"
+    "  --station NAME    report: one station's passes (default: every station's)\n"
+    "  --json            report: the figures as one line of JSON\n"
+    "  --csv             report: the figures as CSV, a line per figure (figure,key,count)\n"
+    "  export            with --csv FILE, writes every row to FILE, newest first\n"
+    "  --csv FILE        export: the CSV file: the history's columns id,mac,hash,uploaded and\n"
+    "                    station\n"
     "  --registry URI    the PostgreSQL connection URI (default: the setting settings/registryUrl),\n"
     "                    such as postgresql://station@db.example/line?sslmode=verify-full; it never\n"
     "                    holds the password, which comes from the credential store (key\n"
@@ -202,8 +237,10 @@ const bool registered = registerCliCommand({
     "sync: devices still wait in registry-outbox.json (how many, and why, on stderr), or\n"
     "devices are set aside beside it (refused, or an unreadable outbox moved aside: each\n"
     "file is named, and sync fails until it is dealt with);\n"
-    "show: no such device; export: FILE cannot be written; any: the registry cannot be reached,\n"
-    "refuses the login or has tables of a newer version",
+    "show: no such device (in the registry, or in data.json and station-log.csv), or one of\n"
+    "those files cannot be read; report: station-log.csv cannot be read; export: FILE cannot\n"
+    "be written; any: the registry cannot be reached, refuses the login or has tables of a\n"
+    "newer version",
     run,
 });
 

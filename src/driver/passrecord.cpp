@@ -1,8 +1,13 @@
 #include "passrecord.h"
 
+#include "jsonparse.h"
+#include "utctime.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 namespace {
 
@@ -24,6 +29,13 @@ std::string macDigits(std::string_view mac)
     return digits;
 }
 
+// Newest first is by the moment of the pass; a time that cannot be read counts as the oldest,
+// and of equal times the pass later in the list is the newer (records are appended).
+bool newerOrSame(const PassRecord &pass, const PassRecord *than)
+{
+    return !than || utcSeconds(pass.recordedAt).value_or(INT64_MIN) >= utcSeconds(than->recordedAt).value_or(INT64_MIN);
+}
+
 } // namespace
 
 nlohmann::ordered_json passJson(const PassRecord &pass)
@@ -40,8 +52,8 @@ nlohmann::ordered_json passJson(const PassRecord &pass)
     object["result"] = pass.result;
     object["stage"] = pass.stage;
     object["reason"] = pass.reason;
-    Json durations = Json::parse(pass.durations, nullptr, false);
-    object["durations"] = durations.is_object() ? std::move(durations) : Json::object();
+    ParsedJson durations = parseJsonText(pass.durations);
+    object["durations"] = durations.value.is_object() ? std::move(durations.value) : Json::object();
     return object;
 }
 
@@ -73,13 +85,56 @@ bool isConflict(const EarlierPasses &earlier, std::string_view mac)
     return !held.empty() && !board.empty() && held != board;
 }
 
-// PLACEHOLDER: replace with the real count and words.
-EarlierPasses earlierPassesIn(const std::vector<PassRecord> &, std::string_view)
+std::vector<PassRecord> passesOfDevice(const std::vector<PassRecord> &passes, std::string_view id)
 {
-    return {};
+    std::vector<PassRecord> story;
+    for (auto pass = passes.rbegin(); pass != passes.rend(); ++pass)
+        if (pass->deviceId == id)
+            story.push_back(*pass);
+    // Reversed first, so that a stable sort keeps the later of equal times in front.
+    std::stable_sort(story.begin(), story.end(), [](const PassRecord &a, const PassRecord &b) {
+        return utcSeconds(a.recordedAt).value_or(INT64_MIN) > utcSeconds(b.recordedAt).value_or(INT64_MIN);
+    });
+    return story;
 }
 
-std::string reworkText(const EarlierPasses &)
+EarlierPasses earlierPassesIn(const std::vector<PassRecord> &passes, std::string_view id)
 {
-    return {};
+    EarlierPasses earlier;
+    // A board that never gave an id cannot be told from another.
+    if (id.empty())
+        return earlier;
+    const PassRecord *lastDone = nullptr;
+    const PassRecord *lastWithMac = nullptr;
+    for (const PassRecord &pass : passes) {
+        if (pass.deviceId != id)
+            continue;
+        ++earlier.count;
+        if (pass.result == "done" && newerOrSame(pass, lastDone))
+            lastDone = &pass;
+        if (!pass.mac.empty() && newerOrSame(pass, lastWithMac))
+            lastWithMac = &pass;
+    }
+    if (lastDone) {
+        earlier.lastDoneAt = lastDone->recordedAt;
+        earlier.lastDoneStation = lastDone->station;
+        earlier.lastDoneOperator = lastDone->operatorName;
+    }
+    if (lastWithMac)
+        earlier.heldMac = lastWithMac->mac;
+    return earlier;
+}
+
+std::string reworkText(const EarlierPasses &earlier)
+{
+    std::string text = "rework: pass " + std::to_string(earlier.count + 1);
+    if (earlier.lastDoneAt.empty())
+        return text + ", never done";
+    // The day alone: the hour of a pass days ago tells the operator nothing.
+    text += ", last done " + earlier.lastDoneAt.substr(0, 10);
+    if (!earlier.lastDoneStation.empty())
+        text += " on station " + earlier.lastDoneStation;
+    if (!earlier.lastDoneOperator.empty())
+        text += " by " + earlier.lastDoneOperator;
+    return text;
 }

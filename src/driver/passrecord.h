@@ -51,6 +51,10 @@ struct EarlierPasses {
 // not be recorded over it.
 bool isConflict(const EarlierPasses &earlier, std::string_view mac);
 
+// The passes of device `id` among `passes` (any order), newest first; of passes at the same
+// moment the later in `passes` first. A pass whose time cannot be read comes last.
+std::vector<PassRecord> passesOfDevice(const std::vector<PassRecord> &passes, std::string_view id);
+
 // What `passes` (any order) tell of device `id`: how many there are and the last done one.
 // `heldMac` is the MAC of its newest pass that gave one.
 EarlierPasses earlierPassesIn(const std::vector<PassRecord> &passes, std::string_view id);

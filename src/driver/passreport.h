@@ -28,10 +28,11 @@ struct PassReport {
     int stopped = 0;
     int firstPasses = 0;
     int firstPassesDone = 0;
-    // Boards done in the hour up to `until`.
+    // Boards done in the hour up to `until`: after until - 1 h, up to until itself.
     int doneLastHour = 0;
     // Boards done in each UTC hour ("2026-12-10T14:00:00Z"), oldest first, every hour of the
-    // window's last 24 (zeros included) up to the hour of `until`.
+    // window's last 24 (zeros included) up to the hour of `until`: from the hour of `since`
+    // when that is later.
     std::vector<PassCount> doneByHour;
     // Failed passes (not stopped ones) by the stage they failed in, their port and their
     // adapter: most first, then by key.
@@ -41,7 +42,8 @@ struct PassReport {
     bool operator==(const PassReport &) const = default;
 };
 
-// The report of `passes` (any order) from `since` ("" for all) up to `until`, of `station`
-// ("" for all).
+// The report of `passes` (any order) from `since` ("" for all) up to `until`, both included,
+// of `station` ("" for all). A pass whose time cannot be read is in no window, and nothing is
+// counted when `since` or `until` cannot be read.
 PassReport passReport(const std::vector<PassRecord> &passes, const std::string &since, const std::string &until,
                       const std::string &station);

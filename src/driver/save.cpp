@@ -564,6 +564,13 @@ void appendCsvField(std::string &out, std::string_view rawField)
     out += '"';
 }
 
+std::string_view csvFieldAsWritten(std::string_view field)
+{
+    if (field.size() >= 2 && field.front() == '\'' && formulaStarts.find(field[1]) != std::string_view::npos)
+        field.remove_prefix(1);
+    return field;
+}
+
 std::string registryCsv(const std::vector<RegistryEntry> &entries)
 {
     std::string out = "id,mac,hash,uploaded\r\n";

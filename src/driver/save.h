@@ -77,5 +77,8 @@ void sortRegistryNewestFirst(std::vector<RegistryEntry> &entries);
 std::string registryCsv(const std::vector<RegistryEntry> &entries);
 // One field of it, appended to `out`.
 void appendCsvField(std::string &out, std::string_view rawField);
+// A field of such a line, its quotes undone, as it was before the ' that kept a spreadsheet from
+// running it.
+std::string_view csvFieldAsWritten(std::string_view field);
 // An entry's fields of such a line (id, mac, hash, uploaded), without the line's end.
 void appendRegistryCsvFields(std::string &out, const RegistryEntry &entry);

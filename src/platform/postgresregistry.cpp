@@ -1,45 +1,21 @@
 #include "postgresregistry.h"
 
+#include "pgresults.h"
 #include "registryaddress.h"
 #include "sharedrows.h"
 
 #include <libpq-fe.h>
 
-#include <QDateTime>
-
 namespace {
 
 using Params = PgSession::Params;
-
-bool ok(const PgSession::Result &result)
-{
-    const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-}
-
-QString text(const PGresult *result, int row, int column)
-{
-    return QString::fromUtf8(PQgetvalue(result, row, column), PQgetlength(result, row, column));
-}
+using namespace pgresults;
 
 // A row of the history's columns (columnsOfHistory), without its config and widget texts.
 SharedRegistry::Row historyRow(const PGresult *result, int row)
 {
     return {text(result, row, 0), text(result, row, 1), text(result, row, 2), text(result, row, 3),
             text(result, row, 4), {}, {}};
-}
-
-QByteArray sqlState(const PgSession::Result &result)
-{
-    const char *state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-    return state ? QByteArray(state) : QByteArray();
-}
-
-// A record the server turned away for what it holds (a value it cannot take, a constraint):
-// sending it again cannot help, unlike a server that is busy or a login that lacks a right.
-bool refusesTheRecord(const QByteArray &state)
-{
-    return state.startsWith("22") || state.startsWith("23") || state.startsWith("54");
 }
 
 // A login that reached the server and was turned away, as opposed to a server not there.
@@ -60,14 +36,6 @@ bool tlsRefused(const QString &detail)
     return detail.contains(QLatin1String("SSL")) || detail.contains(QLatin1String("certificate"));
 }
 
-// libpq sends a text up to its first NUL: the rest, and with it the difference between two
-// ids, would be lost on the way.
-QString nulRefusal(const QString &what)
-{
-    return QStringLiteral("%1 holds a NUL character (U+0000), which the registry server cannot take: nothing was sent")
-            .arg(what);
-}
-
 QString rowNulRefusal(const SharedRegistry::Row &row)
 {
     const std::pair<const char *, const QString *> fields[] = {
@@ -79,10 +47,6 @@ QString rowNulRefusal(const SharedRegistry::Row &row)
             return nulRefusal(QStringLiteral("The record's %1").arg(QLatin1String(name)));
     return QString();
 }
-
-// Every station may open a registry whose tables are missing or of an older version at the
-// same moment: the first makes or changes them, the others wait for it under this lock.
-const char *const schemaLock = "SELECT pg_advisory_xact_lock(7020231001)";
 
 // `uploaded` is the station's fixed-width UTC text, kept as it wrote it. `recorded` orders
 // the records: the server's instant of the upload, its own clock less the time the record
@@ -196,11 +160,11 @@ bool PostgresRegistry::limitStatements(QString *error)
 bool PostgresRegistry::ensureSchema(QString *error)
 {
     // Most opens find the tables made: a look needs only the right to read them.
-    const Result look = m_session.exec("SELECT max(version) FROM registry_schema");
+    const Result look = m_session.exec("SELECT max(version), to_regclass('passes') IS NOT NULL FROM registry_schema");
     if (ok(look)) {
         const int version = QByteArray(PQgetvalue(look.get(), 0, 0)).toInt();
         if (version == schemaVersion)
-            return true;
+            return *PQgetvalue(look.get(), 0, 1) == 't' || makePassTables(error);
         if (version > schemaVersion) {
             *error = newerTables(version);
             return false;
@@ -209,7 +173,7 @@ bool PostgresRegistry::ensureSchema(QString *error)
         *error = failure(look);
         return false;
     }
-    return makeOrChangeTables(error);
+    return makeOrChangeTables(error) && makePassTables(error);
 }
 
 bool PostgresRegistry::makeOrChangeTables(QString *error)
@@ -231,11 +195,8 @@ bool PostgresRegistry::makeOrChangeTables(QString *error)
         *error = newerTables(version);
         return false;
     }
-    const char *const *steps = version == 0 ? makeTables : version == 1 ? version1To2 : nullptr;
-    for (; steps && *steps; ++steps) {
-        const Result done = m_session.exec(*steps, Params(), m_session.timeLimit() * slowStatementFactor);
-        if (ok(done))
-            continue;
+    Result done;
+    if (!runSteps(version == 0 ? makeTables : version == 1 ? version1To2 : nullptr, &done)) {
         const bool notAllowed = sqlState(done) == "42501";
         *error = failure(done);
         if (notAllowed && version == 0)
@@ -265,6 +226,18 @@ bool PostgresRegistry::makeOrChangeTables(QString *error)
     if (!ok(committed)) {
         *error = failure(committed);
         return false;
+    }
+    return true;
+}
+
+bool PostgresRegistry::runSteps(const char *const *steps, Result *failed)
+{
+    for (; steps && *steps; ++steps) {
+        Result done = m_session.exec(*steps, Params(), m_session.timeLimit() * slowStatementFactor);
+        if (!ok(done)) {
+            *failed = std::move(done);
+            return false;
+        }
     }
     return true;
 }
@@ -309,12 +282,9 @@ SharedRegistry::UpsertResult PostgresRegistry::upsert(const Row &row, QString *e
         *error = failure({});
         return {UpsertOutcome::unreachable};
     }
-    // How long the record waited on the station, by the station's own clock: the server's
-    // clock less this is when it was uploaded, whatever the station's clock says. In whole
-    // seconds, as `uploaded` is: two records of one second are a tie, which the later sent wins.
-    const QDateTime stamped = QDateTime::fromString(row.uploaded, Qt::ISODate);
-    const qint64 waited =
-            stamped.isValid() ? std::max<qint64>(0, QDateTime::currentSecsSinceEpoch() - stamped.toSecsSinceEpoch()) : 0;
+    // In whole seconds, as `uploaded` is: two records of one second are a tie, which the later
+    // sent wins.
+    const qint64 waited = secondsWaited(row.uploaded);
     Params params;
     params << row.id << row.mac << row.hash << row.uploaded << row.station << row.config << row.widget
            << QString::number(waited);

@@ -45,11 +45,22 @@ private:
     bool runBoth(const char *first, const char *second, QString *error);
     bool ensureSchema(QString *error);
     bool makeOrChangeTables(QString *error);
+    // Makes the passes' tables beside the devices when they are missing and this role may;
+    // a role that may not still records devices (its passes wait for the owner). False only
+    // when the connection was lost meanwhile.
+    bool makePassTables(QString *error);
+    // Runs `steps` (null-terminated) inside the transaction under way, each with the longer
+    // bound of a statement that may take a while; false with `*failed` the first that failed.
+    bool runSteps(const char *const *steps, Result *failed);
     // Who holds the newer record of `id`, in words.
     QString newerRecordHeld(const QString &id);
     // The words for a statement that failed (`result` none when the connection was given
     // up); an aborted transaction is rolled back.
     QString failure(const Result &result);
+
+    // Every station may open a registry whose tables are missing or of an older version at
+    // the same moment: the first makes or changes them, the others wait for it under this lock.
+    static constexpr const char *schemaLock = "SELECT pg_advisory_xact_lock(7020231001)";
 
     PgSession m_session;
     QString m_caFile;

@@ -121,7 +121,9 @@ err="$(cd "$work/shared" && PGPASSFILE="$work/right.pgpass" "$cli" registry show
 code=$?
 set -e
 [ "$code" = 1 ] && [[ "$err" == *'no device "1"'* ]] || fail "login from the password file: $code '$err'"
-run shared registry show 1
+# Without a server, show reads the working folder's data.json and station log: a folder with
+# neither has nothing to show.
+run nothing registry show 1
 [ "$code" = 2 ] && [[ "$err" == *"--registry"* ]] || fail "no registry set: $code '$err'"
 run shared registry
 [ "$code" = 2 ] || fail "no subcommand: $code"

@@ -71,7 +71,8 @@ private:
         for (const SharedRecord &record : records) {
             QString why;
             const auto result = m_stop && m_stop->load() ? SharedRegistry::UpsertResult{}
-                                                         : m_registry.upsert(rowOf(record), &why);
+                                : record.pass                ? m_registry.recordPass(*record.pass, &why)
+                                                             : m_registry.upsert(rowOf(record), &why);
             if (result.outcome == SharedRegistry::UpsertOutcome::unreachable) {
                 m_delivery.error = why.isEmpty() ? QStringLiteral("the delivery was stopped") : why;
                 settle(done, refused, nullptr);

@@ -40,6 +40,9 @@ const QString someText = QStringLiteral("%1 of %2 devices");
 const QString readingSharedText = QStringLiteral("Reading the shared registry…");
 const QString unreachableText = QStringLiteral("Cannot reach the shared registry: %1");
 const QString sharedMatchText = QStringLiteral("%1 devices match \u201c%2\u201d");
+// The first rows are shown while the server counts them all.
+const QString countingText = QStringLiteral("Counting the devices\u2026");
+const QString countingMatchText = QStringLiteral("Counting the devices that match \u201c%1\u201d\u2026");
 // After the counts when this station's file is shown in place of the shared registry.
 const QString inLocalFileText = QStringLiteral(" in this station's data.json");
 
@@ -187,6 +190,8 @@ QString DeviceHistoryModel::status() const
         if (!m_problem.isEmpty())
             return unreachableText.arg(m_problem);
         const QString &needle = m_shownSearch;
+        if (m_matching < 0)
+            return needle.isEmpty() ? countingText : countingMatchText.arg(needle);
         if (m_matching == 0)
             return needle.isEmpty() ? emptyText : noMatchText.arg(needle);
         return needle.isEmpty() ? allText.arg(m_matching) : sharedMatchText.arg(m_matching).arg(needle);
@@ -322,6 +327,7 @@ void DeviceHistoryModel::chooseSource()
     m_source.reset();
     if (!address.isEmpty())
         m_source = std::make_unique<ServerHistorySource>(address, state->services().credentials,
+                                                         makeSharedRegistryClient(settings),
                                                          makeSharedRegistryClient(settings));
     // The rows of the other source are not shown for a moment under this one's status.
     m_read = false;
@@ -378,9 +384,28 @@ void DeviceHistoryModel::takeFirstPage(int number, HistoryPage &page)
     }
     m_problem = page.problem;
     m_shownSearch = m_askedSearch;
-    m_matching = page.matching >= 0 ? page.matching : static_cast<qint64>(m_devices.size());
+    m_matching = page.matching;
     m_read = true;
     endResetModel();
+    // A full page: the rows are shown at once, and the reading ends with their number.
+    if (m_matching < 0 && m_problem.isEmpty()) {
+        emit rowsChanged();
+        m_source->count(m_shownSearch, [this, number](HistoryPage counted) { takeCount(number, counted); });
+        return;
+    }
+    m_loading = false;
+    emit loadingChanged();
+    emit rowsChanged();
+}
+
+void DeviceHistoryModel::takeCount(int number, HistoryPage &page)
+{
+    if (number != m_readings)
+        return;
+    if (page.problem.isEmpty())
+        m_matching = std::max(page.matching, static_cast<qint64>(m_devices.size()));
+    else
+        m_problem = page.problem;
     m_loading = false;
     emit loadingChanged();
     emit rowsChanged();
@@ -388,8 +413,11 @@ void DeviceHistoryModel::takeFirstPage(int number, HistoryPage &page)
 
 bool DeviceHistoryModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && m_source && m_read && !m_loading && !m_fetching && m_problem.isEmpty()
-            && static_cast<qint64>(m_devices.size()) < m_matching;
+    // While the rows are counted, the next page may come already.
+    const bool countKnown = m_matching >= 0;
+    const bool firstPageShown = m_read && (!m_loading || !countKnown);
+    return !parent.isValid() && m_source && firstPageShown && !m_fetching && m_problem.isEmpty()
+            && (!countKnown || static_cast<qint64>(m_devices.size()) < m_matching);
 }
 
 void DeviceHistoryModel::fetchMore(const QModelIndex &parent)
@@ -424,6 +452,9 @@ void DeviceHistoryModel::takeNextPage(int number, HistoryPage &page)
         emit rowsChanged();
         return;
     }
+    // The last page says where the rows end, before the count does.
+    if (page.matching >= 0 && m_matching < 0)
+        m_matching = page.matching;
     const int first = count();
     beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
     for (HistoryRow &row : page.rows) {

@@ -119,6 +119,7 @@ private:
     void askFirstPage();
     void takeFirstPage(int number, HistoryPage &page);
     void takeNextPage(int number, HistoryPage &page);
+    void takeCount(int number, HistoryPage &page);
     void exportShared();
 
     std::vector<Device> m_devices;
@@ -136,7 +137,7 @@ private:
     // The search of the shared registry's latest first page, and of the rows shown.
     QString m_askedSearch;
     QString m_shownSearch;
-    // How many rows of the shared registry match the search.
+    // How many rows of the shared registry match the search; -1 while the server counts them.
     qint64 m_matching = 0;
     bool m_fetching = false;
     // Typing is given a moment before the server is asked, so it is asked once per pause.

@@ -14,7 +14,7 @@ struct HistoryRow {
 // A piece of the history a paged source gave.
 struct HistoryPage {
     std::vector<HistoryRow> rows;
-    // Every row the search matches; -1 when it was not asked for.
+    // Every row the search matches; -1 when it is not known yet.
     qint64 matching = -1;
     // Why there are no rows; "" when the source answered.
     QString problem;
@@ -42,8 +42,12 @@ public:
 
     virtual ~HistorySource() = default;
     // `limit` rows after the first `offset`, newest first, whose id, MAC or hash holds `search`
-    // in any case; the first page also says how many match.
+    // in any case; a page of fewer rows also says how many match (it is the last).
     virtual void page(const QString &search, qint64 offset, int limit, PageDone done) = 0;
+    // How many rows `search` finds, as page() finds them, in the page's `matching` (without
+    // rows). Counting a million rows takes a while: a count asked for before the previous one
+    // began replaces it, and it never holds up a page.
+    virtual void count(const QString &search, PageDone done) = 0;
     // Writes every row that `search` finds, as page() does, as the history's CSV to `path`,
     // replacing the file only when it is whole.
     virtual void exportCsv(const QString &search, const QString &path, ExportDone done) = 0;

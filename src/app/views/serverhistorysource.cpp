@@ -73,10 +73,11 @@ HistorySource::Exported writeCsv(SharedRegistry &registry, const QString &search
 } // namespace
 
 ServerHistorySource::ServerHistorySource(const QString &uri, CredentialStore *credentials,
-                                         std::unique_ptr<SharedRegistry> registry)
+                                         std::unique_ptr<SharedRegistry> registry, std::unique_ptr<SharedRegistry> counter)
     : m_uri(uri)
     , m_credentials(credentials)
     , m_worker(std::make_unique<RegistryWorker>(std::move(registry)))
+    , m_counter(std::make_unique<RegistryWorker>(std::move(counter)))
 {
 }
 
@@ -121,16 +122,42 @@ void ServerHistorySource::page(const QString &search, qint64 offset, int limit, 
             HistoryPage page;
             QString error;
             std::optional<SharedRegistry::Page> read;
+            // The total of a million rows takes far longer than a page: it is counted apart,
+            // when this page does not already show where the rows end.
             if (connected(registry, uri, password, &error))
-                read = registry.page(search, offset, limit, offset == 0, &error);
+                read = registry.page(search, offset, limit, false, &error);
             if (read) {
-                page.matching = read->total;
+                if (read->rows.size() < static_cast<std::size_t>(limit))
+                    page.matching = offset + static_cast<qint64>(read->rows.size());
                 page.rows.reserve(read->rows.size());
                 for (const SharedRegistry::Row &row : read->rows)
                     page.rows.push_back(historyRow(row));
             } else {
                 registry.close();
                 page.problem = error;
+            }
+            answer(alive, done, page);
+        });
+    });
+}
+
+void ServerHistorySource::count(const QString &search, PageDone done)
+{
+    const int number = ++*m_counts;
+    whenReady([this, search, number, done = std::move(done)] {
+        const std::weak_ptr<int> alive = m_alive;
+        m_counter->post([alive, done, search, number, counts = m_counts, uri = m_uri,
+                         password = m_password](SharedRegistry &registry) {
+            if (number != counts->load())
+                return;
+            HistoryPage page;
+            std::optional<SharedRegistry::Page> read;
+            if (connected(registry, uri, password, &page.problem))
+                read = registry.page(search, 0, 0, true, &page.problem);
+            if (read) {
+                page.matching = read->total;
+            } else {
+                registry.close();
             }
             answer(alive, done, page);
         });

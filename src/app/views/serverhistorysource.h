@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -17,10 +18,14 @@ class SharedRegistry;
 class ServerHistorySource final : public HistorySource
 {
 public:
-    ServerHistorySource(const QString &uri, CredentialStore *credentials, std::unique_ptr<SharedRegistry> registry);
+    // `counter` is a connection of its own for the counts, so that a long count never holds
+    // up the next page.
+    ServerHistorySource(const QString &uri, CredentialStore *credentials, std::unique_ptr<SharedRegistry> registry,
+                        std::unique_ptr<SharedRegistry> counter);
     ~ServerHistorySource() override;
 
     void page(const QString &search, qint64 offset, int limit, PageDone done) override;
+    void count(const QString &search, PageDone done) override;
     void exportCsv(const QString &search, const QString &path, ExportDone done) override;
     void passesOf(const QString &id, PassesDone done) override;
 
@@ -35,6 +40,9 @@ private:
     QString m_password;
     CredentialStore *m_credentials = nullptr;
     std::unique_ptr<RegistryWorker> m_worker;
+    std::unique_ptr<RegistryWorker> m_counter;
+    // The latest count asked for: one that was replaced before it began is not run.
+    std::shared_ptr<std::atomic_int> m_counts = std::make_shared<std::atomic_int>(0);
     bool m_passwordKnown = false;
     bool m_asking = false;
     std::vector<std::function<void()>> m_waiting;
