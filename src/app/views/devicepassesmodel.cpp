@@ -12,8 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 namespace {
 
 const QString passesReadingText = QStringLiteral("Reading the passes…");
@@ -67,8 +65,7 @@ QString durationsText(const std::string &durations)
     return parts.isEmpty() ? QString() : parts.join(QStringLiteral(", ")) + QStringLiteral("; ") + seconds(total) + QStringLiteral(" in all");
 }
 
-// Runs on a pool thread: the log's passes of `id`, newest first (the later line first of two
-// at the same second).
+// Runs on a pool thread: the log's passes of `id`, newest first.
 std::vector<PassRecord> logPassesOf(const QString &path, const std::string &id, QString *problem)
 {
     StableRead read = readStableFile(path);
@@ -80,13 +77,8 @@ std::vector<PassRecord> logPassesOf(const QString &path, const std::string &id, 
         *problem = read.outcome == StableRead::Changed ? QStringLiteral("it changed while it was read") : read.error;
         return {};
     }
-    std::vector<PassRecord> passes =
-            readStationLog(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
-    std::erase_if(passes, [&id](const PassRecord &pass) { return pass.deviceId != id; });
-    std::reverse(passes.begin(), passes.end());
-    std::stable_sort(passes.begin(), passes.end(),
-                     [](const PassRecord &a, const PassRecord &b) { return a.recordedAt > b.recordedAt; });
-    return passes;
+    return passesOfDevice(
+            readStationLog(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size()))), id);
 }
 
 } // namespace
