@@ -2,16 +2,19 @@
 // the device's passes from the station log (lines of older programs' seven fields among
 // today's), newest first, each with its time in the computer's zone, station, operator, port,
 // adapter, result, stage, reason and the time of each stage.
+#include "appsettings.h"
 #include "devicehistorymodel.h"
 #include "devicepassesmodel.h"
 #include "fakefiledialogs.h"
 #include "fakepreferencestore.h"
 #include "historyview.h"
 #include "mainscene.h"
+#include "postgresregistry.h"
 #include "qtserialport.h"
 #include "stationlogline.h"
 #include "testfiles.h"
 #include "testpaths.h"
+#include "testregistrycluster.h"
 
 #include <QDateTime>
 #include <QQuickItem>
@@ -42,6 +45,12 @@ StationLogEntry logged(const std::string &time, const std::string &id, const std
     entry.recipe = "3f9a0c12de45";
     entry.durations = durations;
     return entry;
+}
+
+PassRecord passRecordOf(const StationLogEntry &entry)
+{
+    return {entry.time, entry.station, entry.operatorName, entry.port, entry.adapter, entry.deviceid, entry.macaddress,
+            entry.recipe, entry.result, entry.stage, entry.reason, entry.durations};
 }
 
 // A log an older program began (its header and a line of seven fields) and this one went on.
@@ -168,6 +177,44 @@ private slots:
         QCOMPARE(passes->count(), 0);
         QCOMPARE(scene().shown("passesStatus")->property("text").toString(),
                  QString("No passes of 3100002 on record, from this station's log"));
+    }
+
+    // With a shared registry, the server's passes of the device, of every station, newest
+    // first; this station's log is not read.
+    void aSharedRowOpensItsPassesFromTheServer()
+    {
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("device_passes"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        const QString key = QString::fromLatin1(QByteArray("4711-24:0A:C4:00:47:11").toHex());
+        QVERIFY2(registry.upsert({"4711", key, "c0ffee", "2026-03-01T14:05:09Z", "bench-2", "{}", "{}"}, &error),
+                 qPrintable(error));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        PassRecord failed = passRecordOf(logged(now.addSecs(-7200).toString(Qt::ISODate).toStdString(), "4711", "failed",
+                                                "uploading", "The board did not confirm the configuration", "{}"));
+        PassRecord done = passRecordOf(logged(now.addSecs(-600).toString(Qt::ISODate).toStdString(), "4711", "done",
+                                              "done", "rework: pass 2, never done", R"({"uploading":900})"));
+        done.station = "bench-2";
+        done.operatorName = "Marko";
+        QVERIFY2(registry.recordPass(failed, &error), qPrintable(error));
+        QVERIFY2(registry.recordPass(done, &error), qPrintable(error));
+        m_prefs.values.insert(settingskeys::registryUrl, uri);
+
+        DeviceHistoryModel *history = historyview::open(scene(), 20000);
+        QVERIFY(history);
+        QCOMPARE(historyview::ids(*history), QStringList({"4711"}));
+        DevicePassesModel *passes = openPassesOf(*history, "4711");
+        QVERIFY(passes);
+        QCOMPARE(scene().shown("passesStatus")->property("text").toString(), QString("2 passes, newest first"));
+        QCOMPARE(passTexts(0, {"passResult", "passStation", "passOperator", "passReason", "passDurations"}),
+                 QStringList({"done", "Station bench-2", "Operator Marko", "rework: pass 2, never done",
+                              "uploading 0.9 s; 0.9 s in all"}));
+        QCOMPARE(passTexts(1, {"passResult", "passStage", "passStation", "passOperator"}),
+                 QStringList({"failed", "at uploading", "Station bench-1", "Operator Ana"}));
+        // The server's time, within the few seconds the records took.
+        const QDateTime shown = QDateTime::fromString(passes->textAt(0, "time"), "yyyy-MM-dd HH:mm:ss");
+        QVERIFY2(qAbs(shown.secsTo(now.toLocalTime().addSecs(-600))) < 30, qPrintable(passes->textAt(0, "time")));
     }
 };
 

@@ -12,8 +12,10 @@
 #include "lineyieldmodel.h"
 #include "mainscene.h"
 #include "productionlinemodel.h"
+#include "postgresregistry.h"
 #include "stationlogline.h"
 #include "testfiles.h"
+#include "testregistrycluster.h"
 #include "testserialports.h"
 
 #include <QAccessible>
@@ -69,25 +71,40 @@ const std::vector<LoggedPass> shift{
         {10, "/dev/ttyUSB0", cp2102, "1009", "done", "done"},
 };
 
+// The passes of a second station in the same hours: with the shift's, the whole line's 13
+// passes, 7 done, 5 failed; 10 first passes, 5 of them done; 3 done in the last hour.
+const std::vector<LoggedPass> otherStation{
+        {50, "/dev/ttyUSB5", cp2102, "2005", "done", "done"},
+        {45, "/dev/ttyUSB5", cp2102, "2006", "failed", "uploading"},
+};
+
+// The pass of `logged` in a shift that ends now, at `station`.
+PassRecord shiftPass(const LoggedPass &logged, const QDateTime &now, const std::string &station = "bench-1")
+{
+    PassRecord pass;
+    pass.recordedAt = now.addSecs(-60LL * logged.minutesAgo).toString(Qt::ISODate).toStdString();
+    pass.station = station;
+    pass.operatorName = "Ana";
+    pass.port = logged.port;
+    pass.adapter = logged.adapter;
+    pass.deviceId = logged.deviceId;
+    pass.mac = logged.deviceId.empty() ? "" : "24:0A:C4:00:" + logged.deviceId.substr(0, 2) + ":" + logged.deviceId.substr(2);
+    pass.recipe = "3f9a0c12de45";
+    pass.result = logged.result;
+    pass.stage = logged.stage;
+    pass.reason = logged.result == "done" ? "" : "the board did not answer";
+    pass.durations = logged.result == "done" ? R"({"identifying":300,"uploading":900})" : R"({"flashing":4100})";
+    return pass;
+}
+
 QByteArray shiftLog()
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     std::string text = stationLogHeader();
-    for (const LoggedPass &pass : shift) {
-        StationLogEntry entry;
-        entry.time = now.addSecs(-60LL * pass.minutesAgo).toString(Qt::ISODate).toStdString();
-        entry.port = pass.port;
-        entry.deviceid = pass.deviceId;
-        entry.macaddress = pass.deviceId.empty() ? "" : "24:0A:C4:00:" + pass.deviceId.substr(0, 2) + ":" + pass.deviceId.substr(2);
-        entry.stage = pass.stage;
-        entry.result = pass.result;
-        entry.reason = pass.result == "done" ? "" : "the board did not answer";
-        entry.station = "bench-1";
-        entry.operatorName = "Ana";
-        entry.adapter = pass.adapter;
-        entry.recipe = "3f9a0c12de45";
-        entry.durations = pass.result == "done" ? R"({"identifying":300,"uploading":900})" : R"({"flashing":4100})";
-        text += stationLogLine(entry);
+    for (const LoggedPass &logged : shift) {
+        const PassRecord pass = shiftPass(logged, now);
+        text += stationLogLine({pass.recordedAt, pass.port, pass.deviceId, pass.mac, pass.stage, pass.result, pass.reason,
+                                pass.station, pass.operatorName, pass.adapter, pass.recipe, pass.durations});
     }
     return QByteArray::fromStdString(text);
 }
@@ -262,6 +279,41 @@ private slots:
                          && problem.endsWith("): the figures are this station's log's"),
                  qPrintable(problem));
         QVERIFY(figures->sourceText().startsWith("This station's log, since "));
+    }
+
+    // With a shared registry the server counts: this station's passes, or with "Whole line"
+    // every station's. The station log is not read (it is not there).
+    void countsTheLineOnTheRegistry()
+    {
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("line_yield"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const LoggedPass &logged : shift)
+            QVERIFY2(registry.recordPass(shiftPass(logged, now), &error), qPrintable(error));
+        for (const LoggedPass &logged : otherStation)
+            QVERIFY2(registry.recordPass(shiftPass(logged, now, "bench-2"), &error), qPrintable(error));
+        m_prefs.values.insert(settingskeys::registryUrl, uri);
+        m_prefs.values.insert(settingskeys::stationName, "bench-1");
+        LineYieldModel *figures = openPanel();
+        QVERIFY(figures);
+        startShiftAt(QDateTime::currentDateTime().addSecs(-3 * 3600));
+        QTRY_COMPARE_WITH_TIMEOUT(figures->yieldText(), QString("First-pass yield 50.0%  (4 of 8)"), countTimeoutMs);
+        QCOMPARE(figures->passesText(), QString("11 passes: 6 done, 4 failed, 1 stopped"));
+        QVERIFY2(figures->sourceText().startsWith("Station bench-1's passes on the shared registry, since "),
+                 qPrintable(figures->sourceText()));
+        QCOMPARE(figures->problemText(), QString());
+
+        QQuickItem *wholeLine = scene().shown("yieldWholeLineSwitch");
+        QVERIFY(wholeLine);
+        scene().click(wholeLine);
+        QTRY_COMPARE_WITH_TIMEOUT(figures->yieldText(), QString("First-pass yield 50.0%  (5 of 10)"), countTimeoutMs);
+        QCOMPARE(figures->passesText(), QString("13 passes: 7 done, 5 failed, 1 stopped"));
+        QCOMPARE(figures->doneLastHour(), 3);
+        QVERIFY(figures->sourceText().startsWith("Every station's passes on the shared registry, since "));
+        QCOMPARE(barNames("yieldStageBar"),
+                 QStringList({"flashing: 2 failures", "uploading: 2 failures", "identifying: 1 failure"}));
     }
 };
 

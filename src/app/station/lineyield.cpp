@@ -3,10 +3,9 @@
 #include "deviceregistry.h"
 #include "registryworker.h"
 #include "sharedregistry.h"
-#include "stablefile.h"
 #include "stationbatch.h"
 #include "stationlog.h"
-#include "stationlogline.h"
+#include "stationlogfile.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -27,27 +26,12 @@ QString utcText(const QDateTime &time)
     return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QString();
 }
 
-// The passes of the station log at `path`: none while there is no log, or `error` when it
-// cannot be read.
-std::vector<PassRecord> logPasses(const QString &path, QString *error)
-{
-    StableRead read = readStableFile(path);
-    // A pass ending as the log was read: the next reading has it whole.
-    if (read.outcome == StableRead::Changed)
-        read = readStableFile(path);
-    if (read.outcome == StableRead::Read)
-        return readStationLog(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
-    if (read.outcome != StableRead::Missing)
-        *error = read.outcome == StableRead::Changed ? QStringLiteral("it changed while it was read") : read.error;
-    return {};
-}
-
 // The log holds this station's passes only: they are all counted, whatever station asked.
 LineYield::Counted countLog(const QString &path, const QString &since)
 {
     LineYield::Counted counted;
     counted.source = LineYield::Source::stationLog;
-    const std::vector<PassRecord> passes = logPasses(path, &counted.problem);
+    const std::vector<PassRecord> passes = readStationLogFile(path, &counted.problem);
     counted.report = passReport(passes, since.toStdString(), registryTimeNow().toStdString(), {});
     return counted;
 }

@@ -1,8 +1,7 @@
 #include "devicepassesmodel.h"
 
 #include "historysource.h"
-#include "stablefile.h"
-#include "stationlogline.h"
+#include "stationlogfile.h"
 #include "viewtext.h"
 
 #include <QCoreApplication>
@@ -19,7 +18,7 @@ QString noPassesText(const QString &id)
 {
     return QStringLiteral("No passes of %1 on record").arg(id);
 }
-QString passesText(int count)
+QString storyCountText(int count)
 {
     return count == 1 ? QStringLiteral("1 pass, newest first") : QStringLiteral("%1 passes, newest first").arg(count);
 }
@@ -43,7 +42,7 @@ QString localTime(const std::string &utc)
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : text(utc);
 }
 
-QString seconds(double ms)
+QString secondsText(double ms)
 {
     return QString::number(ms / 1000.0, 'f', 1) + QStringLiteral(" s");
 }
@@ -60,25 +59,9 @@ QString durationsText(const std::string &durations)
         if (!ms.is_number())
             continue;
         total += ms.get<double>();
-        parts << text(stage) + QLatin1Char(' ') + seconds(ms.get<double>());
+        parts << text(stage) + QLatin1Char(' ') + secondsText(ms.get<double>());
     }
-    return parts.isEmpty() ? QString() : parts.join(QStringLiteral(", ")) + QStringLiteral("; ") + seconds(total) + QStringLiteral(" in all");
-}
-
-// Runs on a pool thread: the log's passes of `id`, newest first.
-std::vector<PassRecord> logPassesOf(const QString &path, const std::string &id, QString *problem)
-{
-    StableRead read = readStableFile(path);
-    if (read.outcome == StableRead::Changed)
-        read = readStableFile(path);
-    if (read.outcome == StableRead::Missing)
-        return {};
-    if (read.outcome != StableRead::Read) {
-        *problem = read.outcome == StableRead::Changed ? QStringLiteral("it changed while it was read") : read.error;
-        return {};
-    }
-    return passesOfDevice(
-            readStationLog(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size()))), id);
+    return parts.isEmpty() ? QString() : parts.join(QStringLiteral(", ")) + QStringLiteral("; ") + secondsText(total) + QStringLiteral(" in all");
 }
 
 } // namespace
@@ -129,7 +112,7 @@ QString DevicePassesModel::status() const
         return passesReadingText;
     if (!m_problem.isEmpty())
         return m_fromLog ? logProblemText(m_problem) : registryProblemText(m_problem);
-    const QString counted = m_passes.empty() ? noPassesText(m_deviceId) : passesText(count());
+    const QString counted = m_passes.empty() ? noPassesText(m_deviceId) : storyCountText(count());
     return m_fromLog ? fromLogText(counted) : counted;
 }
 
@@ -154,7 +137,8 @@ void DevicePassesModel::open(const QString &id, HistorySource *source, const QSt
     }
     QThreadPool::globalInstance()->start([self, number, logPath, id = id.toStdString()] {
         QString problem;
-        std::vector<PassRecord> passes = logPassesOf(logPath, id, &problem);
+        // On a pool thread.
+        std::vector<PassRecord> passes = passesOfDevice(readStationLogFile(logPath, &problem), id);
         // The answer is taken on the window's thread, and only if the view is still there.
         if (QCoreApplication *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(

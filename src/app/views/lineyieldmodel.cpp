@@ -17,7 +17,7 @@
 namespace {
 
 const QString noFigure = QStringLiteral("\u2014");
-const QString countingText = QStringLiteral("Counting…");
+const QString yieldCountingText = QStringLiteral("Counting…");
 const QString unknownKey = QStringLiteral("unknown");
 
 QString yieldSentence(const QString &figure, const QString &detail)
@@ -292,7 +292,7 @@ QString LineYieldModel::sourceText() const
 {
     const QString since = localMoment(utcTime(m_yield->report().since));
     switch (m_yield->source()) {
-    case LineYield::Source::none: return countingText;
+    case LineYield::Source::none: return yieldCountingText;
     case LineYield::Source::stationLog: return logSource(since);
     case LineYield::Source::registry:
         return m_yield->station().isEmpty() ? lineSource(since) : stationSource(m_yield->station(), since);
