@@ -119,7 +119,7 @@ Pane {
         }
 
         Label {
-            text: "Failures"
+            text: "Failures by"
             font.bold: true
         }
         TabBar {
@@ -128,9 +128,9 @@ Pane {
             currentIndex: panel.failuresBy
             Layout.fillWidth: true
             onCurrentIndexChanged: panel.failuresBy = currentIndex
-            TabButton { objectName: "yieldByStage"; text: "By stage" }
-            TabButton { objectName: "yieldByPort"; text: "By port" }
-            TabButton { objectName: "yieldByAdapter"; text: "By adapter" }
+            TabButton { objectName: "yieldByStage"; text: "Stage"; Accessible.name: "Failures by stage" }
+            TabButton { objectName: "yieldByPort"; text: "Port"; Accessible.name: "Failures by port" }
+            TabButton { objectName: "yieldByAdapter"; text: "Adapter"; Accessible.name: "Failures by adapter" }
         }
         YieldBars {
             objectName: "yieldFailures"

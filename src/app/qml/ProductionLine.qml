@@ -223,7 +223,7 @@ Dialog {
                 }
             }
 
-            LineYieldPanel { line: line; visible: yieldButton.checked; Layout.preferredWidth: 380; Layout.fillHeight: true }
+            LineYieldPanel { line: line; visible: yieldButton.checked; Layout.preferredWidth: 330; Layout.fillHeight: true }
         }
     }
 

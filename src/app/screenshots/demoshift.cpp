@@ -17,17 +17,16 @@ struct Outcome {
 };
 
 const Outcome doneOutcome{"done", "done", "", true};
-// What befalls the passes of each round of 25; the others are done.
-const std::array<std::pair<int, Outcome>, 6> mishaps{{
-        {2, {"failed", "flashing", "The firmware flasher ended with an error: A fatal error occurred: Failed to connect", false}},
-        {9, {"failed", "identifying", "The board did not answer", false}},
+// What befalls the passes of each round of 36; the others are done.
+const std::array<std::pair<int, Outcome>, 5> mishaps{{
+        {5, {"failed", "flashing", "The firmware flasher ended with an error: A fatal error occurred: Failed to connect", false}},
         {12, {"failed", "uploading", "The board did not confirm the configuration", true}},
         // The board of pass 12, run again on its port.
         {14, {"done", "done", "rework: pass 2, never done", true}},
-        {19, {"stopped", "flashing", "Stopped by the operator", false}},
-        {22, {"failed", "flashing", "The firmware flasher ended with an error: A fatal error occurred: Failed to connect", false}},
+        {20, {"failed", "identifying", "The board did not answer", false}},
+        {29, {"failed", "flashing", "The firmware flasher ended with an error: A fatal error occurred: Failed to connect", false}},
 }};
-constexpr int round = 25;
+constexpr int round = 36;
 // The pass that reworks a board, and how many passes before it the board failed.
 constexpr int reworkAt = 14;
 constexpr int reworkAfter = 2;
@@ -66,7 +65,8 @@ QByteArray log(const QDateTime &since, const QDateTime &until)
         const bool flasherFailed = std::string(outcome.result) == "failed" && std::string(outcome.stage) == "flashing";
         const bool rework = pass % round == reworkAt;
         const int serial = rework ? pass - reworkAfter : pass;
-        const int port = flasherFailed ? wornPort : serial % 4;
+        // The boards go round the four ports, not quite in turn.
+        const int port = flasherFailed ? wornPort : (serial + serial / 4) % 4;
         StationLogEntry entry;
         entry.time = since.addSecs(at).toUTC().toString(Qt::ISODate).toStdString();
         entry.port = "/dev/ttyUSB" + std::to_string(port);
