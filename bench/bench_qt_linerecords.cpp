@@ -112,7 +112,7 @@ void historyAt(const QString &state, int devices)
 
 // Passes of a line of 8 stations with 8 ports each over a year up to now: one in twenty
 // fails (at one of five stages), one in fifty is stopped, one in ten is the rework of a
-// board met a thousand passes before. Made in one statement with the hourly count built
+// board met a thousand passes before. Made in one statement with the daily count built
 // the same way (the trigger keeps it from then on).
 const char *const fillPasses = R"SQL(
 ALTER TABLE passes DISABLE TRIGGER pass_recorded;
@@ -127,13 +127,15 @@ SELECT date_trunc('second', now()) - (%1 - g) * (interval '1 year' / %1), 'stati
   FROM generate_series(1, %1) g,
        LATERAL (SELECT g % 10 = 3 AND g > 1000 AS rework,
                        CASE WHEN g % 20 = 0 THEN 'failed' WHEN g % 50 = 1 THEN 'stopped' ELSE 'done' END AS result) r;
-INSERT INTO pass_hours
-SELECT date_trunc('hour', recorded_at AT TIME ZONE 'UTC'), station, result, first_pass,
-       CASE WHEN result = 'failed' THEN stage ELSE '' END, CASE WHEN result = 'failed' THEN port ELSE '' END,
-       CASE WHEN result = 'failed' THEN adapter ELSE '' END, count(*)
-  FROM passes GROUP BY 1, 2, 3, 4, 5, 6, 7;
+INSERT INTO pass_days
+SELECT (recorded_at AT TIME ZONE 'UTC')::date, station, f.figure, f.key, count(*)
+  FROM passes, LATERAL (VALUES ('result', result || CASE WHEN first_pass THEN ' first' ELSE '' END),
+                               ('stage', CASE WHEN result = 'failed' THEN stage END),
+                               ('port', CASE WHEN result = 'failed' THEN port END),
+                               ('adapter', CASE WHEN result = 'failed' THEN adapter END)) f (figure, key)
+ WHERE f.key IS NOT NULL GROUP BY 1, 2, 3, 4;
 ALTER TABLE passes ENABLE TRIGGER pass_recorded;
-ANALYZE passes; ANALYZE pass_hours
+ANALYZE passes; ANALYZE pass_days
 )SQL";
 
 PassRecord benchPass(int i)

@@ -20,11 +20,12 @@ using namespace pgresults;
 // `recorded_at` is the server's instant of the pass's end: its own clock less how long the
 // record waited on the station, as the devices' `recorded` is. `first_pass` is set by the
 // server at insert (no earlier pass of the same device id), whatever the station sends, and
-// each pass is counted in `pass_hours` at once, so that a report over millions of passes
-// reads a few rows per hour instead of every pass. The station may only add passes: the
-// trigger that keeps the count runs with its owner's rights, so the count needs none of the
-// station's. The count keeps the stage, port and adapter of failed passes only, the report's
-// only use of them: the rows of an hour stay few.
+// each pass is counted in `pass_days` at once, so that a report over millions of passes adds
+// up a few rows per day instead of reading every pass: per UTC day and station, each
+// figure's key (the result, with " first" for a first pass; the stage, port and adapter of a
+// failed pass) and how many passes had it. The station may only add passes: the trigger
+// that keeps the count runs with its owner's rights, so the count needs none of the
+// station's.
 const char *const makePasses[] = {
         "CREATE TABLE passes (number bigserial PRIMARY KEY, recorded_at timestamptz NOT NULL, "
         "station text NOT NULL, operator text NOT NULL, port text NOT NULL, adapter text NOT NULL, "
@@ -32,14 +33,13 @@ const char *const makePasses[] = {
         "stage text NOT NULL, reason text NOT NULL, durations json NOT NULL, first_pass boolean NOT NULL DEFAULT true)",
         "CREATE INDEX passes_device ON passes (device_id, recorded_at DESC, number DESC)",
         "CREATE INDEX passes_time ON passes (recorded_at)",
-        "CREATE TABLE pass_hours (hour timestamp NOT NULL, station text NOT NULL, result text NOT NULL, "
-        "first_pass boolean NOT NULL, stage text NOT NULL, port text NOT NULL, adapter text NOT NULL, "
-        "passes bigint NOT NULL, PRIMARY KEY (hour, station, result, first_pass, stage, port, adapter))",
+        "CREATE TABLE pass_days (day date NOT NULL, station text NOT NULL, figure text NOT NULL, key text NOT NULL, "
+        "passes bigint NOT NULL, PRIMARY KEY (day, station, figure, key))",
         // Two stations recording the same board at once: the lock on its id orders them, so
         // that only one of them is its first pass.
         "CREATE FUNCTION pass_recorded() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
         "SET search_path FROM CURRENT AS $$\n"
-        "DECLARE failed boolean := NEW.result = 'failed';\n"
+        "DECLARE on_day date := (NEW.recorded_at AT TIME ZONE 'UTC')::date;\n"
         "BEGIN\n"
         "  IF NEW.device_id = '' THEN\n"
         "    NEW.first_pass := true;\n"
@@ -47,11 +47,14 @@ const char *const makePasses[] = {
         "    PERFORM pg_advisory_xact_lock(70202310, hashtext(NEW.device_id));\n"
         "    NEW.first_pass := NOT EXISTS (SELECT 1 FROM passes WHERE device_id = NEW.device_id);\n"
         "  END IF;\n"
-        "  INSERT INTO pass_hours VALUES (date_trunc('hour', NEW.recorded_at AT TIME ZONE 'UTC'), NEW.station,\n"
-        "    NEW.result, NEW.first_pass, CASE WHEN failed THEN NEW.stage ELSE '' END,\n"
-        "    CASE WHEN failed THEN NEW.port ELSE '' END, CASE WHEN failed THEN NEW.adapter ELSE '' END, 1)\n"
-        "  ON CONFLICT (hour, station, result, first_pass, stage, port, adapter)\n"
-        "  DO UPDATE SET passes = pass_hours.passes + 1;\n"
+        "  INSERT INTO pass_days AS d VALUES (on_day, NEW.station, 'result',\n"
+        "    NEW.result || CASE WHEN NEW.first_pass THEN ' first' ELSE '' END, 1)\n"
+        "  ON CONFLICT (day, station, figure, key) DO UPDATE SET passes = d.passes + 1;\n"
+        "  IF NEW.result = 'failed' THEN\n"
+        "    INSERT INTO pass_days AS d VALUES (on_day, NEW.station, 'stage', NEW.stage, 1),\n"
+        "      (on_day, NEW.station, 'port', NEW.port, 1), (on_day, NEW.station, 'adapter', NEW.adapter, 1)\n"
+        "    ON CONFLICT (day, station, figure, key) DO UPDATE SET passes = d.passes + 1;\n"
+        "  END IF;\n"
         "  RETURN NEW;\n"
         "END$$",
         "CREATE TRIGGER pass_recorded BEFORE INSERT ON passes FOR EACH ROW EXECUTE FUNCTION pass_recorded()",
@@ -97,56 +100,58 @@ const QString passesMissing = QStringLiteral(
         "The registry has no table of passes yet, and this login may not make it: open the registry once as its "
         "owner (%1)");
 
-// The report's figures in one statement, counted as passReport() counts them. The whole hours
-// of the window come from `pass_hours`; the passes of its first, partial hour and of the hour
-// under way are read one by one (by `passes_time`), so that the edges are exact to the
-// second. $1 the window's start ("" for all), $2 the station ("" for all). Each row is a kind
-// of figure, its key and its count; the last one is the report's moment.
+// The report's figures in one statement, counted as passReport() counts them. The whole days
+// of the window come from `pass_days`; the passes of its first, partial day and of the day
+// under way are read one by one (by `passes_time`), and so are those of the chart's last 24
+// hours and of the last hour, so that every edge is exact to the second. $1 the window's
+// start ("" for all), $2 the station ("" for all). Each row is a kind of figure, its key and
+// its count; the last one is the report's moment and the chart's first hour.
 const char *const reportStatement = R"SQL(
 WITH w AS (
   SELECT CASE WHEN $1 = '' THEN '-infinity'::timestamptz ELSE $1::timestamptz END AS since,
          date_trunc('second', now()) AS until
 ), e AS (
-  SELECT since, until, since AT TIME ZONE 'UTC' AS since_utc,
-         date_trunc('hour', until AT TIME ZONE 'UTC') AS this_hour,
-         least(date_trunc('hour', until AT TIME ZONE 'UTC'),
-               date_trunc('hour', (since AT TIME ZONE 'UTC') - interval '1 microsecond') + interval '1 hour') AS whole_from
+  SELECT since, until,
+         date_trunc('day', until AT TIME ZONE 'UTC') AS today,
+         least(date_trunc('day', until AT TIME ZONE 'UTC'),
+               date_trunc('day', (since AT TIME ZONE 'UTC') - interval '1 microsecond') + interval '1 day') AS whole_from,
+         greatest(date_trunc('hour', since AT TIME ZONE 'UTC'),
+                  date_trunc('hour', until AT TIME ZONE 'UTC') - interval '23 hours') AS chart_from
   FROM w
-), parts AS (
-  SELECT h.hour, h.result, h.first_pass, h.stage, h.port, h.adapter, h.passes AS n
-    FROM pass_hours h, e
-   WHERE h.hour >= e.whole_from AND h.hour < e.this_hour AND ($2 = '' OR h.station = $2)
-  UNION ALL
-  SELECT date_trunc('hour', p.recorded_at AT TIME ZONE 'UTC'), p.result, p.first_pass, p.stage, p.port, p.adapter, 1
-    FROM passes p, e
-   WHERE ((p.recorded_at >= e.since AND p.recorded_at < e.whole_from AT TIME ZONE 'UTC')
-          OR (p.recorded_at >= greatest(e.since, e.this_hour AT TIME ZONE 'UTC') AND p.recorded_at <= e.until))
+), edges AS (
+  SELECT p.result, p.first_pass, p.stage, p.port, p.adapter
+    FROM passes p
+   WHERE ((p.recorded_at >= (SELECT since FROM e) AND p.recorded_at < (SELECT whole_from AT TIME ZONE 'UTC' FROM e))
+          OR (p.recorded_at >= (SELECT greatest(since, today AT TIME ZONE 'UTC') FROM e)
+              AND p.recorded_at <= (SELECT until FROM e)))
      AND ($2 = '' OR p.station = $2)
 ), figures AS (
-  SELECT parts.result, parts.first_pass, parts.n,
-         CASE WHEN parts.result = 'done' AND parts.hour >= greatest(date_trunc('hour', e.since_utc), e.this_hour - interval '23 hours')
-              THEN to_char(parts.hour, 'YYYY-MM-DD"T"HH24:00:00"Z"') END AS hour,
-         CASE WHEN parts.result = 'failed' THEN parts.stage END AS stage,
-         CASE WHEN parts.result = 'failed' THEN parts.port END AS port,
-         CASE WHEN parts.result = 'failed' THEN parts.adapter END AS adapter
-    FROM parts, e
+  SELECT d.figure, d.key, d.passes
+    FROM pass_days d
+   WHERE d.day >= (SELECT whole_from::date FROM e) AND d.day < (SELECT today::date FROM e)
+     AND ($2 = '' OR d.station = $2)
+  UNION ALL
+  SELECT f.figure, f.key, 1
+    FROM edges, LATERAL (VALUES ('result', result || CASE WHEN first_pass THEN ' first' ELSE '' END),
+                                ('stage', CASE WHEN result = 'failed' THEN stage END),
+                                ('port', CASE WHEN result = 'failed' THEN port END),
+                                ('adapter', CASE WHEN result = 'failed' THEN adapter END)) f (figure, key)
+   WHERE f.key IS NOT NULL
 )
-SELECT CASE WHEN GROUPING(result, first_pass) = 0 THEN 'result'
-            WHEN GROUPING(hour) = 0 THEN 'hour'
-            WHEN GROUPING(stage) = 0 THEN 'stage'
-            WHEN GROUPING(port) = 0 THEN 'port' ELSE 'adapter' END,
-       coalesce(result || CASE WHEN first_pass THEN ' first' ELSE '' END, hour, stage, port, adapter),
-       sum(n)::bigint
-  FROM figures
- GROUP BY GROUPING SETS ((result, first_pass), (hour), (stage), (port), (adapter))
-HAVING coalesce(result, hour, stage, port, adapter) IS NOT NULL
+SELECT figure, key, sum(passes)::bigint FROM figures GROUP BY figure, key
 UNION ALL
-SELECT 'last hour', '', count(*) FROM passes p, e
- WHERE p.result = 'done' AND p.recorded_at > e.until - interval '1 hour' AND p.recorded_at <= e.until
-   AND p.recorded_at >= e.since AND ($2 = '' OR p.station = $2)
+SELECT 'hour', to_char(date_trunc('hour', p.recorded_at AT TIME ZONE 'UTC'), 'YYYY-MM-DD"T"HH24:00:00"Z"'), count(*)
+  FROM passes p
+ WHERE p.result = 'done' AND p.recorded_at >= (SELECT greatest(since, chart_from AT TIME ZONE 'UTC') FROM e)
+   AND p.recorded_at <= (SELECT until FROM e) AND ($2 = '' OR p.station = $2)
+ GROUP BY 2
 UNION ALL
-SELECT 'until', to_char(e.until AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"Z"'),
-       extract(epoch FROM greatest(date_trunc('hour', e.since_utc), e.this_hour - interval '23 hours'))::bigint
+SELECT 'last hour', '', count(*)
+  FROM passes p
+ WHERE p.result = 'done' AND p.recorded_at > (SELECT greatest(until - interval '1 hour', since - interval '1 microsecond') FROM e)
+   AND p.recorded_at <= (SELECT until FROM e) AND ($2 = '' OR p.station = $2)
+UNION ALL
+SELECT 'until', to_char(until AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"Z"'), extract(epoch FROM chart_from)::bigint
   FROM e
 )SQL";
 

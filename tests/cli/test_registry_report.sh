@@ -5,6 +5,9 @@
 # both ask the shared registry's server instead when one is given.
 source "$(dirname "$0")/lib.sh"
 fixture="${DAZ_TEST_DATA:?}/passes/station-log.csv"
+cluster="${DAZ_PGCLUSTER:?}"
+shared_state="${DAZ_TEST_PGCLUSTER:?}"
+psql=/usr/lib/postgresql/15/bin/psql
 private_home
 
 # run DIR ARGS...: the CLI in folder DIR; $out $err $code.
@@ -137,5 +140,55 @@ run line registry show 101
 [ "$code" = 1 ] && [[ "$err" == *"data.json is not a device list"* ]] || fail "show with a broken data.json: $code '$err'"
 run empty registry show 101
 [ "$code" = 2 ] && [[ "$err" == *"--registry"* ]] || fail "show without files or a server: $code '$err'"
+
+# The same passes in the shared registry's server count the same; show reads them back.
+uri="$(bash "$cluster" createdb "$shared_state" cli_report)"
+mkdir -p "$work/server"
+printf '[{"id":"101","mac":"6d3f01","hash":"h1","uploaded":"2026-03-10T11:40:01Z","station":"bench 1","config":"[]","widget":"{}"}]' \
+    > "$work/server/registry-outbox.json"
+run server registry sync --registry "$uri"
+[ "$code" = 0 ] && [ "$out" = "sent 1, nothing waits" ] || fail "server: sync $code '$out' '$err'"
+python3 - "$fixture" <<'PY' | "$psql" -X -q -v ON_ERROR_STOP=1 -d "$uri" || fail "server: the fixture's passes were not stored"
+import csv, sys
+quote = lambda text: "'" + text.replace("'", "''") + "'"
+rows = list(csv.reader(open(sys.argv[1], newline="")))[1:]
+for r in rows:
+    print("INSERT INTO passes (recorded_at, station, operator, port, adapter, device_id, mac, recipe, result, stage, "
+          "reason, durations) VALUES (%s);" % ", ".join(map(quote, [r[0], r[7], r[8], r[1], r[9], r[2], r[3], r[10], r[5],
+                                                                     r[4], r[6], r[11]])))
+PY
+# Every figure but the moment it was made and the hours' names, which follow the clock.
+mkdir -p "$work/log" && cp "$fixture" "$work/log/station-log.csv"
+while IFS='|' read -r since station; do
+    words=()
+    [ -z "$since" ] || words+=(--since "$since")
+    [ -z "$station" ] || words+=(--station "$station")
+    run log registry report --json "${words[@]}"
+    from_log="$out"
+    run server registry report --json --registry "$uri" "${words[@]}"
+    [ "$code" = 0 ] || fail "server report ${words[*]}: $code '$err'"
+    python3 -c 'import json, sys
+counts = lambda j: {k: (v if k != "doneByHour" else [h["count"] for h in v]) for k, v in j.items() if k != "until"}
+sys.exit(0 if counts(json.loads(sys.argv[1])) == counts(json.loads(sys.argv[2])) else 1)' "$from_log" "$out" \
+        || fail "server report ${words[*]}: '$out', from the log: '$from_log'"
+done <<'CASES'
+|
+2026-03-10T00:00:00Z|bench 1
+2026-03-10T00:00:00Z|bench 2
+2026-03-09T09:05:00Z|
+CASES
+run server registry report --since 2026-03-10T00:00:00Z --station "bench 1" --registry "$uri"
+has "$out" "first-pass yield 66.7% (2 of 3 first passes)" "passes: 5 (4 done, 1 failed, 0 stopped)"
+# Board 101: its row, then its passes P16 and P1, newest first.
+run server registry show 101 --registry "$uri"
+[ "$code" = 0 ] || fail "server show: $code '$err'"
+json_is "$out" 'list(j) == ["id", "mac", "hash", "uploaded", "station", "config", "widget", "passes"] and j["hash"] == "h1"'
+json_is "$out" '[(p["recordedAt"], p["station"], p["operator"], p["result"]) for p in j["passes"]]
+                == [("2026-03-10T11:40:00Z", "bench 1", "Dan", "done"), ("2026-03-09T08:10:00Z", "bench 1", "Ana", "done")]'
+run server registry show 108 --registry "$uri"
+[ "$code" = 0 ] && json_is "$out" 'list(j) == ["id", "passes"] and j["passes"][0]["reason"] == "the device did not answer"' \
+    || fail "server show 108: $code '$err'"
+run server registry show 999 --registry "$uri"
+[ "$code" = 1 ] && [[ "$err" == *'no device "999" in the registry'* ]] || fail "server show 999: $code '$err'"
 
 finish "registry report: all passed"

@@ -49,7 +49,7 @@ void grantStationRights(const QString &uri, const QString &role)
             "GRANT SELECT, INSERT, UPDATE ON devices TO %1",
             "GRANT SELECT, INSERT ON passes TO %1",
             "GRANT USAGE ON SEQUENCE passes_number_seq TO %1",
-            "GRANT SELECT ON pass_hours TO %1",
+            "GRANT SELECT ON pass_days TO %1",
     };
     for (const char *grant : grants)
         scalar(uri, QString::fromLatin1(grant).arg(role).toUtf8().constData());
@@ -205,7 +205,7 @@ private slots:
     }
 
     // The station adds passes and reads them; it can neither change nor delete one, nor
-    // touch the hourly count, nor say which pass was a board's first.
+    // touch the daily count, nor say which pass was a board's first.
     void stationRoleOnlyAddsPasses()
     {
         const QString uri = testregistry::requiredDatabase(QStringLiteral("passes_station"));
@@ -225,9 +225,9 @@ private slots:
                 "UPDATE passes SET result = 'done'",
                 "DELETE FROM passes",
                 "TRUNCATE passes",
-                "UPDATE pass_hours SET passes = 100",
-                "DELETE FROM pass_hours",
-                "INSERT INTO pass_hours VALUES (now(), 'A', 'done', true, '', '', '', 100)",
+                "UPDATE pass_days SET passes = 100",
+                "DELETE FROM pass_days",
+                "INSERT INTO pass_days VALUES (now(), 'A', 'result', 'done', 100)",
                 "ALTER TABLE passes DISABLE TRIGGER pass_recorded",
                 "DROP TRIGGER pass_recorded ON passes",
         };
@@ -242,7 +242,8 @@ private slots:
                  QString());
         QCOMPARE(scalar(uri, "SELECT string_agg(first_pass::text, ',' ORDER BY number) FROM passes"),
                  QStringLiteral("true,false"));
-        QCOMPARE(scalar(uri, "SELECT sum(passes) FROM pass_hours"), QStringLiteral("2"));
+        QCOMPARE(scalar(uri, "SELECT string_agg(key || '=' || passes, ',' ORDER BY key) FROM pass_days"),
+                 QStringLiteral("done=1,done first=1"));
     }
 
     // Tables made by a program that knew no passes: the station still records devices, and
@@ -254,7 +255,7 @@ private slots:
         QString error;
         QVERIFY2(owner.open(uri, QString(), &error), qPrintable(error));
         owner.close();
-        QCOMPARE(scalar(uri, "DROP TABLE passes, pass_hours; DROP FUNCTION pass_recorded()"), QString());
+        QCOMPARE(scalar(uri, "DROP TABLE passes, pass_days; DROP FUNCTION pass_recorded()"), QString());
         const QString role = stationRole(uri);
         const QString station = asRole(uri, role);
         PostgresRegistry registry;
@@ -298,7 +299,7 @@ private slots:
     }
 
     // The figures of the fixture, counted by hand (see its comments): the window's first
-    // hour and the hour under way are read pass by pass, the hours between from the count.
+    // day and the day under way are read pass by pass, the days between from the count.
     void reportCountsAsByHand()
     {
         const QString uri = testregistry::requiredDatabase(QStringLiteral("passes_report"));
@@ -362,7 +363,7 @@ private slots:
         expected.failuresByAdapter = {{"y", 3}, {"x", 2}, {"", 1}};
         QCOMPARE(*report, expected);
 
-        QVERIFY(!registry.report(QStringLiteral("yesterday"), QString(), &error));
+        QVERIFY(!registry.report(QStringLiteral("not a time"), QString(), &error));
         QVERIFY2(error.startsWith(QStringLiteral("The registry server refused: ")), qPrintable(error));
     }
 

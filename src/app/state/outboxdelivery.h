@@ -48,9 +48,10 @@ bool keepInSharedOutbox(const QString &outboxPath, const SharedRecord &record, Q
                         int lockWaitMs = OutboxBounds().lockWaitMs);
 
 // Sends the records waiting in the outbox at `outboxPath`, opening `registry` first when it
-// is closed (`uri` "": nothing is sent). A record leaves the outbox once the server has it;
-// one the server refuses goes to the file of refused records and the rest still go; the
-// first one that cannot reach the server ends the delivery. One program of a working
+// is closed (`uri` "": nothing is sent): a device to its row, a pass to the passes. A record
+// leaves the outbox once the server has it; one the server refuses goes to the file of
+// refused records and the rest still go; the first one that cannot reach the server ends
+// the delivery. One program of a working
 // directory sends at a time; records kept while it sends go with it. Blocks on the network:
 // never on the window's thread.
 OutboxDelivery sendSharedOutbox(SharedRegistry &registry, const QString &uri, const QString &password,

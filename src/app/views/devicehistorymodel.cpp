@@ -413,11 +413,9 @@ void DeviceHistoryModel::takeCount(int number, HistoryPage &page)
 
 bool DeviceHistoryModel::canFetchMore(const QModelIndex &parent) const
 {
-    // While the rows are counted, the next page may come already.
-    const bool countKnown = m_matching >= 0;
-    const bool firstPageShown = m_read && (!m_loading || !countKnown);
-    return !parent.isValid() && m_source && firstPageShown && !m_fetching && m_problem.isEmpty()
-            && (!countKnown || static_cast<qint64>(m_devices.size()) < m_matching);
+    // Not while the rows are counted: the view would ask for the next page at once.
+    return !parent.isValid() && m_source && m_read && !m_loading && !m_fetching && m_problem.isEmpty()
+            && static_cast<qint64>(m_devices.size()) < m_matching;
 }
 
 void DeviceHistoryModel::fetchMore(const QModelIndex &parent)
@@ -452,9 +450,6 @@ void DeviceHistoryModel::takeNextPage(int number, HistoryPage &page)
         emit rowsChanged();
         return;
     }
-    // The last page says where the rows end, before the count does.
-    if (page.matching >= 0 && m_matching < 0)
-        m_matching = page.matching;
     const int first = count();
     beginInsertRows({}, first, first + static_cast<int>(page.rows.size()) - 1);
     for (HistoryRow &row : page.rows) {
