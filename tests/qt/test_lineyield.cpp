@@ -143,8 +143,13 @@ class TestLineYield : public QObject
             return nullptr;
         scene().state().setOnlinemode(false);
         scene().state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
-        if (!QTest::qWaitFor([&] { return scene().state().availablePorts().size() == 1; }) || !scene().openProductionLine())
+        ProductionLineModel *line = nullptr;
+        if (!QTest::qWaitFor([&] { return scene().state().availablePorts().size() == 1; })
+            || !(line = scene().openProductionLine()))
             return nullptr;
+        // The run's operator named, where the line asks for one: no start waits for the prompt.
+        if (line->metaObject()->indexOfMethod("nameOperator(QString)") >= 0)
+            QMetaObject::invokeMethod(line, "nameOperator", Q_ARG(QString, QStringLiteral("Ana")));
         QQuickItem *button = scene().shown("lineYieldButton");
         if (!button)
             return nullptr;
