@@ -10,7 +10,7 @@ Item {
     id: chart
     // Maps of "label", "count", "share" (0 to 1) and "name", as LineYieldModel gives them.
     property var bars: []
-    implicitHeight: 110
+    implicitHeight: 84
 
     Row {
         id: columns

@@ -28,7 +28,7 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 8
+        spacing: 4
 
         RowLayout {
             spacing: 8
@@ -78,7 +78,7 @@ Pane {
                 Label {
                     objectName: "yieldFigureValue"
                     text: figures.yieldFigure
-                    font.pixelSize: 44
+                    font.pixelSize: 40
                     font.bold: true
                     Accessible.ignored: true
                 }
@@ -115,7 +115,7 @@ Pane {
             objectName: "yieldHours"
             bars: figures.hourBars
             Layout.fillWidth: true
-            Layout.preferredHeight: 110
+            Layout.preferredHeight: 84
         }
 
         Label {
