@@ -3,7 +3,8 @@
 # drawer open, the pin editor open, a pin the chip lacks, the remove prompt, a notice, the
 # Undo of a removal, the save dialog and the production line (a batch of boards, a board
 # pulled while it restarts, a start refused for want of a flasher, a long reason in a tile's
-# tool tip), each on simulated devices, with the program drawn on a virtual X display.
+# tool tip, the yield of a shift beside the tiles), each on simulated devices, with the program
+# drawn on a virtual X display.
 # Usage: scripts/screenshots.sh [BUILD_DIR]  (default: build, as run.sh makes it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,3 +23,9 @@ for view in empty list drawer pineditor chippins remove notice undo savedialog p
     (cd "$samples" && xvfb-run -a -s "-screen 0 1600x1000x24" "$bin" --demo "$view" --screenshot "$shot")
     echo "wrote docs/main-screen-$view.png"
 done
+# The yield's picture counts a shift's station log of its own, not the passes of the others.
+shift="$samples/shift"
+shot="$PWD/docs/main-screen-lineyield.png"
+mkdir -p "$shift"
+(cd "$shift" && xvfb-run -a -s "-screen 0 1600x1000x24" "$bin" --demo lineyield --screenshot "$shot")
+echo "wrote docs/main-screen-lineyield.png"

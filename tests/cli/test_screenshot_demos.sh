@@ -42,4 +42,9 @@ demo linereason
 logged linereason 2 ",done,done,"
 logged linereason 1 ',,,flashing,failed,"The firmware flasher ended with an error: A fatal error occurred: Failed to connect to ESP32: Wrong boot mode detected'
 
-finish "the production line's pictures: a batch, a pulled board, a refused start, a long reason"
+# A shift of 72 passes in the log, 64 of them done, and three boards done on the line now.
+demo lineyield
+logged lineyield 67 ",done,done,"
+logged lineyield 3 ",/dev/pts/"
+
+finish "the production line's pictures: a batch, a pulled board, a refused start, a long reason, a shift's yield"

@@ -11,7 +11,7 @@ import DazUvezer
 // when an upload records a device while it is open. With a shared registry configured the
 // rows are every station's, read from the server a page at a time as the list is scrolled,
 // with a column for the station; when the server cannot be read, this station's data.json can
-// be shown in their place.
+// be shown in their place. A row opens the device's passes, newest first.
 Dialog {
     id: view
     objectName: "deviceHistoryView"
@@ -139,6 +139,12 @@ Dialog {
                 objectName: "historyRow_" + index
                 width: ListView.view.width
                 spacing: 8
+                // The row opens the device's passes.
+                Accessible.role: Accessible.Button
+                Accessible.name: "Passes of " + row.deviceId
+                Accessible.onPressAction: passesOf.openFor(row.index)
+                TapHandler { onTapped: passesOf.openFor(row.index) }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
                 Cell { objectName: "historyId"; text: row.deviceId; Layout.preferredWidth: 2 }
                 Cell { objectName: "historyMac"; text: row.mac === "" ? "—" : row.mac; Layout.preferredWidth: 2 }
                 Cell { objectName: "historyHash"; text: row.hash; Layout.preferredWidth: 3 }
@@ -155,6 +161,12 @@ Dialog {
                 }
             }
         }
+    }
+
+    DevicePasses {
+        id: passesOf
+        passes: history.passes
+        function openFor(row: int) { history.openPasses(row); open() }
     }
 
     footer: Row {

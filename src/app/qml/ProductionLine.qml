@@ -270,6 +270,8 @@ Dialog {
                     onClearRequested: row => line.clear(row)
                 }
             }
+
+            LineYieldPanel { line: line; visible: yieldButton.checked; Layout.preferredWidth: 330; Layout.fillHeight: true }
         }
     }
 
@@ -345,6 +347,7 @@ Dialog {
                     visible: logHover.hovered && logLine.truncated
                 }
             }
+            Button { id: yieldButton; objectName: "lineYieldButton"; text: "Yield"; checkable: true; flat: true }
             Button {
                 objectName: "lineLogFolderButton"
                 text: "Show folder"

@@ -2,16 +2,20 @@
 
 #include "addpin.h"
 #include "appsettings.h"
+#include "atomicfile.h"
 #include "commands.h"
 #include "configstate.h"
+#include "demoshift.h"
 #include "devicesimulator.h"
 #include "filenames.h"
+#include "lineyieldmodel.h"
 #include "platformservices.h"
 #include "preferencestore.h"
 #include "qmlfiledialogs.h"
 #include "productionlinemodel.h"
 #include "qtprocesslauncher.h"
 #include "qtserialport.h"
+#include "stationlog.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,6 +256,7 @@ std::optional<DemoView> demoView(const QStringList &arguments)
         {QStringLiteral("linepulled"), DemoView::LinePulled},
         {QStringLiteral("lineblocked"), DemoView::LineBlocked},
         {QStringLiteral("linereason"), DemoView::LineReason},
+        {QStringLiteral("lineyield"), DemoView::LineYield},
     };
     const qsizetype at = arguments.indexOf(QStringLiteral("--demo"));
     if (at < 0 || at + 1 >= arguments.size())
@@ -291,6 +296,7 @@ void ScreenshotDemo::stage(ConfigState &state, QQuickWindow *window, DemoView vi
     case DemoView::LinePulled: return stageLinePulled(state, window, std::move(ready));
     case DemoView::LineBlocked: return stageLineBlocked(state, window, std::move(ready));
     case DemoView::LineReason: return stageLineReason(state, window, std::move(ready));
+    case DemoView::LineYield: return stageLineYield(state, window, std::move(ready));
     default: break;
     }
     // The first start: nothing connected, nothing added.
@@ -465,6 +471,34 @@ void ScreenshotDemo::stageLineReason(ConfigState &state, QQuickWindow *window, s
             return ready();
         whenCounted(line, 2, 1, [window, failing, ready] { pointAtTile(window, failing, ready); });
         line->setFlash(true);
+        line->startAll();
+    });
+}
+
+// The station log holds a shift that began at the top of the hour five hours ago (a log the
+// folder has already is kept as it is); three boards are done on the line now, and the yield
+// panel is open on the shift.
+void ScreenshotDemo::stageLineYield(ConfigState &state, QQuickWindow *window, std::function<void()> ready)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime start = QDateTime(now.date(), QTime(now.time().hour(), 0)).addSecs(-5 * 3600);
+    const QString log = stationlog::defaultPath();
+    if (!QFile::exists(log) && !writeFileAtomically(log, demoshift::log(start, now.addSecs(-180))))
+        return ready();
+    stageLine(state, window, {{0}, {1}, {2, true}}, {}, [window, start, ready](ProductionLineModel *line) {
+        auto *figures = window->findChild<LineYieldModel *>(QStringLiteral("lineYieldModel"));
+        if (!line || !figures)
+            return ready();
+        findObject(window, "lineYieldButton")->setProperty("checked", true);
+        figures->setShiftStart(start.toString(QStringLiteral("HH:mm")));
+        whenCounted(line, 3, 0, [window, figures, ready] {
+            // Shot once the last board's pass is counted too.
+            const std::function<void()> shoot = once(ready);
+            QObject::connect(figures, &LineYieldModel::figuresChanged, window,
+                             [window, shoot] { QTimer::singleShot(400, window, shoot); });
+            figures->refresh();
+            QTimer::singleShot(5000, window, shoot);
+        });
         line->startAll();
     });
 }

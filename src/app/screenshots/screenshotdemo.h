@@ -23,17 +23,17 @@ struct PlatformServices;
 // that offers Undo, with the save dialog and a name typed in it, or an ESP8266 with an item
 // made for the ESP32, its card marked and the pin editor open on it, or the production line
 // with a batch of boards, with a board pulled while it restarts, with a start refused for
-// want of a flasher, or with a board whose flasher failed, its whole reason in the tile's
-// tool tip. Simulated devices on pseudo-terminals stand in for the hardware, a script for
+// want of a flasher, with a board whose flasher failed, its whole reason in the tile's
+// tool tip, or with the yield of a shift open beside the tiles. Simulated devices on pseudo-terminals stand in for the hardware, a script for
 // the flasher, and nothing is read from or written to the user's stored work.
 enum class DemoView {
     Empty, List, Drawer, PinEditor, Remove, Notice, Undo, SaveDialog, ChipPins,
-    ProductionLine, LinePulled, LineBlocked, LineReason
+    ProductionLine, LinePulled, LineBlocked, LineReason, LineYield
 };
 
 // The view named after "--demo" ("empty", "list", "drawer", "pineditor", "chippins",
 // "remove", "notice", "undo", "savedialog", "productionline", "linepulled", "lineblocked",
-// "linereason"); nothing when there is none or the name is unknown.
+// "linereason", "lineyield"); nothing when there is none or the name is unknown.
 std::optional<DemoView> demoView(const QStringList &arguments);
 
 class ScreenshotDemo
@@ -63,6 +63,7 @@ private:
     void stageLinePulled(ConfigState &state, QQuickWindow *window, std::function<void()> ready);
     void stageLineBlocked(ConfigState &state, QQuickWindow *window, std::function<void()> ready);
     void stageLineReason(ConfigState &state, QQuickWindow *window, std::function<void()> ready);
+    void stageLineYield(ConfigState &state, QQuickWindow *window, std::function<void()> ready);
     // Puts the flasher script in place; the board on `notInDownloadMode` is never flashed.
     bool placeFlasher(const QString &notInDownloadMode = {});
     // The board on `port` goes with its terminal, as when it is pulled off the hub.

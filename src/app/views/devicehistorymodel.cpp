@@ -11,6 +11,7 @@
 #include "serverhistorysource.h"
 #include "sharedregistryclient.h"
 #include "stablefile.h"
+#include "stationlog.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -476,4 +477,11 @@ void DeviceHistoryModel::exportShared()
                 tell(writeFailedNotice(path, exported.error));
         });
     });
+}
+
+void DeviceHistoryModel::openPasses(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    m_passes.open(textAt(row, QStringLiteral("deviceId")), m_source.get(), stationlog::defaultPath());
 }

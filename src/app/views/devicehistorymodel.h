@@ -1,4 +1,6 @@
 #pragma once
+#include "devicepassesmodel.h"
+
 #include <QAbstractListModel>
 #include <QString>
 #include <QTimer>
@@ -35,6 +37,8 @@ class DeviceHistoryModel : public QAbstractListModel
     Q_PROPERTY(bool local READ local WRITE setLocal NOTIFY localChanged)
     // The shared registry could not be read: the view offers this station's data.json.
     Q_PROPERTY(bool offerLocal READ offerLocal NOTIFY rowsChanged)
+    // The passes of the device openPasses() opened.
+    Q_PROPERTY(DevicePassesModel *passes READ passes CONSTANT)
 
 public:
     enum Role { DeviceIdRole = Qt::UserRole + 1, MacRole, DeviceKeyRole, HashRole, UploadedRole, StationRole };
@@ -91,6 +95,11 @@ public:
     // how many rows went, or why none did.
     Q_INVOKABLE void exportCsv();
 
+    DevicePassesModel *passes() { return &m_passes; }
+    // Reads the passes of the device at `row`, where its row came from (this station's log
+    // for data.json's rows).
+    Q_INVOKABLE void openPasses(int row);
+
     // The text of the row at `row` in a role, for tests and the delegate.
     Q_INVOKABLE QString textAt(int row, const QString &role) const;
 
@@ -133,4 +142,5 @@ private:
     bool m_fetching = false;
     // Typing is given a moment before the server is asked, so it is asked once per pause.
     QTimer m_searchPause;
+    DevicePassesModel m_passes;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "passrecord.h"
+
 #include <QString>
 
 #include <functional>
@@ -31,6 +33,12 @@ public:
         QString error; // "" when the file was written
     };
     using ExportDone = std::function<void(const Exported &exported)>;
+    // A device's passes, newest first, or why there are none ("" when the source answered).
+    struct Passes {
+        std::vector<PassRecord> passes;
+        QString problem;
+    };
+    using PassesDone = std::function<void(const Passes &passes)>;
 
     virtual ~HistorySource() = default;
     // `limit` rows after the first `offset`, newest first, whose id, MAC or hash holds `search`
@@ -43,4 +51,6 @@ public:
     // Writes every row that `search` finds, as page() does, as the history's CSV to `path`,
     // replacing the file only when it is whole.
     virtual void exportCsv(const QString &search, const QString &path, ExportDone done) = 0;
+    // Every pass on record of device `id`, newest first.
+    virtual void passesOf(const QString &id, PassesDone done) = 0;
 };

@@ -176,3 +176,21 @@ void ServerHistorySource::exportCsv(const QString &search, const QString &path, 
         });
     });
 }
+
+void ServerHistorySource::passesOf(const QString &id, PassesDone done)
+{
+    whenReady([this, id, done = std::move(done)] {
+        const std::weak_ptr<int> alive = m_alive;
+        m_worker->post([alive, done, id, uri = m_uri, password = m_password](SharedRegistry &registry) {
+            Passes answered;
+            std::optional<std::vector<PassRecord>> read;
+            if (connected(registry, uri, password, &answered.problem))
+                read = registry.passesOf(id, &answered.problem);
+            if (read)
+                answered.passes = std::move(*read);
+            else
+                registry.close();
+            answer(alive, done, answered);
+        });
+    });
+}

@@ -27,6 +27,7 @@ public:
     void page(const QString &search, qint64 offset, int limit, PageDone done) override;
     void count(const QString &search, PageDone done) override;
     void exportCsv(const QString &search, const QString &path, ExportDone done) override;
+    void passesOf(const QString &id, PassesDone done) override;
 
     QString uri() const { return m_uri; }
 
