@@ -1,7 +1,7 @@
 // What looking up a board's earlier passes costs a station without a shared registry, as its
-// data.json and station log grow: both files read whole and searched for one id, off the
-// window's thread, once per board before anything is sent to it. Prints figures; never fails
-// on time.
+// data.json and station log grow: both files read whole, off the window's thread, once per
+// board before anything is sent to it; parsed only when they mention its id. Prints figures;
+// never fails on time.
 #include "benchregistry.h"
 #include "benchruns.h"
 #include "earlierlookup.h"
@@ -59,10 +59,14 @@ int main(int argc, char *argv[])
         const double registryOnly = microsecondsPer(rounds, [&] {
             found += earlierInStationFiles(QString(), registry, known).earlier.count;
         });
-        std::printf("%d devices in data.json (%.1f MB), %d passes in the station log (%.1f MB): a board's earlier "
-                    "passes %.1f ms, from data.json alone %.1f ms\n",
+        // A board neither file mentions: most boards of a line.
+        const double unmet = microsecondsPer(rounds, [&] {
+            found += earlierInStationFiles(log, registry, QStringLiteral("unmet")).earlier.count;
+        });
+        std::printf("%d devices in data.json (%.1f MB), %d passes in the station log (%.1f MB): a board met before "
+                    "%.1f ms (from data.json alone %.1f ms), a new board %.1f ms\n",
                     devices, static_cast<double>(QFile(registry).size()) / 1e6, 2 * devices,
-                    static_cast<double>(QFile(log).size()) / 1e6, both / 1000, registryOnly / 1000);
+                    static_cast<double>(QFile(log).size()) / 1e6, both / 1000, registryOnly / 1000, unmet / 1000);
     }
     return found > 0 ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 // A file another program rewrote while it was read is read again, a few times.
@@ -37,6 +39,18 @@ std::string stationFileText(const QString &path, QStringList &unknown)
     return {};
 }
 
+// False only when `text` cannot mention `id`: an id of plain printable ASCII is written as it
+// is in JSON and CSV alike (a CSV field's guard only adds before it), so a text without it
+// holds no pass or entry of it. Most boards on a line are new: their look-up reads no JSON.
+bool mayMention(const std::string &text, const std::string &id)
+{
+    // A JSON writer may escape a quote, a backslash, a slash or any byte beyond ASCII.
+    const bool plain = std::all_of(id.begin(), id.end(), [](char c) {
+        return c > ' ' && c < 0x7f && c != '"' && c != '\\' && c != '/';
+    });
+    return !plain || text.find(id) != std::string::npos;
+}
+
 } // namespace
 
 EarlierFound earlierInStationFiles(const QString &logPath, const QString &registryPath, const QString &id)
@@ -45,12 +59,13 @@ EarlierFound earlierInStationFiles(const QString &logPath, const QString &regist
     const std::string idText = id.toStdString();
     EarlierFound found;
     if (!logPath.isEmpty())
-        found.earlier = earlierPassesIn(readStationLog(stationFileText(logPath, unknown)), idText);
+        if (const std::string log = stationFileText(logPath, unknown); mayMention(log, idText))
+            found.earlier = earlierPassesIn(readStationLog(log), idText);
     // The MAC held for the id is the recorded board's: a failed pass in the log may have been
     // another board that claimed the id.
     found.earlier.heldMac.clear();
     const std::string registry = stationFileText(registryPath, unknown);
-    if (!registry.empty()) {
+    if (mayMention(registry, idText) && !registry.empty()) {
         const auto entries = readDeviceRegistry(registry);
         if (!entries)
             unknown << QStringLiteral("%1 is not a device list").arg(QFileInfo(registryPath).fileName());
