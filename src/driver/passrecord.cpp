@@ -112,7 +112,7 @@ EarlierPasses earlierPassesIn(const std::vector<PassRecord> &passes, std::string
         ++earlier.count;
         if (pass.result == "done" && newerOrSame(pass, lastDone))
             lastDone = &pass;
-        if (!pass.mac.empty() && newerOrSame(pass, lastWithMac))
+        if (pass.result == "done" && !pass.mac.empty() && newerOrSame(pass, lastWithMac))
             lastWithMac = &pass;
     }
     if (lastDone) {

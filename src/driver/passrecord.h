@@ -56,7 +56,8 @@ bool isConflict(const EarlierPasses &earlier, std::string_view mac);
 std::vector<PassRecord> passesOfDevice(const std::vector<PassRecord> &passes, std::string_view id);
 
 // What `passes` (any order) tell of device `id`: how many there are and the last done one.
-// `heldMac` is the MAC of its newest pass that gave one.
+// `heldMac` is the MAC of its newest done pass that gave one: a pass that failed may have been
+// another board's under the same id, refused as a conflict.
 EarlierPasses earlierPassesIn(const std::vector<PassRecord> &passes, std::string_view id);
 
 // The words for a board met before: "rework: pass 3, last done 2026-12-10 on station B by Ana"

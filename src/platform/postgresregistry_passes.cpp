@@ -155,15 +155,6 @@ SELECT 'until', to_char(until AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS"Z"'),
   FROM e
 )SQL";
 
-// Most first, then by key.
-std::vector<PassCount> mostFirst(const std::map<std::string, int> &counts)
-{
-    std::vector<PassCount> sorted;
-    for (const auto &[key, count] : counts)
-        sorted.push_back({key, count});
-    std::stable_sort(sorted.begin(), sorted.end(), [](const PassCount &a, const PassCount &b) { return a.count > b.count; });
-    return sorted;
-}
 
 } // namespace
 
@@ -268,7 +259,7 @@ std::optional<EarlierPasses> PostgresRegistry::earlierPasses(const QString &id, 
     const Result result = m_session.exec(
             "SELECT (SELECT count(*) FROM passes WHERE device_id = $1), d.at, d.station, d.operator, "
             "(SELECT mac FROM devices WHERE id = $1), "
-            "(SELECT mac FROM passes WHERE device_id = $1 AND mac <> '' ORDER BY recorded_at DESC, number DESC LIMIT 1) "
+            "(SELECT mac FROM passes WHERE device_id = $1 AND result = 'done' AND mac <> '' ORDER BY recorded_at DESC, number DESC LIMIT 1) "
             "FROM (SELECT 1) one LEFT JOIN LATERAL (SELECT to_char(recorded_at AT TIME ZONE 'UTC', "
             "'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"') AS at, station, operator FROM passes WHERE device_id = $1 "
             "AND result = 'done' ORDER BY recorded_at DESC, number DESC LIMIT 1) d ON true",
@@ -352,8 +343,8 @@ std::optional<PassReport> PostgresRegistry::report(const QString &since, const Q
         const auto found = byHour.find(key);
         report.doneByHour.push_back({key, found == byHour.end() ? 0 : found->second});
     }
-    report.failuresByStage = mostFirst(byStage);
-    report.failuresByPort = mostFirst(byPort);
-    report.failuresByAdapter = mostFirst(byAdapter);
+    report.failuresByStage = countsMostFirst(byStage);
+    report.failuresByPort = countsMostFirst(byPort);
+    report.failuresByAdapter = countsMostFirst(byAdapter);
     return report;
 }

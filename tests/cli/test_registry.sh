@@ -129,11 +129,11 @@ run batch upload --port "$work/batch1.tty" "$items" --offline --registry "$own"
 bash "$cluster" halt "$work/own.state"
 run batch upload --port "$work/batch2.tty" --port "$work/batch3.tty" "$items" --offline --registry "$own"
 [ "$code" = 0 ] || fail "batch 2-3 with the server away: exited $code '$err'"
-[ "$(grep -c "wait in registry-outbox.json" <<<"$err")" = 1 ] && [[ "$err" == *"2 devices wait in registry-outbox.json"* ]] \
+[ "$(grep -c "wait in registry-outbox.json" <<<"$err")" = 1 ] && [[ "$err" == *"2 records wait in registry-outbox.json"* ]] \
     && [[ "$err" == *"cannot be reached"* ]] \
     || fail "batch 2-3: stderr '$err'"
 run batch registry sync --registry "$own"
-[ "$code" = 1 ] && [[ "$err" == *"2 devices wait"* && "$err" == *"cannot be reached"* ]] || fail "sync with the server away: $code '$err'"
+[ "$code" = 1 ] && [[ "$err" == *"2 records wait"* && "$err" == *"cannot be reached"* ]] || fail "sync with the server away: $code '$err'"
 bash "$cluster" resume "$work/own.state"
 # A record made after the server is back takes the waiting ones with it; sync finds none left.
 run batch upload --port "$work/batch4.tty" "$items" --offline --registry "$own"
@@ -147,7 +147,7 @@ run batch registry sync --registry "$own"
 bash "$cluster" halt "$work/own.state"
 wired_device batch5 --id 605
 run batch upload --port "$work/batch5.tty" "$items" --offline --registry "$own"
-[ "$code" = 0 ] && [[ "$err" == *"1 device waits"* ]] || fail "batch 5: $code '$err'"
+[ "$code" = 0 ] && [[ "$err" == *"1 record waits"* ]] || fail "batch 5: $code '$err'"
 bash "$cluster" resume "$work/own.state"
 run batch registry sync --registry "$own"
 [ "$code" = 0 ] && [ "$out" = "sent 1, nothing waits" ] || fail "sync: $code '$out' '$err'"

@@ -34,12 +34,14 @@ TEST(PassRecord, EarlierPassesCountEveryResultAndKeepTheLastDone)
          {pass("2026-12-10T14:00:00Z", "7", "done", "B", "Ana"), pass("2026-12-09T09:00:00Z", "7", "done", "A", "Bo"),
           pass("2026-12-11T07:00:00Z", "7", "failed", "C", "Cy"), pass("2026-12-10T08:00:00Z", "99", "done", "D", "Di")},
          {3, "2026-12-10T14:00:00Z", "B", "Ana", "24:0A:C4:1D:7E:50"}},
-        // The held MAC is the newest pass's that gave one.
-        {"the MAC of the newest pass that gave one",
+        // The held MAC is the newest done pass's that gave one: a later failed pass may have
+        // been another board's, refused as a conflict.
+        {"the MAC of the newest done pass that gave one",
          {pass("2026-12-10T14:00:00Z", "7", "done", "B", "Ana", "AA:AA:AA:AA:AA:01"),
           pass("2026-12-11T07:00:00Z", "7", "stopped", "B", "Ana", ""),
+          pass("2026-12-11T08:00:00Z", "7", "failed", "B", "Ana", "AA:AA:AA:AA:AA:03"),
           pass("2026-12-09T07:00:00Z", "7", "done", "B", "Ana", "AA:AA:AA:AA:AA:02")},
-         {3, "2026-12-10T14:00:00Z", "B", "Ana", "AA:AA:AA:AA:AA:01"}},
+         {4, "2026-12-10T14:00:00Z", "B", "Ana", "AA:AA:AA:AA:AA:01"}},
         // Of two at the same second, the later record is the newer; a server's fraction counts.
         {"equal times",
          {pass("2026-12-10T14:00:00Z", "7", "done", "A", "Bo"), pass("2026-12-10T14:00:00Z", "7", "done", "B", "Ana"),

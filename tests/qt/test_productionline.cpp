@@ -438,7 +438,7 @@ private slots:
         QTRY_COMPARE(line->outboxWaiting(), 2);
         QTRY_VERIFY(scene().shown("lineOutbox"));
         QCOMPARE(scene().shown("lineOutbox")->property("text").toString(),
-                 "2 devices wait in registry-outbox.json for the shared registry");
+                 "2 records wait in registry-outbox.json for the shared registry");
         line->startAll();
         QTRY_COMPARE_WITH_TIMEOUT(line->done(), 1, passTimeoutMs);
         // The board's record and its pass's join them.
@@ -450,7 +450,7 @@ private slots:
         QVERIFY(writeFileAtomically(outbox, outboxWith(1)));
         QTRY_COMPARE(line->outboxWaiting(), 1);
         QTRY_COMPARE(scene().shown("lineOutbox")->property("text").toString(),
-                     "1 device waits in registry-outbox.json for the shared registry");
+                     "1 record waits in registry-outbox.json for the shared registry");
         QVERIFY(QFile::remove(outbox));
         QTRY_COMPARE(line->outboxWaiting(), 0);
         QTRY_VERIFY(!scene().shown("lineOutbox"));

@@ -163,7 +163,8 @@ private slots:
     }
 
     // What the line knew of a board: its passes, the last done one, and the MAC its devices'
-    // row holds (the key's MAC, as the board gives it), else the MAC of its newest pass.
+    // row holds (the key's MAC, as the board gives it), else the MAC of its newest done pass:
+    // a failed pass may have been another board's, refused as a conflict.
     void earlierPassesOfABoard()
     {
         const QString uri = testregistry::requiredDatabase(QStringLiteral("passes_earlier"));
@@ -176,14 +177,16 @@ private slots:
         later.operatorName = "Ivo";
         later.mac = "24:0A:C4:00:00:01";
         QVERIFY(registry.recordPass(later, &error));
-        QVERIFY(registry.recordPass(pass("7", "failed", "C"), &error));
+        PassRecord intruder = pass("7", "failed", "C");
+        intruder.mac = "24:0A:C4:00:00:99";
+        QVERIFY(registry.recordPass(intruder, &error));
         auto earlier = registry.earlierPasses(QStringLiteral("7"), &error);
         QVERIFY2(earlier, qPrintable(error));
         QCOMPARE(earlier->count, 3);
         QCOMPARE(earlier->lastDoneStation, std::string("B"));
         QCOMPARE(earlier->lastDoneOperator, std::string("Ivo"));
         QCOMPARE(earlier->lastDoneAt, registry.passesOf(QStringLiteral("7"), &error)->at(1).recordedAt);
-        QCOMPARE(earlier->heldMac, std::string("24:0A:C4:1D:7E:50"));
+        QCOMPARE(earlier->heldMac, std::string("24:0A:C4:00:00:01"));
 
         const QString key = QString::fromLatin1(QByteArray("7-5C:CF:7F:C0:FF:03").toHex());
         QVERIFY(registry.upsert({QStringLiteral("7"), key, QStringLiteral("h"), QStringLiteral("2026-03-01T14:00:00Z"),

@@ -391,13 +391,13 @@ private slots:
         };
         deliver(2);
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.last().first().toString(), QString("2 devices wait in registry-outbox.json for the shared registry"));
+        QCOMPARE(notices.last().first().toString(), QString("2 records wait in registry-outbox.json for the shared registry"));
         deliver(2);
         deliver(1);
         QCOMPARE(notices.size(), 1);
         deliver(3);
         QCOMPARE(notices.size(), 2);
-        QCOMPARE(notices.last().first().toString(), QString("3 devices wait in registry-outbox.json for the shared registry"));
+        QCOMPARE(notices.last().first().toString(), QString("3 records wait in registry-outbox.json for the shared registry"));
     }
 
     // Without the setting the view is data.json's, as it always was: no station column.

@@ -198,8 +198,9 @@ int sharedOutboxCount(const QString &outboxPath)
 
 QString sharedOutboxWaitingNotice(int waiting)
 {
-    return waiting == 1 ? QStringLiteral("1 device waits in registry-outbox.json for the shared registry")
-                        : QStringLiteral("%1 devices wait in registry-outbox.json for the shared registry").arg(waiting);
+    // A record is a device or a board's pass: both wait in the outbox alike.
+    return waiting == 1 ? QStringLiteral("1 record waits in registry-outbox.json for the shared registry")
+                        : QStringLiteral("%1 records wait in registry-outbox.json for the shared registry").arg(waiting);
 }
 
 QString sharedOutboxRefusedNotice(int refused, const QString &refusedPath, const QString &reason)
