@@ -188,7 +188,7 @@ run refusing registry sync --registry "$refusing"
 sql "$refusing" "ALTER TABLE devices ADD CONSTRAINT no_line_b CHECK (id NOT IN ('812', '820'))" >/dev/null
 outbox "$work/refusing/registry-outbox.json" 811 812 813
 run refusing registry sync --registry "$refusing"
-[ "$code" = 1 ] && [[ "$err" == *"The shared registry refused 1 device, set aside in registry-outbox.refused.json: "*"no_line_b"* ]] \
+[ "$code" = 1 ] && [[ "$err" == *"The shared registry refused 1 record, set aside in registry-outbox.refused.json: "*"no_line_b"* ]] \
     && [[ "$err" == *"sent 2"* ]] || fail "refused record: $code '$out' '$err'"
 [ "$(sql "$refusing" "SELECT string_agg(id, ',' ORDER BY id) FROM devices")" = "801,802,803,811,813" ] \
     || fail "refused record: rows $(sql "$refusing" "SELECT string_agg(id, ',' ORDER BY id) FROM devices")"
@@ -196,7 +196,7 @@ run refusing registry sync --registry "$refusing"
     || fail "refused record: not set aside: $(ls "$work/refusing")"
 wired_device refused --id 820
 run refusing upload --port "$work/refused.tty" "$items" --offline --registry "$refusing"
-[ "$code" = 3 ] && [[ "$err" == *"refused 1 device"*"no_line_b"* ]] && [[ "$err" != *"wait in"* ]] \
+[ "$code" = 3 ] && [[ "$err" == *"refused 1 record"*"no_line_b"* ]] && [[ "$err" != *"wait in"* ]] \
     || fail "upload of a refused device: $code '$out' '$err'"
 grep -q '"id":"820"' "$work/refusing/registry-outbox.refused.json" || fail "upload of a refused device: not set aside"
 

@@ -250,7 +250,7 @@ private slots:
         QVERIFY(idle.wait(20000));
         QCOMPARE(refused.count(), 1);
         const QString notice = refused.first().first().toString();
-        QVERIFY2(notice.startsWith(QStringLiteral("The shared registry refused 1 device, set aside in registry-outbox.refused.json: ")),
+        QVERIFY2(notice.startsWith(QStringLiteral("The shared registry refused 1 record, set aside in registry-outbox.refused.json: ")),
                  qPrintable(notice));
         QVERIFY2(notice.contains(QStringLiteral("no_test_boards")), qPrintable(notice));
         QCOMPARE(link.waiting(), 0);

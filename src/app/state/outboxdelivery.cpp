@@ -206,6 +206,6 @@ QString sharedOutboxWaitingNotice(int waiting)
 QString sharedOutboxRefusedNotice(int refused, const QString &refusedPath, const QString &reason)
 {
     return QStringLiteral("The shared registry refused %1, set aside in %2: %3")
-            .arg(refused == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(refused),
+            .arg(refused == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(refused),
                  QFileInfo(refusedPath).fileName(), reason);
 }
