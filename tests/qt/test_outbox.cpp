@@ -34,7 +34,7 @@ namespace {
 
 SharedRecord record(const std::string &id, const std::string &config = "[]")
 {
-    return {id, "6d3f", "hash-" + id, "2026-03-01T14:05:09Z", "bench 1", config, "{}"};
+    return {id, "6d3f", "hash-" + id, "2026-03-01T14:05:09Z", "bench 1", config, "{}", {}};
 }
 
 std::vector<SharedRecord> records(int count)
