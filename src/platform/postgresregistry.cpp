@@ -94,7 +94,9 @@ const char *const columnsOfHistory = "id, mac, hash, uploaded, station";
 // hex: the trigram index has nothing to look up for a search of one or two characters, this
 // one answers those that are not hex (an all-hex one is held by most hashes, and the newest
 // rows answer it at once). Index expressions must never fail a station's record: any error
-// gives "" or no pieces.
+// gives "" or no pieces (a block that catches errors may not run in a parallel worker).
+// The MAC's trigram index leaves out its ":": pg_trgm reads "24:0a:c4:…" as words of two
+// characters, whose trigrams nearly every row holds, and "240ac4…" as one word.
 const char *const makeSearch[] = {
         "SET LOCAL statement_timeout = 0",
         R"SQL(CREATE OR REPLACE FUNCTION registry_key_units(key text) RETURNS text LANGUAGE plpgsql IMMUTABLE
@@ -121,12 +123,20 @@ BEGIN
   RETURN translate(convert_from(decode(coalesce(clean, ''), 'hex'), 'UTF8'), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
                    'abcdefghijklmnopqrstuvwxyz');
 END $f$)SQL",
-        R"SQL(CREATE OR REPLACE FUNCTION registry_mac(key text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
-PARALLEL SAFE COST 500 AS $f$
+        R"SQL(CREATE OR REPLACE FUNCTION registry_key_mac(key text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
+PARALLEL UNSAFE COST 500 AS $f$
 BEGIN
   RETURN coalesce(registry_units_text(substring(registry_key_units(key) from '^(?:(?!2d)..)*2d((?:(?!2d)..)*)')), '');
 EXCEPTION WHEN others THEN RETURN '';
 END $f$)SQL",
+        // Most keys are printable ASCII but "\": read in line, in a fourteenth of the time of the
+        // call above, which a count over every row pays on each.
+        R"SQL(CREATE OR REPLACE FUNCTION registry_mac(key text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL UNSAFE AS $f$
+SELECT CASE WHEN key ~ '^(?:[2346][0-9a-fA-F]|5[0-9abd-fABD-F]|7[0-9a-eA-E])*$'
+            THEN translate(split_part(encode(decode(key, 'hex'), 'escape'), '-', 2), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+                           'abcdefghijklmnopqrstuvwxyz')
+            ELSE registry_key_mac(key) END
+$f$)SQL",
         R"SQL(CREATE OR REPLACE FUNCTION registry_text_grams(parts text[]) RETURNS text[] LANGUAGE sql IMMUTABLE
 STRICT PARALLEL SAFE AS $f$
 SELECT coalesce(array_agg(DISTINCT g), '{}') FROM unnest(parts) p, generate_series(1, length(p)) i,
@@ -134,7 +144,7 @@ SELECT coalesce(array_agg(DISTINCT g), '{}') FROM unnest(parts) p, generate_seri
  WHERE g ~ '[^0-9a-f]'
 $f$)SQL",
         R"SQL(CREATE OR REPLACE FUNCTION registry_grams(id text, key text, hash text) RETURNS text[] LANGUAGE plpgsql
-IMMUTABLE PARALLEL SAFE COST 1000 AS $f$
+IMMUTABLE PARALLEL UNSAFE COST 1000 AS $f$
 DECLARE
   units text := registry_key_units(key);
   mac text := registry_mac(key);
@@ -152,7 +162,7 @@ END $f$)SQL",
 // Needs pg_trgm, which a server may lack.
 const char *const makeMacSearch[] = {
         "CREATE EXTENSION IF NOT EXISTS pg_trgm",
-        "CREATE INDEX IF NOT EXISTS devices_mac ON devices USING gin (registry_mac(mac) gin_trgm_ops)",
+        "CREATE INDEX IF NOT EXISTS devices_mac ON devices USING gin (translate(registry_mac(mac), ':', '') gin_trgm_ops)",
         nullptr,
 };
 
@@ -207,8 +217,11 @@ std::pair<QString, Params> searchFilter(const QString &search, bool keyText)
     params << containsPattern(text);
     QString mac;
     if (keyText && !search.contains(QLatin1Char('-'))) {
-        params << asciiLower(containsPattern(text));
-        mac = QStringLiteral("registry_mac(mac) LIKE $2 ESCAPE '\\'");
+        std::string compact = text;
+        compact.erase(std::remove(compact.begin(), compact.end(), ':'), compact.end());
+        params << asciiLower(containsPattern(text)) << asciiLower(containsPattern(compact));
+        mac = QStringLiteral("(registry_mac(mac) LIKE $2 ESCAPE '\\' AND translate(registry_mac(mac), ':', '') LIKE $3 "
+                             "ESCAPE '\\')");
     } else {
         params << keyTextPattern(text) << keyHexPrefilter(text);
         mac = QStringLiteral("(mac ILIKE ANY ($3::text[]) AND mac ~* $2)");

@@ -280,6 +280,7 @@ private slots:
                 {QStringLiteral("nodash"), hexOf("nodash"), QStringLiteral("77")},
                 {QStringLiteral("empty"), QString(), QStringLiteral("77")},
                 {QStringLiteral("ends"), hexOf("ends-qz-"), QStringLiteral("77")},
+                {QStringLiteral("bs"), hexOf("bs-x\\y"), QStringLiteral("77")},
         };
         int second = 0;
         for (const auto &r : rows) {
@@ -296,6 +297,7 @@ private slots:
                 QStringLiteral("24:0a:C4:1D:7E:50"),           QStringLiteral("r"),    QStringLiteral("qr"),
                 QStringLiteral("q\xef\xbf\xbd"),              QStringLiteral("'"),    QStringLiteral("\\"),
                 QStringLiteral("2d41"), QStringLiteral("a-b"), QStringLiteral("rest"), QStringLiteral("y"),
+                QStringLiteral("x\\Y"),
         };
         for (const QString &search : searches) {
             // The rows the search found before the server read the key's text: the id and hash
@@ -340,6 +342,10 @@ private slots:
                              "WHERE id IN ('no hex', 'nodash', 'empty')"),
                  QStringLiteral("empty=,no hex=,nodash="));
         QVERIFY(registry.find(QStringLiteral("no hex"), &error));
+        // Reading every key in parallel workers, as the server may on a large table.
+        QCOMPARE(scalar(uri, "SET force_parallel_mode = on; SELECT count(*) FROM devices "
+                             "WHERE registry_mac(mac) <> '' AND registry_grams(id, mac, hash) <> '{}'"),
+                 QStringLiteral("10"));
     }
 
     void everyRowStreamedNewestFirst()
