@@ -208,7 +208,10 @@ std::string asciiLower(std::string text)
 // ASCII letters in either case: with the server's functions (`keyText`) by registry_mac,
 // otherwise, and for a search holding "-" (which may run on past the MAC's end into the key's
 // next field), by a regular expression over the key's hex.
-std::pair<QString, Params> searchFilter(const QString &search, bool keyText)
+// `narrowed` adds the test of the pieces for a short search that is not hex: it finds the
+// first page of the few rows that hold it at once, but a count reads every row that holds the
+// search anyway, and the pieces only cost it more on each.
+std::pair<QString, Params> searchFilter(const QString &search, bool keyText, bool narrowed = true)
 {
     if (search.isEmpty())
         return {};
@@ -229,7 +232,7 @@ std::pair<QString, Params> searchFilter(const QString &search, bool keyText)
     // Cheap tests first: the MAC's is asked only of rows whose id and hash do not hold the search.
     QString where = QStringLiteral("id ILIKE $1 ESCAPE '\\' OR hash ILIKE $1 ESCAPE '\\' OR ") + mac;
     const bool allHex = std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-    if (keyText && search.toUcs4().size() <= 2 && !allHex) {
+    if (narrowed && keyText && search.toUcs4().size() <= 2 && !allHex) {
         params << search;
         where = QStringLiteral("registry_grams(id, mac, hash) @> registry_text_grams(ARRAY[lower($%1::text)]) AND (%2)")
                         .arg(params.count())
@@ -553,8 +556,9 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
     for (int i = 0; i < PQntuples(r); ++i)
         page.rows.push_back(historyRow(r, i));
     if (withTotal) {
-        const QByteArray count = (QStringLiteral("SELECT count(*) FROM devices") + where).toUtf8();
-        const Result total = m_session.exec(count.constData(), params);
+        const auto [whole, wholeParams] = searchFilter(search, m_keyTextSearch, false);
+        const QByteArray count = (QStringLiteral("SELECT count(*) FROM devices") + whole).toUtf8();
+        const Result total = m_session.exec(count.constData(), wholeParams);
         if (!ok(total)) {
             *error = failure(total);
             return std::nullopt;
