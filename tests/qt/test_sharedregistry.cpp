@@ -348,6 +348,48 @@ private slots:
                  QStringLiteral("10"));
     }
 
+    // A registry whose tables were made before the search's own functions: a station's role,
+    // which may not make them, searches as before; the owner's next open makes them.
+    void searchWithoutTheServersFunctions()
+    {
+        const QString uri = database(QStringLiteral("oldsearch"));
+        QString error;
+        {
+            PostgresRegistry owner;
+            QVERIFY2(owner.open(uri, QString(), &error), qPrintable(error));
+            QVERIFY(owner.upsert(row(QStringLiteral("dev1"), timeText(1)), &error));
+            QVERIFY(owner.upsert(row(QStringLiteral("dev2"), timeText(2)), &error));
+        }
+        QCOMPARE(scalar(uri, "DROP FUNCTION registry_grams(text, text, text), registry_mac(text) CASCADE"), QString());
+        const QString station = testregistry::asRole(
+                uri, testregistry::stationRole(uri, {QStringLiteral("GRANT SELECT ON registry_schema TO %1"),
+                                                     QStringLiteral("GRANT SELECT, INSERT, UPDATE ON devices TO %1"),
+                                                     QStringLiteral("GRANT SELECT, INSERT ON passes TO %1")}));
+        PostgresRegistry registry;
+        QVERIFY2(registry.open(station, QString(), &error), qPrintable(error));
+        QCOMPARE(scalar(uri, "SELECT to_regprocedure('registry_mac(text)') IS NULL AND to_regclass('devices_grams') IS NULL"),
+                 QStringLiteral("t"));
+        const std::pair<QString, QString> searches[] = {
+                {QStringLiteral("MACDEV1"), QStringLiteral("dev1")},
+                {QStringLiteral("q"), QString()},
+                {QStringLiteral("CDEV"), QStringLiteral("dev2,dev1")},
+        };
+        for (const auto &[search, ids] : searches) {
+            const auto page = registry.page(search, 0, 100, true, &error);
+            QVERIFY2(page, qPrintable(error));
+            QStringList found;
+            for (const Row &r : page->rows)
+                found << r.id;
+            QCOMPARE(found.join(QLatin1Char(',')), ids);
+        }
+        PostgresRegistry owner;
+        QVERIFY2(owner.open(uri, QString(), &error), qPrintable(error));
+        QCOMPARE(scalar(uri, "SELECT count(*) FROM pg_indexes WHERE indexname IN ('devices_mac', 'devices_grams')"),
+                 QStringLiteral("2"));
+        const auto page = owner.page(QStringLiteral("MACDEV1"), 0, 100, true, &error);
+        QVERIFY2(page && page->rows.size() == 1, qPrintable(error));
+    }
+
     void everyRowStreamedNewestFirst()
     {
         const QString uri = database(QStringLiteral("stream"));
