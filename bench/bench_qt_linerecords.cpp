@@ -60,11 +60,25 @@ void historyAt(const QString &state, int devices)
     }
     const double filled = run(uri, QString::fromUtf8(fillDevices).arg(devices).toUtf8().constData());
     std::printf("%d devices (filled in %.0f s):\n", devices, filled);
-    // A board's MAC as the drawer shows it, a part of one, an id's digits, one character.
+    // A board's MAC as the drawer shows it, a part of one, an id's digits, texts of one or two
+    // characters that most rows hold, that some hold and that none holds, and a MAC no board has.
     const auto mac = registry.find(QString::number(devices / 3), &error);
     const QString macText = mac ? QString::fromUtf8(QByteArray::fromHex(mac->mac.toLatin1())).section(QLatin1Char('-'), 1) : QString();
-    const QStringList searches{QString(), QStringLiteral("7"), QStringLiteral("a"), QStringLiteral("q"),
-                               QStringLiteral("12345"), QStringLiteral("98765"), macText.right(8), macText};
+    const QStringList searches{QString(),
+                               QStringLiteral("7"),
+                               QStringLiteral("a"),
+                               QStringLiteral("ab"),
+                               QStringLiteral("f0"),
+                               QStringLiteral(":"),
+                               QStringLiteral("q"),
+                               QStringLiteral("zz"),
+                               QStringLiteral("-"),
+                               QStringLiteral("\u00e9"),
+                               QStringLiteral("12345"),
+                               QStringLiteral("98765"),
+                               macText.right(8),
+                               macText,
+                               QStringLiteral("24:0A:C4:1D:7E:50")};
     for (const QString &search : searches) {
         qint64 rows = 0, total = 0;
         const double first = medianMs(11, [&](int) {
@@ -179,8 +193,12 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("cluster.state"));
     cluster({QStringLiteral("start"), state});
-    historyAt(state, full ? 1000000 : 10000);
-    passesAt(state, full ? 10000000 : 100000);
+    // DAZ_BENCH_PART=history or =passes runs the one part.
+    const QString part = qEnvironmentVariable("DAZ_BENCH_PART");
+    if (part != QLatin1String("passes"))
+        historyAt(state, full ? 1000000 : 10000);
+    if (part != QLatin1String("history"))
+        passesAt(state, full ? 10000000 : 100000);
     cluster({QStringLiteral("stop"), state});
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -82,8 +83,89 @@ const int slowStatementFactor = 10;
 
 const char *const columnsOfHistory = "id, mac, hash, uploaded, station";
 
-// The condition of the rows whose id, MAC or hash holds `search` ("" for all) and its
-// parameters, $1 and $2.
+// The history's search over a million rows, made beside the tables by their owner. The stored
+// "mac" is the device key as hex of "ID-MAC-…"; registry_mac gives the MAC text it carries,
+// its ASCII letters in lower case, for a trigram index. The key is read as pairs of
+// characters, as stations wrote it: a pair that is no hex byte, a NUL byte and bytes that are no
+// UTF-8 read as "-", which no MAC text holds, so that a search without "-" finds in it exactly
+// the bytes it found in the key's hex. registry_grams gives the distinct one- and two-character
+// pieces, holding a character that is no hex digit, of the id, of the MAC text (with the "-"
+// that ends it and the character after it, when the key goes on) and of a hash that is not plain
+// hex: the trigram index has nothing to look up for a search of one or two characters, this
+// one answers those that are not hex (an all-hex one is held by most hashes, and the newest
+// rows answer it at once). Index expressions must never fail a station's record: any error
+// gives "" or no pieces (a block that catches errors may not run in a parallel worker).
+// The MAC's trigram index leaves out its ":": pg_trgm reads "24:0a:c4:…" as words of two
+// characters, whose trigrams nearly every row holds, and "240ac4…" as one word.
+const char *const makeSearch[] = {
+        "SET LOCAL statement_timeout = 0",
+        R"SQL(CREATE OR REPLACE FUNCTION registry_key_units(key text) RETURNS text LANGUAGE plpgsql IMMUTABLE
+STRICT PARALLEL SAFE AS $f$
+DECLARE k text := translate(key, 'ABCDEF', 'abcdef');
+BEGIN
+  IF k ~ '^(?:[0-9a-f]{2})*$' THEN RETURN k; END IF;
+  IF length(k) % 2 = 1 THEN k := left(k, -1); END IF;
+  k := regexp_replace(k, '[^0-9a-f]', 'z', 'g');
+  RETURN replace(regexp_replace(regexp_replace(k, '(..)', '\1 ', 'g'), '(?:z.|.z) ', 'zz ', 'g'), ' ', '');
+END $f$)SQL",
+        R"SQL(CREATE OR REPLACE FUNCTION registry_units_text(units text) RETURNS text LANGUAGE plpgsql IMMUTABLE
+STRICT PARALLEL SAFE AS $f$
+DECLARE
+  utf8 constant text := '(?:0[1-9a-f]|[1-7][0-9a-f]|(?:c[2-9a-f]|d[0-9a-f])[89ab][0-9a-f]|e0[ab][0-9a-f][89ab][0-9a-f]'
+                        '|e[1-9a-cef](?:[89ab][0-9a-f]){2}|ed[89][0-9a-f][89ab][0-9a-f]|f0[9ab][0-9a-f](?:[89ab][0-9a-f]){2}'
+                        '|f[1-3](?:[89ab][0-9a-f]){3}|f48[0-9a-f](?:[89ab][0-9a-f]){2})';
+  clean text := units;
+BEGIN
+  IF units !~ '^(?:0[1-9a-f]|[1-7][0-9a-f])*$' THEN
+    SELECT string_agg(coalesce(m[1], '2d'), '' ORDER BY n) INTO clean
+      FROM regexp_matches(units, '(' || utf8 || ')|(?!' || utf8 || ')..', 'g') WITH ORDINALITY AS x (m, n);
+  END IF;
+  RETURN translate(convert_from(decode(coalesce(clean, ''), 'hex'), 'UTF8'), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+                   'abcdefghijklmnopqrstuvwxyz');
+END $f$)SQL",
+        R"SQL(CREATE OR REPLACE FUNCTION registry_key_mac(key text) RETURNS text LANGUAGE plpgsql IMMUTABLE STRICT
+PARALLEL UNSAFE COST 500 AS $f$
+BEGIN
+  RETURN coalesce(registry_units_text(substring(registry_key_units(key) from '^(?:(?!2d)..)*2d((?:(?!2d)..)*)')), '');
+EXCEPTION WHEN others THEN RETURN '';
+END $f$)SQL",
+        // Most keys are printable ASCII but "\": read in line, in a fourteenth of the time of the
+        // call above, which a count over every row pays on each.
+        R"SQL(CREATE OR REPLACE FUNCTION registry_mac(key text) RETURNS text LANGUAGE sql IMMUTABLE PARALLEL UNSAFE AS $f$
+SELECT CASE WHEN key ~ '^(?:[2346][0-9a-fA-F]|5[0-9abd-fABD-F]|7[0-9a-eA-E])*$'
+            THEN translate(split_part(encode(decode(key, 'hex'), 'escape'), '-', 2), 'ABCDEFGHIJKLMNOPQRSTUVWXYZ',
+                           'abcdefghijklmnopqrstuvwxyz')
+            ELSE registry_key_mac(key) END
+$f$)SQL",
+        R"SQL(CREATE OR REPLACE FUNCTION registry_text_grams(parts text[]) RETURNS text[] LANGUAGE sql IMMUTABLE
+STRICT PARALLEL SAFE AS $f$
+SELECT coalesce(array_agg(DISTINCT g), '{}') FROM unnest(parts) p, generate_series(1, length(p)) i,
+       LATERAL (VALUES (substr(p, i, 1)), (substr(p, i, 2))) s (g)
+ WHERE g ~ '[^0-9a-f]'
+$f$)SQL",
+        R"SQL(CREATE OR REPLACE FUNCTION registry_grams(id text, key text, hash text) RETURNS text[] LANGUAGE plpgsql
+IMMUTABLE PARALLEL UNSAFE COST 1000 AS $f$
+DECLARE
+  units text := registry_key_units(key);
+  mac text := registry_mac(key);
+BEGIN
+  IF units ~ '^(?:(?!2d)..)*2d(?:(?!2d)..)*2d' THEN
+    mac := mac || '-' || left(registry_units_text(substring(units from '^(?:(?!2d)..)*2d(?:(?!2d)..)*2d((?:..){0,4})')), 1);
+  END IF;
+  RETURN registry_text_grams(ARRAY[lower(id COLLATE "default"), lower(mac COLLATE "default"),
+                                   CASE WHEN hash ~ '^[0-9A-Fa-f]*$' THEN '' ELSE lower(hash COLLATE "default") END]);
+EXCEPTION WHEN others THEN RETURN '{}';
+END $f$)SQL",
+        "CREATE INDEX IF NOT EXISTS devices_grams ON devices USING gin (registry_grams(id, mac, hash))",
+        nullptr,
+};
+// Needs pg_trgm, which a server may lack.
+const char *const makeMacSearch[] = {
+        "CREATE EXTENSION IF NOT EXISTS pg_trgm",
+        "CREATE INDEX IF NOT EXISTS devices_mac ON devices USING gin (translate(registry_mac(mac), ':', '') gin_trgm_ops)",
+        nullptr,
+};
+
 // The key's hex holds the search's bytes as hex wherever the MAC part holds the search: a
 // few plain patterns (ILIKE ANY) that every key the MAC regular expression finds matches, and
 // that cost a fraction of it, which a search over a million rows would otherwise pay on each.
@@ -112,16 +194,51 @@ std::string keyHexPrefilter(const std::string &search)
     return array + "}";
 }
 
-std::pair<QString, Params> searchFilter(const QString &search)
+// The search with its ASCII letters in lower case, as registry_mac gives the MAC text.
+std::string asciiLower(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The condition of the rows whose id, MAC or hash holds `search` ("" for all) and its
+// parameters. The id and hash hold it as ILIKE finds it; the MAC as its text in the key,
+// ASCII letters in either case: with the server's functions (`keyText`) by registry_mac,
+// otherwise, and for a search holding "-" (which may run on past the MAC's end into the key's
+// next field), by a regular expression over the key's hex.
+// `narrowed` adds the test of the pieces for a short search that is not hex: it finds the
+// first page of the few rows that hold it at once, but a count reads every row that holds the
+// search anyway, and the pieces only cost it more on each.
+std::pair<QString, Params> searchFilter(const QString &search, bool keyText, bool narrowed = true)
 {
     if (search.isEmpty())
         return {};
     Params params;
     const std::string text = search.toStdString();
-    params << containsPattern(text) << keyTextPattern(text) << keyHexPrefilter(text);
-    return {QStringLiteral(" WHERE id ILIKE $1 ESCAPE '\\' OR (mac ILIKE ANY ($3::text[]) AND mac ~* $2) "
-                           "OR hash ILIKE $1 ESCAPE '\\'"),
-            params};
+    params << containsPattern(text);
+    QString mac;
+    if (keyText && !search.contains(QLatin1Char('-'))) {
+        std::string compact = text;
+        compact.erase(std::remove(compact.begin(), compact.end(), ':'), compact.end());
+        params << asciiLower(containsPattern(text)) << asciiLower(containsPattern(compact));
+        mac = QStringLiteral("(registry_mac(mac) LIKE $2 ESCAPE '\\' AND translate(registry_mac(mac), ':', '') LIKE $3 "
+                             "ESCAPE '\\')");
+    } else {
+        params << keyTextPattern(text) << keyHexPrefilter(text);
+        mac = QStringLiteral("(mac ILIKE ANY ($3::text[]) AND mac ~* $2)");
+    }
+    // Cheap tests first: the MAC's is asked only of rows whose id and hash do not hold the search.
+    QString where = QStringLiteral("id ILIKE $1 ESCAPE '\\' OR hash ILIKE $1 ESCAPE '\\' OR ") + mac;
+    const bool allHex = std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (narrowed && keyText && search.toUcs4().size() <= 2 && !allHex) {
+        params << search;
+        where = QStringLiteral("registry_grams(id, mac, hash) @> registry_text_grams(ARRAY[lower($%1::text)]) AND (%2)")
+                        .arg(params.count())
+                        .arg(where);
+    }
+    return {QStringLiteral(" WHERE ") + where, params};
 }
 
 QString newerTables(int version)
@@ -172,6 +289,7 @@ bool PostgresRegistry::open(const QString &uri, const QString &password, QString
         close();
         return false;
     }
+    prepareSearch();
     return true;
 }
 
@@ -262,6 +380,30 @@ bool PostgresRegistry::makeOrChangeTables(QString *error)
         return false;
     }
     return true;
+}
+
+void PostgresRegistry::prepareSearch()
+{
+    const char *const look = "SELECT to_regclass('devices_grams') IS NOT NULL, "
+                             "to_regprocedure('registry_grams(text,text,text)') IS NOT NULL";
+    Result found = m_session.exec(look);
+    if (ok(found) && *PQgetvalue(found.get(), 0, 0) != 't') {
+        // Building the indexes over a large table takes a while, once; a role that may not
+        // (a station's) searches as before.
+        Result done;
+        if (ok(m_session.exec("BEGIN")) && ok(m_session.exec(schemaLock)) && runSteps(makeSearch, &done)) {
+            m_session.exec("SAVEPOINT trigrams");
+            if (runSteps(makeMacSearch, &done))
+                m_session.exec("RELEASE SAVEPOINT trigrams");
+            else
+                m_session.exec("ROLLBACK TO SAVEPOINT trigrams");
+            m_session.exec("COMMIT");
+        }
+        if (PQtransactionStatus(m_session.connection()) != PQTRANS_IDLE)
+            m_session.exec("ROLLBACK");
+        found = m_session.exec(look);
+    }
+    m_keyTextSearch = ok(found) && *PQgetvalue(found.get(), 0, 1) == 't';
 }
 
 bool PostgresRegistry::runSteps(const char *const *steps, Result *failed)
@@ -394,7 +536,7 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
         *error = failure({});
         return std::nullopt;
     }
-    const auto [where, params] = searchFilter(search);
+    const auto [where, params] = searchFilter(search, m_keyTextSearch);
     Params pageParams = params;
     pageParams << QString::number(limit) << QString::number(offset);
     const int n = params.count();
@@ -414,8 +556,9 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
     for (int i = 0; i < PQntuples(r); ++i)
         page.rows.push_back(historyRow(r, i));
     if (withTotal) {
-        const QByteArray count = (QStringLiteral("SELECT count(*) FROM devices") + where).toUtf8();
-        const Result total = m_session.exec(count.constData(), params);
+        const auto [whole, wholeParams] = searchFilter(search, m_keyTextSearch, false);
+        const QByteArray count = (QStringLiteral("SELECT count(*) FROM devices") + whole).toUtf8();
+        const Result total = m_session.exec(count.constData(), wholeParams);
         if (!ok(total)) {
             *error = failure(total);
             return std::nullopt;
@@ -441,7 +584,7 @@ bool PostgresRegistry::forEachRow(const QString &search, const std::function<boo
     if (!runBoth("BEGIN", "SET LOCAL statement_timeout = 0", error))
         return false;
     // One row at a time as the server sends it: an export of a million rows never holds them all.
-    const auto [where, params] = searchFilter(search);
+    const auto [where, params] = searchFilter(search, m_keyTextSearch);
     const QByteArray statement = QStringLiteral("SELECT %1 FROM devices%2 ORDER BY recorded DESC, id DESC")
                                          .arg(QLatin1String(columnsOfHistory), where)
                                          .toUtf8();

@@ -49,6 +49,9 @@ private:
     // a role that may not still records devices (its passes wait for the owner). False only
     // when the connection was lost meanwhile.
     bool makePassTables(QString *error);
+    // Makes the functions and indexes of the history's search when they are missing and this
+    // role may, and notes whether the search may use them; never fails the open.
+    void prepareSearch();
     // Runs `steps` (null-terminated) inside the transaction under way, each with the longer
     // bound of a statement that may take a while; false with `*failed` the first that failed.
     bool runSteps(const char *const *steps, Result *failed);
@@ -64,4 +67,6 @@ private:
 
     PgSession m_session;
     QString m_caFile;
+    // The server holds the functions that read the MAC text out of the key (registry_mac).
+    bool m_keyTextSearch = false;
 };

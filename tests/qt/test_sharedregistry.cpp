@@ -2,6 +2,7 @@
 #include "outboxdelivery.h"
 #include "postgresregistry.h"
 #include "sharedregistrylink.h"
+#include "sharedrows.h"
 #include "testregistrycluster.h"
 
 #include <QSignalSpy>
@@ -250,6 +251,143 @@ private slots:
                      qPrintable(error));
             QCOMPARE(streamed, ids);
         }
+    }
+
+    // The search finds a MAC in the key's text through the server's index of it: exactly the
+    // rows the regular expression over the key's hex finds, whatever the key holds, and a key
+    // that reads as no text is still recorded and found by its id.
+    void searchFindsTheMacTextTheKeyCarries()
+    {
+        const QString uri = database(QStringLiteral("keysearch"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        QCOMPARE(scalar(uri, "SELECT count(*) FROM pg_indexes WHERE indexname IN ('devices_mac', 'devices_grams')"),
+                 QStringLiteral("2"));
+        const auto hexOf = [](const QByteArray &text) { return QString::fromLatin1(text.toHex()); };
+        const struct {
+            QString id, key, hash;
+        } rows[] = {
+                {QStringLiteral("board1"), hexOf("board1-24:0A:C4:1D:7E:50").toUpper(), QStringLiteral("0f0f")},
+                {QStringLiteral("board2"), hexOf("board2-aa:bb:cc:dd:ee:f0-x-y"), QStringLiteral("ab12")},
+                {QStringLiteral("bad-hex"), QStringLiteral("626164zz2d41zz42"), QStringLiteral("77")},
+                {QStringLiteral("odd"), hexOf("odd-QR").append(QLatin1Char('3')), QStringLiteral("77")},
+                {QStringLiteral("no hex"), QStringLiteral("not hex at all - 2d41"), QStringLiteral("77")},
+                {QStringLiteral("nul"), hexOf(QByteArray("nul-AB\0CD-z", 11)), QStringLiteral("77")},
+                {QStringLiteral("utf8"), hexOf("utf8-M\xc3\xb6\xc3\x9f:\xc3\x89-rest"), QStringLiteral("77")},
+                {QStringLiteral("latin"), hexOf("latin-q\xc3\x41\xff\xc3\xa9-r"), QStringLiteral("77")},
+                {QStringLiteral("50%_off"), hexOf("50%_off-a_b%c"), QStringLiteral("hash-Q")},
+                {QStringLiteral("nodash"), hexOf("nodash"), QStringLiteral("77")},
+                {QStringLiteral("empty"), QString(), QStringLiteral("77")},
+                {QStringLiteral("ends"), hexOf("ends-qz-"), QStringLiteral("77")},
+                {QStringLiteral("bs"), hexOf("bs-x\\y"), QStringLiteral("77")},
+        };
+        int second = 0;
+        for (const auto &r : rows) {
+            const Row record{r.id, r.key, r.hash, timeText(second++), QStringLiteral("bench 1"), {}, {}};
+            QVERIFY2(registry.upsert(record, &error).outcome == SharedRegistry::UpsertOutcome::stored, qPrintable(error));
+        }
+        const QString searches[] = {
+                QStringLiteral("q"),  QStringLiteral("Q"),     QStringLiteral("zz"),   QStringLiteral("-"),
+                QStringLiteral("é"),  QStringLiteral("É"),     QStringLiteral("ö"),    QStringLiteral("ß:"),
+                QStringLiteral("7"),  QStringLiteral("ab"),    QStringLiteral("f0"),   QStringLiteral("%"),
+                QStringLiteral("_"),  QStringLiteral("a_b"),   QStringLiteral("0-"),   QStringLiteral("-x"),
+                QStringLiteral("z-"), QStringLiteral("f0-x-"), QStringLiteral("AB"),   QStringLiteral("abcd"),
+                QStringLiteral("cd"), QStringLiteral(":"),     QStringLiteral("A"),    QStringLiteral("1d:7e:50"),
+                QStringLiteral("24:0a:C4:1D:7E:50"),           QStringLiteral("r"),    QStringLiteral("qr"),
+                QStringLiteral("q\xef\xbf\xbd"),              QStringLiteral("'"),    QStringLiteral("\\"),
+                QStringLiteral("2d41"), QStringLiteral("a-b"), QStringLiteral("rest"), QStringLiteral("y"),
+                QStringLiteral("x\\Y"),
+        };
+        for (const QString &search : searches) {
+            // The rows the search found before the server read the key's text: the id and hash
+            // by ILIKE, the MAC by a regular expression over the key's hex.
+            const std::string text = search.toStdString();
+            const QByteArray before = QStringLiteral("SELECT coalesce(string_agg(id, ',' ORDER BY recorded DESC, id DESC), '') "
+                                                     "FROM devices WHERE id ILIKE $q$%1$q$ ESCAPE '\\' OR mac ~* '%2' "
+                                                     "OR hash ILIKE $q$%1$q$ ESCAPE '\\'")
+                                              .arg(QString::fromStdString(containsPattern(text)),
+                                                   QString::fromStdString(keyTextPattern(text)))
+                                              .toUtf8();
+            const auto page = registry.page(search, 0, 100, true, &error);
+            QVERIFY2(page, qPrintable(error));
+            QStringList ids;
+            for (const Row &r : page->rows)
+                ids << r.id;
+            QCOMPARE(ids.join(QLatin1Char(',')), scalar(uri, before.constData()));
+            QCOMPARE(page->total, ids.size());
+        }
+        const struct {
+            QString search;
+            QStringList ids;
+        } found[] = {
+                {QStringLiteral("Q"), {QStringLiteral("ends"), QStringLiteral("50%_off"), QStringLiteral("latin"), QStringLiteral("odd")}},
+                {QStringLiteral("ö"), {QStringLiteral("utf8")}},
+                {QStringLiteral("abcd"), {}},
+                {QStringLiteral("-x"), {QStringLiteral("board2")}},
+                {QStringLiteral("1d:7e:50"), {QStringLiteral("board1")}},
+                {QStringLiteral("A"), {QStringLiteral("nodash"), QStringLiteral("50%_off"), QStringLiteral("latin"), QStringLiteral("nul"),
+                                        QStringLiteral("bad-hex"), QStringLiteral("board2"), QStringLiteral("board1")}},
+        };
+        for (const auto &f : found) {
+            const auto page = registry.page(f.search, 0, 100, false, &error);
+            QVERIFY2(page, qPrintable(error));
+            QStringList ids;
+            for (const Row &r : page->rows)
+                ids << r.id;
+            QCOMPARE(ids, f.ids);
+        }
+        // Keys that read as no MAC text.
+        QCOMPARE(scalar(uri, "SELECT string_agg(id || '=' || registry_mac(mac), ',' ORDER BY id) FROM devices "
+                             "WHERE id IN ('no hex', 'nodash', 'empty')"),
+                 QStringLiteral("empty=,no hex=,nodash="));
+        QVERIFY(registry.find(QStringLiteral("no hex"), &error));
+        // Reading every key in parallel workers, as the server may on a large table.
+        QCOMPARE(scalar(uri, "SET force_parallel_mode = on; SELECT count(*) FROM devices "
+                             "WHERE registry_mac(mac) <> '' AND registry_grams(id, mac, hash) <> '{}'"),
+                 QStringLiteral("10"));
+    }
+
+    // A registry whose tables were made before the search's own functions: a station's role,
+    // which may not make them, searches as before; the owner's next open makes them.
+    void searchWithoutTheServersFunctions()
+    {
+        const QString uri = database(QStringLiteral("oldsearch"));
+        QString error;
+        {
+            PostgresRegistry owner;
+            QVERIFY2(owner.open(uri, QString(), &error), qPrintable(error));
+            QVERIFY(owner.upsert(row(QStringLiteral("dev1"), timeText(1)), &error));
+            QVERIFY(owner.upsert(row(QStringLiteral("dev2"), timeText(2)), &error));
+        }
+        QCOMPARE(scalar(uri, "DROP FUNCTION registry_grams(text, text, text), registry_mac(text) CASCADE"), QString());
+        const QString station = testregistry::asRole(
+                uri, testregistry::stationRole(uri, {QStringLiteral("GRANT SELECT ON registry_schema TO %1"),
+                                                     QStringLiteral("GRANT SELECT, INSERT, UPDATE ON devices TO %1"),
+                                                     QStringLiteral("GRANT SELECT, INSERT ON passes TO %1")}));
+        PostgresRegistry registry;
+        QVERIFY2(registry.open(station, QString(), &error), qPrintable(error));
+        QCOMPARE(scalar(uri, "SELECT to_regprocedure('registry_mac(text)') IS NULL AND to_regclass('devices_grams') IS NULL"),
+                 QStringLiteral("t"));
+        const std::pair<QString, QString> searches[] = {
+                {QStringLiteral("MACDEV1"), QStringLiteral("dev1")},
+                {QStringLiteral("q"), QString()},
+                {QStringLiteral("CDEV"), QStringLiteral("dev2,dev1")},
+        };
+        for (const auto &[search, ids] : searches) {
+            const auto page = registry.page(search, 0, 100, true, &error);
+            QVERIFY2(page, qPrintable(error));
+            QStringList found;
+            for (const Row &r : page->rows)
+                found << r.id;
+            QCOMPARE(found.join(QLatin1Char(',')), ids);
+        }
+        PostgresRegistry owner;
+        QVERIFY2(owner.open(uri, QString(), &error), qPrintable(error));
+        QCOMPARE(scalar(uri, "SELECT count(*) FROM pg_indexes WHERE indexname IN ('devices_mac', 'devices_grams')"),
+                 QStringLiteral("2"));
+        const auto page = owner.page(QStringLiteral("MACDEV1"), 0, 100, true, &error);
+        QVERIFY2(page && page->rows.size() == 1, qPrintable(error));
     }
 
     void everyRowStreamedNewestFirst()
