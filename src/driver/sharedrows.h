@@ -13,7 +13,7 @@
 // device's members empty).
 struct SharedRecord {
     std::string id, mac, hash, uploaded, station, config, widget;
-    std::optional<PassRecord> pass;
+    std::optional<PassRecord> pass = std::nullopt;
     bool operator==(const SharedRecord &) const = default;
 };
 
