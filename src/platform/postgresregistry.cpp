@@ -499,16 +499,23 @@ QString PostgresRegistry::newerRecordHeld(const QString &id)
             .arg(id, text(holder.get(), 0, 0), text(holder.get(), 0, 1));
 }
 
-std::optional<SharedRegistry::Row> PostgresRegistry::find(const QString &id, QString *error)
+bool PostgresRegistry::canAsk(const QString &text, const QString &what, QString *error)
 {
-    if (id.contains(QChar(0))) {
-        *error = nulRefusal(QStringLiteral("The device id"));
-        return std::nullopt;
+    if (text.contains(QChar(0))) {
+        *error = nulRefusal(what);
+        return false;
     }
     if (!isOpen()) {
         *error = failure({});
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<SharedRegistry::Row> PostgresRegistry::find(const QString &id, QString *error)
+{
+    if (!canAsk(id, QStringLiteral("The device id"), error))
+        return std::nullopt;
     Params params;
     params << id;
     const Result result = m_session.exec(
@@ -528,14 +535,8 @@ std::optional<SharedRegistry::Row> PostgresRegistry::find(const QString &id, QSt
 std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search, qint64 offset, int limit,
                                                            bool withTotal, QString *error)
 {
-    if (search.contains(QChar(0))) {
-        *error = nulRefusal(QStringLiteral("The search"));
+    if (!canAsk(search, QStringLiteral("The search"), error))
         return std::nullopt;
-    }
-    if (!isOpen()) {
-        *error = failure({});
-        return std::nullopt;
-    }
     const auto [where, params] = searchFilter(search, m_keyTextSearch);
     Params pageParams = params;
     pageParams << QString::number(limit) << QString::number(offset);
@@ -571,14 +572,8 @@ std::optional<SharedRegistry::Page> PostgresRegistry::page(const QString &search
 bool PostgresRegistry::forEachRow(const QString &search, const std::function<bool(const Row &row)> &each,
                                   QString *error)
 {
-    if (search.contains(QChar(0))) {
-        *error = nulRefusal(QStringLiteral("The search"));
+    if (!canAsk(search, QStringLiteral("The search"), error))
         return false;
-    }
-    if (!isOpen()) {
-        *error = failure({});
-        return false;
-    }
     // A million rows take longer than one statement may: the bound is on each wait for the
     // next row instead, in a transaction of the export's own.
     if (!runBoth("BEGIN", "SET LOCAL statement_timeout = 0", error))

@@ -55,6 +55,9 @@ private:
     // Runs `steps` (null-terminated) inside the transaction under way, each with the longer
     // bound of a statement that may take a while; false with `*failed` the first that failed.
     bool runSteps(const char *const *steps, Result *failed);
+    // A question can go to the server: `text` holds no NUL (which libpq would cut it at; `what`
+    // names it in the refusal) and the connection is open. Otherwise false with `error`.
+    bool canAsk(const QString &text, const QString &what, QString *error);
     // Who holds the newer record of `id`, in words.
     QString newerRecordHeld(const QString &id);
     // The words for a statement that failed (`result` none when the connection was given

@@ -214,14 +214,8 @@ SharedRegistry::UpsertResult PostgresRegistry::recordPass(const PassRecord &pass
 
 std::optional<std::vector<PassRecord>> PostgresRegistry::passesOf(const QString &id, QString *error)
 {
-    if (id.contains(QChar(0))) {
-        *error = nulRefusal(QStringLiteral("The device id"));
+    if (!canAsk(id, QStringLiteral("The device id"), error))
         return std::nullopt;
-    }
-    if (!isOpen()) {
-        *error = failure({});
-        return std::nullopt;
-    }
     Params params;
     params << id;
     const QByteArray statement = QStringLiteral("SELECT %1 FROM passes WHERE device_id = $1 "
@@ -242,14 +236,8 @@ std::optional<std::vector<PassRecord>> PostgresRegistry::passesOf(const QString 
 
 std::optional<EarlierPasses> PostgresRegistry::earlierPasses(const QString &id, QString *error)
 {
-    if (id.contains(QChar(0))) {
-        *error = nulRefusal(QStringLiteral("The device id"));
+    if (!canAsk(id, QStringLiteral("The device id"), error))
         return std::nullopt;
-    }
-    if (!isOpen()) {
-        *error = failure({});
-        return std::nullopt;
-    }
     error->clear();
     // A board that never gave an id has no passes of its own.
     if (id.isEmpty())
@@ -285,14 +273,8 @@ std::optional<EarlierPasses> PostgresRegistry::earlierPasses(const QString &id, 
 
 std::optional<PassReport> PostgresRegistry::report(const QString &since, const QString &station, QString *error)
 {
-    if (since.contains(QChar(0)) || station.contains(QChar(0))) {
-        *error = nulRefusal(since.contains(QChar(0)) ? QStringLiteral("The report's start") : QStringLiteral("The station"));
+    if (!canAsk(since, QStringLiteral("The report's start"), error) || !canAsk(station, QStringLiteral("The station"), error))
         return std::nullopt;
-    }
-    if (!isOpen()) {
-        *error = failure({});
-        return std::nullopt;
-    }
     Params params;
     params << since << station;
     const Result result = m_session.exec(reportStatement, params);
