@@ -1,7 +1,7 @@
 // The line's yield in the Production line's panel, in the real scene: a shift's station log
 // whose figures are counted by hand below, the figures and bars as drawn and as a screen
 // reader hears them, a pass of a simulated board that counts them again, and a shared
-// registry that cannot be reached.
+// registry that cannot be reached; and the passes the line records on the shared registry.
 #include "addpin.h"
 #include "appsettings.h"
 #include "bytelayout.h"
@@ -9,6 +9,7 @@
 #include "devicesimulator.h"
 #include "fakepreferencestore.h"
 #include "lineyield.h"
+#include "lineworktexts.h"
 #include "lineyieldmodel.h"
 #include "mainscene.h"
 #include "productionlinemodel.h"
@@ -20,6 +21,8 @@
 
 #include <QAccessible>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -132,8 +135,8 @@ class TestLineYield : public QObject
     MainScene &scene() { return *m_scene; }
     QString logPath() const { return m_work->filePath("station-log.csv"); }
 
-    // The Production line open on the board's port with the yield panel shown; its model.
-    LineYieldModel *openPanel()
+    // The Production line open on the boards' ports, its run's operator named.
+    ProductionLineModel *openLine()
     {
         PlatformServices services;
         services.preferences = &m_prefs;
@@ -144,12 +147,19 @@ class TestLineYield : public QObject
         scene().state().setOnlinemode(false);
         scene().state().callback(QString::fromStdString(addRequestJson(*catalogueRow(kind::relay))));
         ProductionLineModel *line = nullptr;
-        if (!QTest::qWaitFor([&] { return scene().state().availablePorts().size() == 1; })
+        if (!QTest::qWaitFor([&] { return scene().state().availablePorts().size() == m_ports.names->size(); })
             || !(line = scene().openProductionLine()))
             return nullptr;
-        // The run's operator named, where the line asks for one: no start waits for the prompt.
-        if (line->metaObject()->indexOfMethod("nameOperator(QString)") >= 0)
-            QMetaObject::invokeMethod(line, "nameOperator", Q_ARG(QString, QStringLiteral("Ana")));
+        // No start waits for the operator's prompt.
+        line->nameOperator(QStringLiteral("Ana"));
+        return line;
+    }
+
+    // The Production line open on the board's port with the yield panel shown; its model.
+    LineYieldModel *openPanel()
+    {
+        if (!openLine())
+            return nullptr;
         QQuickItem *button = scene().shown("lineYieldButton");
         if (!button)
             return nullptr;
@@ -319,6 +329,86 @@ private slots:
         QVERIFY(figures->sourceText().startsWith("Every station's passes on the shared registry, since "));
         QCOMPARE(barNames("yieldStageBar"),
                  QStringList({"flashing: 2 failures", "uploading: 2 failures", "identifying: 1 failure"}));
+    }
+
+    // Passes run from the view are on the shared registry, each with its operator, recipe,
+    // station, port and adapter; a board whose id the registry holds for another MAC fails as
+    // a conflict on its tile, is on record all the same, and leaves the device's row alone.
+    void recordsTheLinesPassesOnTheRegistry()
+    {
+        const QString uri = testregistry::requiredDatabase(QStringLiteral("line_passes"));
+        PostgresRegistry registry;
+        QString error;
+        QVERIFY2(registry.open(uri, QString(), &error), qPrintable(error));
+        // The devices' row keeps the board's key ("id-MAC", in hex), not the MAC alone.
+        const QString heldMac = QStringLiteral("24:0A:C4:00:99:99");
+        const QString heldKey = QString::fromLatin1(("2003-" + heldMac.toLatin1()).toHex());
+        const SharedRegistry::Row held{"2003", heldKey, "c0ffee", "2026-03-01T14:05:09Z", "bench-2", "{}", "{}"};
+        QVERIFY2(registry.upsert(held, &error), qPrintable(error));
+
+        std::vector<std::unique_ptr<DeviceSimulator>> others;
+        for (const char *id : {"2002", "2003"}) {
+            SimulatedDevice device;
+            device.id = QString::fromLatin1(id);
+            device.mac = "24:0A:C4:00:20:" + device.id.right(2);
+            others.push_back(std::make_unique<DeviceSimulator>(device));
+            QVERIFY(others.back()->start());
+            const QString port = others.back()->portPath();
+            *m_ports.names << port;
+            m_ports.usbIds.insert(port, UsbId{0x10c4, 0xea60});
+            m_ports.descriptions.insert(port, QStringLiteral("CP2102 USB to UART Bridge (10c4:ea60)"));
+        }
+        const QString conflictPort = others.back()->portPath();
+        m_prefs.values.insert(settingskeys::registryUrl, uri);
+        m_prefs.values.insert(settingskeys::stationName, "bench-1");
+        ProductionLineModel *line = openLine();
+        QVERIFY(line);
+        QCOMPARE(line->operatorName(), QString("Ana"));
+        const QString recipe = line->recipe();
+        QCOMPARE(recipe.size(), 12);
+
+        line->startAll();
+        QTRY_COMPARE_WITH_TIMEOUT(line->done(), 2, passTimeoutMs);
+        const int conflictRow = line->rowOf(conflictPort);
+        QTRY_COMPARE_WITH_TIMEOUT(line->failed(), 1, passTimeoutMs);
+        QVERIFY(conflictRow >= 0);
+        QCOMPARE(line->valueAt(conflictRow, "conflict").toBool(), true);
+        QCOMPARE(line->valueAt(conflictRow, "headline").toString(), lineworktext::conflictHeadline);
+        const QString conflict = "conflict: device id 2003 is held by the board with MAC " + heldMac;
+
+        struct Expected {
+            QString id, mac, port, result, stage, reason;
+            QStringList stages;
+        };
+        const std::vector<Expected> expected{
+                {"2001", "24:0A:C4:00:20:01", m_board->portPath(), "done", "done", "", {"identifying", "uploading"}},
+                {"2002", "24:0A:C4:00:20:02", others.front()->portPath(), "done", "done", "", {"identifying", "uploading"}},
+                {"2003", "24:0A:C4:00:20:03", conflictPort, "failed", "identifying", conflict, {"identifying"}},
+        };
+        for (const Expected &board : expected) {
+            std::vector<PassRecord> passes;
+            // The link sends each pass once it has ended.
+            QTRY_VERIFY_WITH_TIMEOUT((passes = registry.passesOf(board.id, &error).value_or(std::vector<PassRecord>{})).size() == 1,
+                                     countTimeoutMs);
+            const PassRecord &pass = passes.front();
+            QCOMPARE(QString::fromStdString(pass.operatorName), QString("Ana"));
+            QCOMPARE(QString::fromStdString(pass.recipe), recipe);
+            QCOMPARE(QString::fromStdString(pass.station), QString("bench-1"));
+            QCOMPARE(QString::fromStdString(pass.port), board.port);
+            QCOMPARE(QString::fromStdString(pass.adapter), QString("10c4:ea60"));
+            QCOMPARE(QString::fromStdString(pass.deviceId), board.id);
+            QCOMPARE(QString::fromStdString(pass.mac), board.mac);
+            QCOMPARE(QString::fromStdString(pass.result), board.result);
+            QCOMPARE(QString::fromStdString(pass.stage), board.stage);
+            QCOMPARE(QString::fromStdString(pass.reason), board.reason);
+            const QJsonObject durations = QJsonDocument::fromJson(QByteArray::fromStdString(pass.durations)).object();
+            for (const QString &stage : board.stages)
+                QVERIFY2(durations.value(stage).toInt(-1) >= 0, pass.durations.c_str());
+        }
+        const std::optional<SharedRegistry::Row> row = registry.find("2003", &error);
+        QVERIFY2(row, qPrintable(error));
+        QCOMPARE(row->mac, held.mac);
+        QCOMPARE(row->station, held.station);
     }
 };
 
