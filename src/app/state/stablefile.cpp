@@ -164,3 +164,11 @@ StableRead readStableFile(const QString &path)
 }
 
 #endif
+
+StableRead readSettledFile(const QString &path, int attempts)
+{
+    StableRead read = readStableFile(path);
+    for (int attempt = 1; attempt < attempts && read.outcome == StableRead::Changed; ++attempt)
+        read = readStableFile(path);
+    return read;
+}

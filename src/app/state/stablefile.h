@@ -21,3 +21,6 @@ struct StableRead {
 // reach the bytes being worked on (a mapped file that shrinks kills its reader); Changed when
 // it changed while it was read. A pipe, device or folder is refused without waiting on it.
 StableRead readStableFile(const QString &path);
+// The same, read again while the file changes under the reading (a pass ending as it is read,
+// say), at most `attempts` times in all.
+StableRead readSettledFile(const QString &path, int attempts = 3);

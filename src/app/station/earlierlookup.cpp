@@ -17,12 +17,7 @@ constexpr int stationFileReads = 3;
 // The file's text; "" when there is none. `unknown` gets why it could not be read.
 std::string stationFileText(const QString &path, QStringList &unknown)
 {
-    StableRead read;
-    for (int attempt = 0; attempt < stationFileReads; ++attempt) {
-        read = readStableFile(path);
-        if (read.outcome != StableRead::Changed)
-            break;
-    }
+    const StableRead read = readSettledFile(path, stationFileReads);
     switch (read.outcome) {
     case StableRead::Read:
         return read.bytes.toStdString();
